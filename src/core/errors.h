@@ -1,0 +1,63 @@
+// The one error type of the system and the composition of every failure message box.
+//
+// Errors carry a number of the fixed numbering below and a description. Readers raise them; each
+// command's handler turns them into one message box with `FailureMessage`.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ap {
+
+enum ErrorNumber : int {
+    kIndexOutOfRange = 9,
+    kFileNotFound = 53,
+    kReadPastEnd = 62,
+    kPathFileAccess = 75,
+    kPathNotFound = 76,
+    kFormAlreadyShown = 400,
+};
+
+// Caption of every message box.
+inline constexpr char16_t kProgramTitle[] = u"競艇予想ソフトAquaprognosis";
+// First text of the generic failure message.
+inline constexpr char16_t kUnexpectedError[] = u"予想外のエラーです。このメッセージの内容を作者にメールしてください。";
+// Place markers of the failure messages.
+inline constexpr char16_t kMarkerMain[] = u"Mainﾓｼﾞｭｰﾙ:ｴﾗｰ番号 ";
+inline constexpr char16_t kMarkerForm1[] = u"Form1ﾓｼﾞｭｰﾙ:ｴﾗｰ番号 ";
+inline constexpr char16_t kMarkerForm7[] = u"Form7ﾓｼﾞｭｰﾙ:ｴﾗｰ番号 ";
+inline constexpr char16_t kMarkerResultPrint[] = u"Mainﾓｼﾞｭｰﾙ_Result_Print():ｴﾗｰ番号 ";
+inline constexpr char16_t kMarkerForm5Command3[] = u"Form5_Command3:ｴﾗｰ番号 ";
+inline constexpr char16_t kMarkerForm9Command1[] = u"Form9_Command1:ｴﾗｰ番号 ";
+inline constexpr char16_t kMarkerPlain[] = u"ｴﾗｰ番号 ";
+
+// The fixed Japanese description of a number of the numbering; other numbers have none.
+std::u16string ErrorDescription(int number);
+
+class AppError : public std::exception {
+public:
+    // With the number's own description.
+    explicit AppError(int number);
+    // For failures outside the numbering (a write error, a full disk): a short description of what
+    // the system reported. Such errors carry number 75 unless told otherwise.
+    AppError(int number, std::u16string description);
+
+    int number() const noexcept { return number_; }
+    const std::u16string& description() const noexcept { return description_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    int number_;
+    std::u16string description_;
+    std::string what_;
+};
+
+// A short Japanese description of an errno value of the system (a full disk, a denied access ...).
+std::u16string SystemErrorDescription(int errnoValue);
+
+// first text, CR, marker + the number with a leading blank, CR, description.
+std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, const AppError& error);
+std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, int number,
+                              std::u16string_view description);
+
+}  // namespace ap

@@ -1,0 +1,42 @@
+// File-system rules shared by every reader and writer: paths from texts, whole-file reads of
+// regular files only, line splitting, temporary-file clean-up and the safe rewrite of a file.
+//
+// Folders are texts that end in the separator once the program has written them; `AppFolder` has
+// none, and paths built from it insert one (`JoinPath`).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ap {
+
+inline constexpr char16_t kSeparator = u'/';
+
+std::filesystem::path ToFsPath(std::u16string_view text);
+std::u16string FromFsPath(const std::filesystem::path& path);
+// folder + separator + name (the folder written without its trailing separator).
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
+// The folder part of a path up to and including its last separator, and the rest.
+std::u16string FolderOf(std::u16string_view path);
+std::u16string FileNameOf(std::u16string_view path);
+
+// Reads a whole file. Raises AppError 76 when its folder does not exist, 53 when the file does not
+// exist, 75 when the path is not a regular file (a folder, a pipe, a device) or cannot be read.
+std::string ReadWholeFile(std::u16string_view path);
+
+// Splits bytes into lines ending at CR LF, LF or CR. A last line without an end is a line; an
+// empty text has no lines. A 0x1A end-of-file byte at the very end is dropped.
+std::vector<std::string_view> SplitLines(std::string_view bytes);
+
+// Deletes every file whose name matches "~*.tmp" in `folder` (not below it; links are removed as
+// links). Returns nothing; a file that cannot be removed is left.
+void DeleteTempFiles(std::u16string_view folder);
+
+// Writes `bytes` to `path` through a temporary file in the same folder that is renamed over the
+// target, so the target is either the old file or the whole new one. Raises AppError with a
+// description of the system's error on failure (75 unless the folder is missing: 76).
+void WriteFileAtomically(std::u16string_view path, std::string_view bytes);
+
+}  // namespace ap

@@ -1,0 +1,100 @@
+// The program-wide state of one running program: the settings in force, the racer statistics
+// table, the race day read from the entry file, the current venue and race, the forecast state of
+// the race computed last, the result summary, and the hand-over values between windows.
+//
+// The application object owns one `RaceDayStore`; windows and engine functions receive it by
+// reference. The race day is a value of its own (`RaceDay`) so that a load can fill a fresh one and
+// replace the old one only when it succeeded. Indexed accessors keep the fixed bounds and raise
+// AppError 9 past them, which is how an entry file with too many venues or races fails.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "input/racer_record.h"
+
+namespace ap {
+
+inline constexpr int kMaxRacers = 3000;
+inline constexpr int kMaxVenueSlots = 30;     // venue blocks of one entry file
+inline constexpr int kMaxHeadSlots = 99;      // head lines (the closing "FINALB" included)
+inline constexpr int kMaxRaces = 99;
+inline constexpr int kMaxBoats = 9;
+
+// The race day as read from one entry file.
+class RaceDay {
+public:
+    RaceDay();
+
+    std::u16string EntryFileName;
+    // Head lines read, the closing "FINALB" included: slots 1..VenueCount-1 are venues.
+    int VenueCount = 0;
+
+    // Accessors by slot (and race, boat), 0-based bounds as declared; AppError 9 outside them.
+    std::u16string& VenueHeadLine(int slot);               // 0..99
+    std::u16string& VenueDateLine(int slot);               // 0..30
+    std::u16string& VenueTitleLine(int slot);              // 0..30
+    int& VenueRaceCount(int slot);                         // 0..30
+    int& SlotOfVenue(int venue);                           // 0..30, 0 = not in the file
+    std::u16string& RaceHeaderLine(int slot, int race);    // 0..99 x 0..99
+    std::u16string& BoatLine(int slot, int race, int boat);  // 0..99 x 0..99 x 0..9
+
+    const std::u16string& VenueHeadLine(int slot) const;
+    const std::u16string& VenueDateLine(int slot) const;
+    const std::u16string& VenueTitleLine(int slot) const;
+    int VenueRaceCount(int slot) const;
+    int SlotOfVenue(int venue) const;
+    const std::u16string& RaceHeaderLine(int slot, int race) const;
+    const std::u16string& BoatLine(int slot, int race, int boat) const;
+
+    // Venues listed (VenueCount - 1, never below 0).
+    int Venues() const { return VenueCount > 0 ? VenueCount - 1 : 0; }
+
+private:
+    std::array<std::u16string, 100> headLines_;
+    std::array<std::u16string, 31> dateLines_, titleLines_;
+    std::array<int, 31> raceCounts_{};
+    std::array<int, 31> slotOfVenue_{};
+    std::vector<std::u16string> raceHeaders_;  // 100 x 100
+    std::vector<std::u16string> boatLines_;    // 100 x 100 x 10
+};
+
+struct RaceDayStore {
+    // Settings and program facts.
+    std::u16string AppVersion = u"3.23";
+    std::u16string AppFolder;   // start folder, no trailing separator
+    std::u16string DataFolder;  // folder of race files, with its trailing separator once written
+    std::u16string OutputFormat = u"1";
+    int ArchiveSupport = 0;     // 0 no extractor, 1 extractor present, 2 temporary files exist now
+
+    // Racer statistics, in file order (slot k is RacerTable[k-1]).
+    std::vector<RacerRecord> RacerTable;
+    int RacerCount = 0;
+
+    // The race day.
+    RaceDay Day;
+
+    // The current venue slot and race, and the venue name shown (empty until a venue is chosen).
+    int WK_RCnt = 0;
+    int WK_Race = 0;
+    std::u16string Jyo;
+
+    // Forecast state of the race computed last.
+    std::u16string FixedEntryMark;
+    std::array<int, 10> PredictedEntry{};
+    double FirstDashCourse = 0;
+    std::array<std::array<double, 10>, 10> CourseEntryPercent{};
+    std::u16string ForecastPicksText;
+    std::u16string ForecastExactaList;
+    std::u16string ForecastVerdict;
+
+    // Result summary of the race shown last (entries 1..9).
+    std::array<std::u16string, 10> ResultSummary;
+
+    // Hand-over values.
+    int CancelRequested = 0;
+    long SelectedRacerNo = 0;
+};
+
+}  // namespace ap

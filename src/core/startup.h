@@ -1,0 +1,25 @@
+// Start-up of the engine side: read the settings with their defaults, probe for the extractor,
+// extract the racer statistics file when it is an archive, load it, and clean up the temporary
+// files. Messages go through the platform services; the windows (splash, main and entry window,
+// the settings window of a first start) are the caller's.
+#pragma once
+
+#include <string>
+
+namespace ap {
+
+struct RaceDayStore;
+class PlatformServices;
+
+enum class StartupOutcome {
+    Ready,            // go on: open the main window and the entry window
+    SettingsMissing,  // the settings file is missing or names no racer file; its message was shown
+    Failed,           // the failure message was shown; the program ends
+};
+
+// Steps of start-up from setting `AppFolder` (to `startFolder`) to loading `RacerTable`, with the
+// clean-up of the extraction's temporary files. `owner` owns the message boxes (the splash window).
+StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& platform, void* owner,
+                                     std::u16string_view startFolder);
+
+}  // namespace ap

@@ -1,0 +1,35 @@
+// Helpers shared by the tests: scratch folders, fixture paths, the race-day generator.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace aptest {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::u16string text() const;  // the path as engine text, no trailing separator
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::filesystem::path TestData(const std::string& name);   // tests/data/<name>
+std::filesystem::path RealData(const std::string& name);   // ../shared/realdata/<name>
+
+std::string ReadBytes(const std::filesystem::path& p);
+void WriteBytes(const std::filesystem::path& p, const std::string& bytes);
+// Encodes UTF-8 text as code page 932 (the fixture texts are written in UTF-8 in the tests).
+std::string Sjis(const std::string& utf8);
+
+// Runs the race-day generator with `seed` into `folder`; returns its exit status.
+int RunGenerator(const std::filesystem::path& folder, unsigned seed, const std::string& extraArgs = "");
+
+}  // namespace aptest

@@ -1,0 +1,2 @@
+// Placeholder until the race-day generator lands.
+int main() { return 2; }
