@@ -58,7 +58,8 @@ public:
     // Copies `archivePath` to `copyName` in `AppFolder` (another "~…tmp" name when it would equal
     // `extractName`), extracts it to `extractName` there, shows `failureMessage` (OK, no icon)
     // when the extraction fails, sets `ArchiveSupport` to 2 and returns the path of the extracted
-    // file (which does not exist after a failure). A failed copy raises AppError.
+    // file (which does not exist after a failure). A failed copy raises AppError; so does a copy
+    // or extraction name that is not a plain file name.
     std::u16string Extract(std::u16string_view archivePath, std::u16string_view copyName,
                            std::u16string_view extractName, std::u16string_view failureMessage);
 
@@ -66,6 +67,7 @@ private:
     RaceDayStore& store_;
     PlatformServices& platform_;
     void* owner_;
+    bool started_ = false;  // the clean-up belongs to sessions that began an extraction
 };
 
 }  // namespace ap

@@ -1,0 +1,286 @@
+#include "input/archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/platform.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+
+namespace ap {
+
+namespace {
+
+std::function<bool()>& ProbeOverride() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
+// Owns a file descriptor; closes it on every path.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    bool Close() {
+        if (fd_ < 0) return true;
+        int r = ::close(fd_);
+        fd_ = -1;
+        return r == 0;
+    }
+
+private:
+    int fd_;
+};
+
+class ArchiveReader {
+public:
+    ArchiveReader() : a_(archive_read_new()) {}
+    ~ArchiveReader() {
+        if (a_) archive_read_free(a_);
+    }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+    struct archive* get() const { return a_; }
+
+private:
+    struct archive* a_;
+};
+
+// A name that stays inside its folder: no separator, not "." or "..", not empty.
+bool IsPlainFileName(std::u16string_view name) {
+    if (name.empty() || name == u"." || name == u"..") return false;
+    return name.find(kSeparator) == std::u16string_view::npos && name.find(u'\0') == std::u16string_view::npos;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Removes whatever file or link stands at `path` (never a folder) and creates an empty file there,
+// exclusively and without following a link. -1 when that is not possible.
+int CreateFresh(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return -1;
+        if (::unlink(path.c_str()) != 0) return -1;
+    }
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// Copies the member the reader stands on into `fd`; false on a damaged member or one over the cap.
+bool CopyMember(struct archive* a, int fd) {
+    long long written = 0;
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int r = archive_read_data_block(a, &block, &size, &offset);
+        if (r == ARCHIVE_EOF) return true;
+        // A warning here is a checksum mismatch: the data is not what was packed.
+        if (r != ARCHIVE_OK) return false;
+        if (offset < written) return false;
+        static const char zeros[4096] = {};
+        while (written < offset) {
+            size_t n = static_cast<size_t>(std::min<long long>(offset - written, sizeof zeros));
+            if (written + static_cast<long long>(n) > kMaxExtractedBytes || !WriteAll(fd, zeros, n)) return false;
+            written += static_cast<long long>(n);
+        }
+        if (written + static_cast<long long>(size) > kMaxExtractedBytes) return false;
+        if (!WriteAll(fd, static_cast<const char*>(block), size)) return false;
+        written += static_cast<long long>(size);
+    }
+}
+
+void WriteCopy(const std::u16string& target, const std::string& bytes) {
+    std::string path = ToFsPath(target).string();
+    Fd fd(CreateFresh(path));
+    if (fd.get() < 0) throw AppError(kPathFileAccess, SystemErrorDescription(errno));
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) {
+        int e = errno;
+        fd.Close();
+        ::unlink(path.c_str());
+        throw AppError(kPathFileAccess, SystemErrorDescription(e));
+    }
+    if (!fd.Close()) {
+        int e = errno;
+        ::unlink(path.c_str());
+        throw AppError(kPathFileAccess, SystemErrorDescription(e));
+    }
+}
+
+}  // namespace
+
+std::u16string QuoteIfNeeded(std::u16string_view text) {
+    if (text.find_first_of(u" ,") == std::u16string_view::npos) return std::u16string(text);
+    std::u16string quoted = u"\"";
+    quoted += text;
+    quoted += u'"';
+    return quoted;
+}
+
+std::u16string WithTrailingBackslash(std::u16string_view folder) {
+    size_t end = folder.find_last_not_of(u' ');
+    std::u16string f(end == std::u16string_view::npos ? std::u16string_view() : folder.substr(0, end + 1));
+    if (f.empty() || f.back() != kSeparator) f += kSeparator;
+    return f;
+}
+
+bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16string_view targetFolder,
+                    std::u16string_view extractName) {
+    if (archivePath.empty() || !IsPlainFileName(extractName)) return false;
+
+    Fd in(::open(ToFsPath(archivePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+
+    ArchiveReader reader;
+    struct archive* a = reader.get();
+    if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return false;
+    if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return false;
+
+    const std::string target = ToFsPath(JoinPath(targetFolder, extractName)).string();
+    Fd out;
+    bool created = false;
+    bool ok = true;
+    int members = 0;
+    for (;;) {
+        struct archive_entry* entry = nullptr;
+        int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        // A warning here only concerns the stored name (its character set), which is never used.
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            ok = false;
+            break;
+        }
+        mode_t type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR) continue;
+        if (type != AE_IFREG || ++members > 1) {
+            ok = false;
+            break;
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxExtractedBytes) {
+            ok = false;
+            break;
+        }
+        out.Reset(CreateFresh(target));
+        if (out.get() < 0) {
+            ok = false;
+            break;
+        }
+        created = true;
+        if (!CopyMember(a, out.get())) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && members != 1) ok = false;
+    if (!out.Close()) ok = false;
+    if (!ok && created) ::unlink(target.c_str());
+    return ok;
+}
+
+bool ProbeArchiveSupport() {
+    if (ProbeOverride()) return ProbeOverride()();
+    ArchiveReader reader;
+    return reader.get() && archive_read_support_format_lha(reader.get()) == ARCHIVE_OK;
+}
+
+void SetArchiveProbeForTesting(std::function<bool()> probe) { ProbeOverride() = std::move(probe); }
+
+bool HasLzhHeader(std::string_view firstBytes) {
+    return firstBytes.size() >= 7 && firstBytes[2] == '-' && firstBytes[3] == 'l' && firstBytes[4] == 'h' &&
+           firstBytes[6] == '-';
+}
+
+bool IsLzhArchive(std::u16string_view path) {
+    std::u16string name = FileNameOf(path);
+    if (name.size() >= 3) {
+        std::u16string tail = name.substr(name.size() - 3);
+        for (auto& c : tail)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (tail == u"lzh") return true;
+    }
+    Fd fd(::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char head[8];
+    size_t got = 0;
+    while (got < sizeof head) {
+        ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return HasLzhHeader(std::string_view(head, got));
+}
+
+std::u16string ArchiveCopyName(std::u16string_view archiveName) {
+    size_t dot = archiveName.find(u'.');
+    std::u16string name = u"~";
+    if (dot == std::u16string_view::npos) {
+        name += archiveName;
+        name += u".tmp";
+    } else {
+        name += archiveName.substr(0, dot + 1);
+        name += u"tmp";
+    }
+    return name;
+}
+
+ExtractionSession::ExtractionSession(RaceDayStore& store, PlatformServices& platform, void* owner)
+    : store_(store), platform_(platform), owner_(owner) {}
+
+ExtractionSession::~ExtractionSession() {
+    if (!started_) return;
+    try {
+        DeleteTempFiles(store_.AppFolder);
+    } catch (...) {
+        // A clean-up that fails leaves the files; the next extracting operation removes them.
+    }
+    if (store_.ArchiveSupport == 2) store_.ArchiveSupport = 1;
+}
+
+std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::u16string_view copyName,
+                                          std::u16string_view extractName, std::u16string_view failureMessage) {
+    started_ = true;
+    if (!IsPlainFileName(copyName) || !IsPlainFileName(extractName)) throw AppError(kPathFileAccess);
+    std::string bytes = ReadWholeFile(archivePath);
+    std::u16string copy(copyName);
+    if (copy == extractName) copy = extractName == u"~archive.tmp" ? u"~archive2.tmp" : u"~archive.tmp";
+    WriteCopy(JoinPath(store_.AppFolder, copy), bytes);
+
+    if (!ExtractArchive(owner_, JoinPath(store_.AppFolder, copy), store_.AppFolder, extractName))
+        platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
+    store_.ArchiveSupport = 2;
+    return JoinPath(store_.AppFolder, extractName);
+}
+
+}  // namespace ap
