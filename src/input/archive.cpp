@@ -155,17 +155,23 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
                     std::u16string_view extractName) {
     if (archivePath.empty() || !IsPlainFileName(extractName)) return false;
 
+    // The archive is opened before the target is cleared, so an archive that is the target itself
+    // is still read whole.
     Fd in(::open(ToFsPath(archivePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0) return false;
+
+    // A file left under the target name by an earlier run must never pass for this extraction.
+    const std::string target = ToFsPath(JoinPath(targetFolder, extractName)).string();
+    struct stat old {};
+    if (::lstat(target.c_str(), &old) == 0 && (S_ISDIR(old.st_mode) || ::unlink(target.c_str()) != 0)) return false;
+
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
     ArchiveReader reader;
     struct archive* a = reader.get();
     if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return false;
     if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return false;
 
-    const std::string target = ToFsPath(JoinPath(targetFolder, extractName)).string();
     Fd out;
     bool created = false;
     bool ok = true;

@@ -1,0 +1,255 @@
+#include "input/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/platform.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aptest::ReadBytes;
+using aptest::RealData;
+using aptest::TempDir;
+using aptest::TestData;
+using aptest::WriteBytes;
+
+std::u16string U(const fs::path& p) { return ap::FromUtf8(p.string()); }
+
+std::vector<std::string> TempFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string n = e.path().filename().string();
+        if (n.size() >= 5 && n.front() == '~' && n.ends_with(".tmp")) names.push_back(n);
+    }
+    return names;
+}
+
+struct ExtractCase {
+    const char* name;
+    fs::path archive;
+    fs::path expected;  // empty: the extraction must fail
+};
+
+TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
+    const std::vector<ExtractCase> cases = {
+        {"lh5", TestData("sample_lh5.lzh"), TestData("sample_sjis.txt")},
+        {"lh0", TestData("sample_lh0.lzh"), TestData("sample_sjis.txt")},
+        {"official entry file", RealData("b240401.lzh"), RealData("B240401.TXT")},
+        {"truncated", TestData("truncated.lzh"), {}},
+        {"zip named .lzh", TestData("not_lzh.lzh"), {}},
+        {"two members", TestData("two_members.lzh"), {}},
+        {"member over the size cap", TestData("oversize.lzh"), {}},
+        {"data checksum wrong", TestData("bad_crc.lzh"), {}},
+        {"missing archive", TestData("no_such_archive.lzh"), {}},
+        {"folder as archive", TestData(""), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // A stale file under the target name must not survive, whatever the outcome.
+        WriteBytes(dir / "out.tmp", "stale");
+        bool ok = ap::ExtractArchive(nullptr, U(c.archive), dir.text(), u"out.tmp");
+        if (c.expected.empty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out.tmp")));
+        } else {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(ReadBytes(dir / "out.tmp"), ReadBytes(c.expected));
+        }
+    }
+}
+
+TEST(ExtractArchive, NeverUsesTheNameStoredInTheArchive) {
+    const fs::path absoluteVictim = "/tmp/aq-evil-absolute.txt";
+    const bool absoluteExisted = fs::exists(absoluteVictim);
+    TempDir dir;
+    fs::create_directory(dir / "target");
+    for (const char* fixture : {"evil_parent.lzh", "evil_absolute.lzh"}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_TRUE(ap::ExtractArchive(nullptr, U(TestData(fixture)), U(dir / "target"), u"given.tmp"));
+        EXPECT_EQ(ReadBytes(dir / "target" / "given.tmp"), "evil\r\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "aq-evil-member.txt"));
+    if (!absoluteExisted) EXPECT_FALSE(fs::exists(absoluteVictim));
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir / "target")) written.push_back(e.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"given.tmp"});
+}
+
+TEST(ExtractArchive, ReplacesALinkInsteadOfWritingThroughIt) {
+    TempDir dir;
+    WriteBytes(dir / "victim.txt", "keep me");
+    fs::create_symlink(dir / "victim.txt", dir / "out.tmp");
+    ASSERT_TRUE(ap::ExtractArchive(nullptr, U(TestData("sample_lh5.lzh")), dir.text(), u"out.tmp"));
+    EXPECT_FALSE(fs::is_symlink(dir / "out.tmp"));
+    EXPECT_EQ(ReadBytes(dir / "out.tmp"), ReadBytes(TestData("sample_sjis.txt")));
+    EXPECT_EQ(ReadBytes(dir / "victim.txt"), "keep me");
+}
+
+TEST(ExtractArchive, RefusesANameThatLeavesTheTargetFolder) {
+    TempDir dir;
+    fs::create_directory(dir / "target");
+    for (const char16_t* name : {u"../out.tmp", u"sub/out.tmp", u"..", u""}) {
+        EXPECT_FALSE(ap::ExtractArchive(nullptr, U(TestData("sample_lh5.lzh")), U(dir / "target"), name));
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.tmp"));
+    EXPECT_TRUE(fs::is_empty(dir / "target"));
+}
+
+TEST(ArchiveText, QuoteAndTrailingSeparator) {
+    struct {
+        std::u16string in, quoted;
+    } quotes[] = {
+        {u"/home/user/b240401.lzh", u"/home/user/b240401.lzh"},
+        {u"/home/my data/b240401.lzh", u"\"/home/my data/b240401.lzh\""},
+        {u"a,b.lzh", u"\"a,b.lzh\""},
+        {u"", u""},
+    };
+    for (const auto& q : quotes) EXPECT_EQ(ap::QuoteIfNeeded(q.in), q.quoted) << ap::ToUtf8(q.in);
+
+    struct {
+        std::u16string in, out;
+    } folders[] = {
+        {u"/opt/aquaprog", u"/opt/aquaprog/"},
+        {u"/opt/aquaprog/", u"/opt/aquaprog/"},
+        {u"/opt/aquaprog   ", u"/opt/aquaprog/"},
+        {u"/opt/aqua prog/ ", u"/opt/aqua prog/"},
+    };
+    for (const auto& f : folders) EXPECT_EQ(ap::WithTrailingBackslash(f.in), f.out) << ap::ToUtf8(f.in);
+}
+
+TEST(ArchiveRecognition, ByHeaderOrByName) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(ap::HasLzhHeader(ReadBytes(RealData("b240401.lzh")).substr(0, 7)));
+    EXPECT_TRUE(ap::HasLzhHeader("\x16\x00-lh0-"s));
+    EXPECT_TRUE(ap::HasLzhHeader("\x16\x00-lhd-rest"s));
+    EXPECT_FALSE(ap::HasLzhHeader("-lh5-xx"));
+    EXPECT_FALSE(ap::HasLzhHeader("PK\x03\x04-lh5-"));
+    EXPECT_FALSE(ap::HasLzhHeader("\x16\x00-lh5"s));
+
+    TempDir dir;
+    fs::copy_file(RealData("b240401.lzh"), dir / "B240401.LZH");
+    fs::copy_file(RealData("b240401.lzh"), dir / "FAN2404.DAT");
+    fs::copy_file(RealData("B240401.TXT"), dir / "B240401.TXT");
+    fs::create_directory(dir / "folder");
+    EXPECT_TRUE(ap::IsLzhArchive(U(dir / "B240401.LZH")));
+    EXPECT_TRUE(ap::IsLzhArchive(U(dir / "FAN2404.DAT")));   // content alone
+    EXPECT_TRUE(ap::IsLzhArchive(U(dir / "missing.Lzh")));   // name alone
+    EXPECT_FALSE(ap::IsLzhArchive(U(dir / "B240401.TXT")));
+    EXPECT_FALSE(ap::IsLzhArchive(U(dir / "folder")));
+    EXPECT_FALSE(ap::IsLzhArchive(U(dir / "missing.txt")));
+
+    // The upper-case official name is extracted like the lower-case one.
+    EXPECT_TRUE(ap::ExtractArchive(nullptr, U(dir / "B240401.LZH"), dir.text(), u"~syussou.tmp"));
+    EXPECT_EQ(ReadBytes(dir / "~syussou.tmp"), ReadBytes(RealData("B240401.TXT")));
+}
+
+TEST(ArchiveRecognition, CopyName) {
+    EXPECT_EQ(ap::ArchiveCopyName(u"fan0004.lzh"), u"~fan0004.tmp");
+    EXPECT_EQ(ap::ArchiveCopyName(u"b240401.old.lzh"), u"~b240401.tmp");
+    EXPECT_EQ(ap::ArchiveCopyName(u"FAN2404"), u"~FAN2404.tmp");
+}
+
+TEST(ArchiveProbe, SeamReachesNoExtractor) {
+    EXPECT_TRUE(ap::ProbeArchiveSupport());
+    ap::SetArchiveProbeForTesting([] { return false; });
+    EXPECT_FALSE(ap::ProbeArchiveSupport());
+    ap::SetArchiveProbeForTesting({});
+    EXPECT_TRUE(ap::ProbeArchiveSupport());
+}
+
+class ExtractionSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.AppFolder = app.text();
+        store.ArchiveSupport = 1;
+        fs::copy_file(TestData("sample_lh5.lzh"), user / "b240401.lzh");
+        fs::copy_file(TestData("not_lzh.lzh"), user / "broken.lzh");
+        WriteBytes(app / "~left_over.tmp", "older run");
+        WriteBytes(app / "~notes.txt", "not a temporary file");
+        WriteBytes(app / "keep.tmp", "not a temporary file");
+    }
+    void ExpectCleanedUp() {
+        EXPECT_TRUE(TempFilesIn(app.path()).empty());
+        EXPECT_EQ(store.ArchiveSupport, 1);
+        EXPECT_TRUE(fs::exists(app / "~notes.txt"));
+        EXPECT_TRUE(fs::exists(app / "keep.tmp"));
+        EXPECT_TRUE(fs::exists(user / "b240401.lzh"));
+    }
+
+    TempDir app, user;
+    ap::RaceDayStore store;
+    ap::ScriptedPlatform platform;
+};
+
+TEST_F(ExtractionSessionTest, ExtractsIntoTheAppFolderAndCleansUp) {
+    {
+        ap::ExtractionSession session(store, platform, nullptr);
+        std::u16string path = session.Extract(U(user / "b240401.lzh"), u"~b240401.tmp", u"~syussou.tmp",
+                                              u"出走表ファイルデータの展開に失敗しました。");
+        EXPECT_EQ(path, U(app / "~syussou.tmp"));
+        EXPECT_EQ(ReadBytes(app / "~syussou.tmp"), ReadBytes(TestData("sample_sjis.txt")));
+        EXPECT_EQ(ReadBytes(app / "~b240401.tmp"), ReadBytes(user / "b240401.lzh"));
+        EXPECT_EQ(store.ArchiveSupport, 2);
+        EXPECT_TRUE(platform.messages.empty());
+    }
+    ExpectCleanedUp();
+}
+
+TEST_F(ExtractionSessionTest, FailureShowsTheOperationsMessageOnly) {
+    {
+        ap::ExtractionSession session(store, platform, nullptr);
+        std::u16string path = session.Extract(U(user / "broken.lzh"), u"~broken.tmp", u"~syussou.tmp",
+                                              u"出走表ファイルデータの展開に失敗しました。");
+        EXPECT_FALSE(fs::exists(ap::ToFsPath(path)));
+        EXPECT_EQ(store.ArchiveSupport, 2);
+    }
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, u"出走表ファイルデータの展開に失敗しました。");
+    EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::None);
+    EXPECT_EQ(platform.messages[0].buttons, ap::MsgButtons::Ok);
+    ExpectCleanedUp();
+}
+
+TEST_F(ExtractionSessionTest, CleansUpWhenAnErrorUnwinds) {
+    EXPECT_THROW(
+        {
+            ap::ExtractionSession session(store, platform, nullptr);
+            session.Extract(U(user / "b240401.lzh"), u"~b240401.tmp", u"~syussou.tmp", u"x");
+            throw ap::AppError(ap::kReadPastEnd);
+        },
+        ap::AppError);
+    ExpectCleanedUp();
+
+    try {
+        ap::ExtractionSession session(store, platform, nullptr);
+        session.Extract(U(user / "gone.lzh"), u"~gone.tmp", u"~syussou.tmp", u"x");
+        FAIL() << "a missing archive must raise";
+    } catch (const ap::AppError& e) {
+        EXPECT_EQ(e.number(), ap::kFileNotFound);
+    }
+    ExpectCleanedUp();
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(ExtractionSessionTest, CopyNameEqualToTheExtractionNameIsMovedAside) {
+    {
+        ap::ExtractionSession session(store, platform, nullptr);
+        session.Extract(U(user / "b240401.lzh"), u"~same.tmp", u"~same.tmp", u"x");
+        EXPECT_EQ(ReadBytes(app / "~same.tmp"), ReadBytes(TestData("sample_sjis.txt")));
+    }
+    EXPECT_TRUE(platform.messages.empty());
+    ExpectCleanedUp();
+}
+
+}  // namespace
