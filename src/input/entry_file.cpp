@@ -1,0 +1,191 @@
+#include "input/entry_file.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "core/venues.h"
+#include "input/archive.h"
+
+namespace ap {
+namespace {
+
+// Lines of the file in order; reading past the last one is error 62. Only the lines the reader
+// keeps or looks at are decoded.
+class LineReader {
+public:
+    explicit LineReader(std::string_view bytes) : lines_(SplitLines(bytes)) {}
+
+    bool AtEnd() const { return next_ >= lines_.size(); }
+    std::u16string Next() { return DecodeCp932(NextRaw()); }
+    void Skip(int count) {
+        for (int i = 0; i < count; ++i) NextRaw();
+    }
+
+private:
+    std::string_view NextRaw() {
+        if (AtEnd()) throw AppError(kReadPastEnd);
+        return lines_[next_++];
+    }
+
+    std::vector<std::string_view> lines_;
+    size_t next_ = 0;
+};
+
+// The boats and the closing line of each race until the line that ends the block.
+void ReadRaces(LineReader& in, RaceDay& day, int slot, std::u16string current) {
+    int race = 1;
+    while (Right(current, 4) != u"BEND") {
+        day.RaceHeaderLine(slot, race) = in.Next();
+        in.Skip(4);
+        for (int boat = 1; boat <= 6; ++boat) day.BoatLine(slot, race, boat) = in.Next();
+        current = in.Next();
+        ++race;
+    }
+    day.VenueRaceCount(slot) = race - 1;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::u16string NameUpToFirstDot(std::u16string_view name) {
+    size_t dot = name.find(u'.');
+    if (dot == std::u16string_view::npos) return std::u16string(name) + u".";
+    return std::u16string(name.substr(0, dot + 1));
+}
+
+// The hourglass for the length of the read, off again before any message is shown.
+class BusyPointer {
+public:
+    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
+    ~BusyPointer() { End(); }
+    void End() {
+        if (on_) platform_.SetBusy(false);
+        on_ = false;
+    }
+
+private:
+    PlatformServices& platform_;
+    bool on_ = true;
+};
+
+// The chosen folder is remembered even when the file then fails to load. A settings file that
+// cannot take the value does not stop the load; the user is told why.
+void SaveDataFolder(RaceDayStore& store, PlatformServices& platform, void* owner) {
+    try {
+        WriteIniValue(u"DataPATH", store.DataFolder, store.AppFolder);
+    } catch (const SettingsValueRefused& e) {
+        platform.ShowMessage(owner, e.message(), MsgIcon::Warning);
+    } catch (const AppError& e) {
+        platform.ShowMessage(owner, FailureMessage(u"設定ファイルに書き込めませんでした。", kMarkerPlain, e),
+                             MsgIcon::Error);
+    }
+}
+
+}  // namespace
+
+RaceDay ReadEntryFile(std::string_view bytes) {
+    RaceDay day;
+    LineReader in(bytes);
+    in.Skip(1);
+    while (!in.AtEnd()) {
+        const int slot = ++day.VenueCount;
+        day.VenueHeadLine(slot) = in.Next();
+        if (day.VenueHeadLine(slot) == kEntryFileEndLine) break;
+
+        day.VenueDateLine(slot) = in.Next();
+        if (day.VenueDateLine(slot).empty()) {  // a venue whose data is not published yet
+            in.Skip(5);
+            continue;
+        }
+        in.Skip(3);
+        day.VenueTitleLine(slot) = in.Next();
+        in.Skip(1);
+        day.VenueDateLine(slot) = in.Next();
+        in.Skip(3);
+        ReadRaces(in, day, slot, in.Next());
+    }
+    for (int slot = 1; slot <= day.Venues(); ++slot) day.SlotOfVenue(VenueNumberOfSlot(day, slot)) = slot;
+    return day;
+}
+
+int VenueNumberOfSlot(const RaceDay& day, int slot) {
+    std::u16string head = Left(Trim(day.VenueHeadLine(slot)), 2);
+    if (head.size() != 2 || !IsDigit(head[0]) || !IsDigit(head[1])) throw AppError(kIndexOutOfRange);
+    int venue = (head[0] - u'0') * 10 + (head[1] - u'0');
+    if (venue < 1 || venue > kVenueNumbers) throw AppError(kIndexOutOfRange);
+    return venue;
+}
+
+std::u16string VenueItemText(int venue) { return u"　" + TwoDigits(venue) + u"　" + VenueName(venue); }
+
+std::vector<VenueItem> VenueItems(const RaceDay& day) {
+    std::vector<VenueItem> items;
+    for (int slot = 1; slot <= day.Venues(); ++slot) {
+        int venue = VenueNumberOfSlot(day, slot);
+        items.push_back({slot, venue, VenueItemText(venue)});
+    }
+    return items;
+}
+
+std::vector<FileFilter> EntryChooserFilters(int archiveSupport) {
+    std::vector<FileFilter> filters;
+    if (archiveSupport == 1) filters.push_back({u"出走lzhﾌｧｲﾙ(B*.lzh)", u"B*.lzh"});
+    filters.push_back({u"出走ﾌｧｲﾙ(B*.TXT)", u"B*.txt"});
+    filters.push_back({u"全てのﾌｧｲﾙ(*.*)", u"*.*"});
+    return filters;
+}
+
+EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner,
+                              std::u16string_view chosenPath) {
+    EntryLoadResult result;
+    if (chosenPath.empty()) {
+        result.cancelled = true;
+        return result;
+    }
+    store.DataFolder = FolderOf(chosenPath);
+    const std::u16string fileName = FileNameOf(chosenPath);
+    SaveDataFolder(store, platform, owner);
+
+    BusyPointer busy(platform);
+    try {
+        std::u16string entryName = fileName;
+        std::u16string readPath(chosenPath);
+        std::optional<ExtractionSession> extraction;  // its end removes the temporary files
+        if (store.ArchiveSupport == 1 && IsLzhArchive(chosenPath)) {
+            entryName = NameUpToFirstDot(fileName) + u"txt";
+            extraction.emplace(store, platform, owner);
+            readPath = extraction->Extract(chosenPath, ArchiveCopyName(fileName), kEntryExtractName,
+                                           kEntryExtractFailed);
+        }
+        RaceDay day = ReadEntryFile(ReadWholeFile(readPath));
+        day.EntryFileName = entryName;
+        result.venues = VenueItems(day);
+        store.Day = std::move(day);
+        // A new day shows no venue until one is chosen, so no window mixes two race days.
+        store.Jyo.clear();
+        store.WK_RCnt = 0;
+        store.WK_Race = 0;
+        result.loaded = true;
+    } catch (const AppError& e) {
+        busy.End();
+        result.venues.clear();
+        platform.ShowMessage(owner, FailureMessage(kNotAnEntryFile, kMarkerPlain, e), MsgIcon::Error);
+    } catch (const std::exception&) {
+        busy.End();
+        result.venues.clear();
+        platform.ShowMessage(owner, FailureMessage(kNotAnEntryFile, kMarkerPlain, AppError(kPathFileAccess)),
+                             MsgIcon::Error);
+    }
+    return result;
+}
+
+EntryLoadResult ChooseAndLoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner) {
+    std::u16string path = platform.ShowOpenFileDialog(owner, EntryChooserFilters(store.ArchiveSupport),
+                                                      store.DataFolder);
+    return LoadEntryFile(store, platform, owner, path);
+}
+
+}  // namespace ap

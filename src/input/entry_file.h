@@ -1,0 +1,66 @@
+// The race entry file (出走表) of a day: reading its text into a `RaceDay`, and the load that the
+// entry window starts (settings update, archive extraction, read, venue list).
+//
+// A load reads into a fresh race day that replaces the store's only when the whole file was read,
+// so a bad file never leaves half a day behind. Reading raises AppError 62 when the text ends
+// inside a block (an empty text included), and 9 for more than 30 venue blocks, more than 99
+// races in a block, or a listed venue whose number is not two digits from 01 to 24. Reading stops
+// at the "FINALB" line; a text without it keeps its last block unlisted.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform.h"
+#include "core/race_day_store.h"
+
+namespace ap {
+
+inline constexpr char16_t kEntryFileEndLine[] = u"FINALB";
+inline constexpr char16_t kEntryExtractName[] = u"~syussou.tmp";
+inline constexpr char16_t kEntryExtractFailed[] = u"出走表ファイルデータの展開に失敗しました。";
+inline constexpr char16_t kNotAnEntryFile[] = u"指定されたファイルは出走表ファイルではありません。";
+
+// Reads the bytes of an entry file (code page 932) into a fresh race day, with `SlotOfVenue` set
+// for every listed slot (a venue in two blocks points to the later one). `EntryFileName` is left
+// empty for the caller.
+RaceDay ReadEntryFile(std::string_view bytes);
+
+// Venue number of listed slot k: the first two characters of the trimmed head line. Raises
+// AppError 9 when they are not two digits naming a venue 1..24.
+int VenueNumberOfSlot(const RaceDay& day, int slot);
+
+// One item of the main window's venue list `Combo1`: item k-1 belongs to slot k.
+struct VenueItem {
+    int slot = 0;
+    int venue = 0;
+    std::u16string text{};  // "　" + two-digit number + "　" + venue name
+};
+
+std::u16string VenueItemText(int venue);
+// The items for slots 1..Venues() of a race day that was read successfully.
+std::vector<VenueItem> VenueItems(const RaceDay& day);
+
+// The chooser's filters; the archive pattern only when the extractor is present (1).
+std::vector<FileFilter> EntryChooserFilters(int archiveSupport);
+
+struct EntryLoadResult {
+    bool cancelled = false;        // no file was chosen; nothing changed
+    bool loaded = false;           // the file was read and replaced the store's race day
+    std::vector<VenueItem> venues{};  // after a load: the venue list and the venue buttons to enable
+};
+
+// Loads the chosen file: moves `DataFolder` and "DataPATH" to its folder (even when the load then
+// fails), extracts it when it is an LZH archive and the extractor is present, reads it and, on
+// success, replaces `store.Day` and leaves no venue current (`Jyo` empty, `WK_RCnt`/`WK_Race` 0).
+// Every failure is shown to the user (error icon) and leaves the previous race day as it was;
+// temporary "~*.tmp" files of an extraction are removed on every path.
+EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner,
+                              std::u16string_view chosenPath);
+
+// The entry window's "出走表ファイル選択": the chooser opened in `DataFolder`, then LoadEntryFile.
+// Cancel changes nothing.
+EntryLoadResult ChooseAndLoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner);
+
+}  // namespace ap
