@@ -233,6 +233,11 @@ bool IsLzhArchive(std::u16string_view path) {
             if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
         if (tail == u"lzh") return true;
     }
+    return FileHasLzhHeader(path);
+}
+
+bool FileHasLzhHeader(std::u16string_view path) {
+    if (path.empty()) return false;
     Fd fd(::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return false;
     struct stat st {};

@@ -40,6 +40,8 @@ void SetArchiveProbeForTesting(std::function<bool()> probe);  // empty function:
 // letter case. A file that cannot be read is judged by its name alone.
 bool IsLzhArchive(std::u16string_view path);
 bool HasLzhHeader(std::string_view firstBytes);
+// The content test alone, on the first bytes of a regular file; false when it cannot be read.
+bool FileHasLzhHeader(std::u16string_view path);
 
 // "~" + name up to and including its first "." + "tmp" (fan0004.lzh -> ~fan0004.tmp); a name
 // without "." gives "~" + name + ".tmp".

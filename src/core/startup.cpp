@@ -1,0 +1,135 @@
+#include "core/startup.h"
+
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/platform.h"
+#include "core/race_day_store.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "input/archive.h"
+#include "input/racer_file.h"
+
+namespace ap {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kSettingsOpenFailed[] =
+    u"AquaProg.iniファイルのオープンに失敗しました。実行ディレクトリに該当ファイルがある事を確認してください。";
+constexpr char16_t kRacerFileMissing[] =
+    u"ファン手帳ファイルが見つかりません。AquaProg.iniファイルの内容を確認してください。";
+constexpr char16_t kRacerExtractionFailed[] = u"ファン手帳データの展開に失敗しました。";
+constexpr char16_t kRacerExtractName[] = u"~fandata.tmp";
+
+std::u16string FoldAsciiCase(std::u16string_view text) {
+    std::u16string folded(text);
+    for (auto& c : folded)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return folded;
+}
+
+bool Exists(std::u16string_view path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(ToFsPath(path), ec);
+}
+
+// The racer file as the settings name it, else the one file of its folder whose name differs
+// only in letter case (the settings are often typed by hand, the official names are upper case).
+std::u16string ResolveRacerPath(const std::u16string& path) {
+    if (Exists(path)) return path;
+    const std::u16string folder = FolderOf(path);
+    const std::u16string wanted = FoldAsciiCase(FileNameOf(path));
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : ToFsPath(folder), ec), end;
+    if (ec) return path;
+    std::vector<std::u16string> matches;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::u16string name = FromFsPath(it->path().filename());
+        if (FoldAsciiCase(name) == wanted) matches.push_back(name);
+    }
+    return matches.size() == 1 ? folder + matches.front() : path;
+}
+
+bool FolderExists(std::u16string_view path) {
+    std::u16string folder = FolderOf(path);
+    if (folder.empty()) return true;  // relative to the working folder, which exists
+    std::error_code ec;
+    return fs::is_directory(ToFsPath(folder), ec);
+}
+
+}  // namespace
+
+StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& platform, void* owner,
+                                     std::u16string_view startFolder) {
+    std::u16string appFolder(startFolder);
+    while (appFolder.size() > 1 && appFolder.back() == kSeparator) appFolder.pop_back();
+    store.AppFolder = appFolder;
+
+    try {
+        // Extracted files live until the racer table is loaded; the session removes them on every
+        // path out of this block, before any failure message is shown.
+        std::optional<ExtractionSession> extraction;
+
+        const std::u16string fanData = ReadIniValue(kSettingsSection, u"FanDATA", store.AppFolder);
+        const std::u16string dataPath = ReadIniValue(kSettingsSection, u"DataPATH", store.AppFolder);
+        const std::u16string fanPath = ReadIniValue(kSettingsSection, u"FanPATH", store.AppFolder);
+        const std::u16string format = ReadIniValue(kSettingsSection, u"F_Format", store.AppFolder);
+
+        store.DataFolder = dataPath.empty() ? store.AppFolder : dataPath;
+        store.OutputFormat = format.empty() ? std::u16string(u"1") : format;
+        const std::u16string racerFolder = fanPath.empty() ? store.AppFolder + kSeparator : fanPath;
+        store.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
+
+        // Without a racer file name the settings are missing or incomplete: the caller lets the
+        // user choose one (settings window) instead of failing on a folder opened as a file.
+        if (fanData.empty()) {
+            platform.ShowMessage(owner, kSettingsOpenFailed, MsgIcon::Error);
+            return StartupOutcome::SettingsMissing;
+        }
+
+        // Folder and name are joined as they stand: the settings keep the folder's separator.
+        std::u16string racerPath = ResolveRacerPath(racerFolder + fanData);
+        const bool isArchive = EndsWith(fanData, u"lzh") || EndsWith(FileNameOf(racerPath), u"lzh") ||
+                               FileHasLzhHeader(racerPath);
+        // An archive that is not there is reported like a missing plain file below.
+        if (isArchive && store.ArchiveSupport == 1 && Exists(racerPath)) {
+            extraction.emplace(store, platform, owner);
+            racerPath = extraction->Extract(racerPath, ArchiveCopyName(FileNameOf(racerPath)), kRacerExtractName,
+                                            kRacerExtractionFailed);
+        }
+
+        store.RacerTable.clear();
+        store.RacerCount = 0;
+        if (!Exists(racerPath)) {
+            platform.ShowMessage(owner, kRacerFileMissing, MsgIcon::Error);
+            if (!FolderExists(racerPath)) throw AppError(kPathNotFound);
+        } else {
+            LoadRacerFile(store, racerPath);
+        }
+    } catch (const AppError& e) {
+        if (e.number() == kPathFileAccess)
+            platform.ShowMessage(owner, kSettingsOpenFailed, MsgIcon::Error);
+        else
+            platform.ShowMessage(owner, FailureMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
+        return StartupOutcome::Failed;
+    } catch (const std::bad_alloc&) {
+        platform.ShowMessage(owner, FailureMessage(kUnexpectedError, kMarkerMain, 7, u"メモリが不足しています。"),
+                             MsgIcon::Error);
+        return StartupOutcome::Failed;
+    } catch (const std::exception&) {
+        platform.ShowMessage(owner, FailureMessage(kUnexpectedError, kMarkerMain, 51, u"内部エラーです。"),
+                             MsgIcon::Error);
+        return StartupOutcome::Failed;
+    }
+    return StartupOutcome::Ready;
+}
+
+}  // namespace ap
