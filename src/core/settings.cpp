@@ -222,9 +222,10 @@ void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16s
     std::string out;
     out.reserve(old.size() + keyBytes.size() + valueBytes.size() + 16);
     if (at.keyLine) {
-        // Keep the key as the file spells it and the blanks before "=", replace the value only.
+        // Keep the key as the file spells it and the blanks around "=", replace the value only.
         const IniLine& line = lines[*at.keyLine];
         size_t valueStart = line.begin + KeyOf(line.content)->valueStart;
+        while (valueStart < line.contentEnd && IsIniBlank(old[valueStart])) ++valueStart;
         out.append(old, 0, valueStart);
         out += valueBytes;
         out.append(old, line.contentEnd, std::string::npos);
