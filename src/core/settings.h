@@ -18,6 +18,12 @@ inline constexpr char16_t kSettingsSection[] = u"PATH";
 
 // The value of `key` in `section` of folder + separator + "AquaProg.ini", cut to 1023 bytes and at
 // the first NUL; "" when the file, the section or the key is missing.
+//
+// As the platform's profile read does: section and key names compare without regard to letter
+// case; blanks around the key and the value are cut and one pair of matching quotes around the
+// value is removed; lines end at CR LF, LF or CR; the first occurrence of the key in a section of
+// that name wins. Lines before the first heading, lines without "=" and a "[" line without "]"
+// hold no key. A double-byte character that the 1023-byte cut would split is left out whole.
 std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view folder);
 
 // A refused value; `what()` is the message for the user (UTF-8), `message()` the same text.
@@ -32,7 +38,12 @@ private:
 
 // Writes key = value into section "PATH" of folder + separator + "AquaProg.ini". Raises
 // SettingsValueRefused for a value with a line break or without a code page 932 form, and AppError
-// when the file cannot be written.
+// when the file cannot be read or written.
+//
+// The first occurrence of the key (the one ReadIniValue finds) gets the new value, keeping its
+// spelling, the blanks around "=" and its line end; a missing key goes after the last non-blank
+// line of the first "PATH" section; a missing section goes at the end of the file. New lines end
+// in CR LF. The value ends at its first NUL, as a C-string write would.
 void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16string_view folder);
 
 }  // namespace ap
