@@ -86,6 +86,11 @@ def main():
         with open(os.path.join(work, 'FAN2404.DAT'), 'wb') as f:
             f.write(racers)
         jlha('fan_3rec.lzh', ['FAN2404.DAT'], work)
+
+        # One record more than the racer table holds.
+        with open(os.path.join(work, 'FAN3001.DAT'), 'wb') as f:
+            f.write(b''.join(racer_record('4001', '') for k in range(3001)))
+        jlha('fan_3001rec.lzh', ['FAN3001.DAT'], work)
     finally:
         shutil.rmtree(work)
 
