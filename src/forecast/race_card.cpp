@@ -69,8 +69,8 @@ RaceCard ShowRaceCard(RaceDayStore& store) {
         card.RacerSlot[i] = slot;
         if (slot > 0) {
             const RacerRecord& record = store.RacerTable[slot - 1];
-            card.N_Name[i] = u" " + record.Field(5, 16);
-            card.N_DATA1[i] = record.Field(36, 4);
+            card.N_Name[i] = u" " + record.NameKanji();
+            card.N_DATA1[i] = record.HomePrefecture();
         }
     }
     return card;
