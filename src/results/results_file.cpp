@@ -1,0 +1,282 @@
+#include "results/results_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "input/archive.h"
+
+namespace ap {
+
+namespace {
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+// An empty folder is the current folder, as a bare file name is.
+std::u16string InFolder(std::u16string_view folder, std::u16string_view name) {
+    if (folder.empty()) return std::u16string(name);
+    return JoinPath(folder, name);
+}
+
+// The part of a name up to and including its first "."; a name without one is taken as if it
+// ended in ".".
+std::u16string UpToFirstDot(std::u16string_view name) {
+    size_t dot = name.find(u'.');
+    if (dot == std::u16string_view::npos) return std::u16string(name) + u".";
+    return std::u16string(name.substr(0, dot + 1));
+}
+
+bool IsRegularFile(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+long long Value(std::u16string_view line, int start, int length) { return ReadInteger(Mid(line, start, length)); }
+
+}  // namespace
+
+std::u16string ResultsNotFoundMessage(std::u16string_view messageName) {
+    return u"競走結果ファイル「" + std::u16string(messageName) + u"」ファイルまたは、lzhファイルがみつかりません。";
+}
+
+ResultsNames ResultsFileNames(std::u16string_view baseName) {
+    ResultsNames names;
+    names.Plain = u"K" + Right(baseName, 10);
+    names.Archive = UpToFirstDot(names.Plain) + u"lzh";
+    return names;
+}
+
+std::u16string ResultsExtractionName(std::u16string_view plainName) {
+    return u"~" + UpToFirstDot(plainName).substr(plainName.empty() ? 0 : 1) + u"tmp";
+}
+
+std::optional<std::u16string> FindFileIgnoringCase(std::u16string_view folder, std::u16string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::u16string exact = InFolder(folder, name);
+    if (IsRegularFile(ToFsPath(exact))) return exact;
+
+    std::error_code ec;
+    std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : ToFsPath(folder);
+    std::filesystem::directory_iterator it(dir, ec), end;
+    std::optional<std::u16string> found;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::u16string entry = FromFsPath(it->path().filename());
+        if (!EqualIgnoringCase(entry, name) || !IsRegularFile(it->path())) continue;
+        // Several spellings of one name: take the first in code-unit order, so the choice does
+        // not depend on the order the folder lists them in.
+        if (!found || entry < FileNameOf(*found)) found = InFolder(folder, entry);
+    }
+    return found;
+}
+
+std::optional<ResultsLocation> OpenResultsFile(RaceDayStore& store, ExtractionSession& session,
+                                               std::u16string_view folder, const ResultsNames& names) {
+    std::optional<std::u16string> plain = FindFileIgnoringCase(folder, names.Plain);
+    std::optional<std::u16string> archive = FindFileIgnoringCase(folder, names.Archive);
+    if (!plain && !archive) return std::nullopt;
+
+    ResultsLocation where;
+    if (archive && store.ArchiveSupport == 1) {
+        where.MessageName = ResultsExtractionName(names.Plain);
+        where.Path = session.Extract(*archive, kResultsArchiveCopyName, where.MessageName, kResultsExtractionFailed);
+        where.Extracted = true;
+        return where;
+    }
+    where.MessageName = names.Plain;
+    where.Path = plain ? *plain : InFolder(folder, names.Plain);
+    return where;
+}
+
+void ReleaseResultsFile(RaceDayStore& store) {
+    if (store.ArchiveSupport != 2) return;
+    try {
+        DeleteTempFiles(store.AppFolder);
+    } catch (...) {
+        // What cannot be removed now goes with the next extracting operation's clean-up.
+    }
+    store.ArchiveSupport = 1;
+}
+
+ResultsFile ResultsFileFromBytes(std::string_view bytes) {
+    ResultsFile file;
+    for (std::string_view line : SplitLines(bytes)) file.Lines.push_back(DecodeCp932(line));
+    return file;
+}
+
+ResultsFile LoadResultsFile(std::u16string_view path) { return ResultsFileFromBytes(ReadWholeFile(path)); }
+
+const std::u16string& ReadLine(ResultsFile& file) {
+    if (file.Next >= file.Lines.size()) throw AppError(kReadPastEnd);
+    return file.Lines[file.Next++];
+}
+
+const std::u16string& CurrentLine(const ResultsFile& file) {
+    static const std::u16string kNone;
+    if (file.Next == 0 || file.Next > file.Lines.size()) return kNone;
+    return file.Lines[file.Next - 1];
+}
+
+const std::u16string& SkipLines(ResultsFile& file, int count) {
+    for (int i = 0; i < count; ++i) ReadLine(file);
+    return CurrentLine(file);
+}
+
+std::u16string VenueBeginLine(int venue) { return TwoDigits(venue) + u"KBGN"; }
+
+bool IsVenueEndLine(std::u16string_view line) { return Mid(Trim(line), 4, 3) == u"END"; }
+
+bool IsAnyVenueBeginLine(std::u16string_view line) { return Mid(Trim(line), 4, 3) == u"BGN"; }
+
+std::size_t FindVenueBlock(ResultsFile& file, int venue) {
+    const std::u16string begin = VenueBeginLine(venue);
+    while (ReadLine(file) != begin) {
+    }
+    return file.Next - 1;
+}
+
+VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
+    if (ReadLine(file).empty() && testLine1) return VenueStatus::NotFinished;
+    const std::u16string& line27 = SkipLines(file, kFirstRaceLine - kVenueStatusLine);
+    return IsVenueEndLine(line27) ? VenueStatus::Cancelled : VenueStatus::Racing;
+}
+
+bool IsRaceHeader(std::u16string_view line, int race) {
+    return Trim(Mid(line, 3, 3)) == IntegerText(race) + u"R";
+}
+
+std::size_t FindRaceSection(ResultsFile& file, int race) {
+    if (file.Next == 0) ReadLine(file);
+    while (!IsRaceHeader(CurrentLine(file), race)) ReadLine(file);
+    return file.Next - 1;
+}
+
+bool IsVoidRaceLine(std::u16string_view line) { return Trim(line) == u"レース不成立"; }
+
+bool IsVoidPairLine(std::u16string_view line) { return Right(line, 3) == u"不成立"; }
+
+FinishLine ParseFinishLine(std::u16string_view line) {
+    FinishLine f;
+    f.Text = std::u16string(line);
+    f.Finish = Mid(line, 3, 2);
+    f.Boat = Mid(line, 7, 1);
+    f.RacerName = Mid(line, 14, 7);
+    f.ColumnShift = ReadNumber(Mid(line, 39, 1)) != 0 ? 0 : 1;
+    const int s = f.ColumnShift;
+    f.Course = Mid(line, 39 + s, 1);
+    f.StartTiming = Mid(line, 43 + s, 5);
+    std::u16string mark = Mid(line, 43 + s, 1);
+    f.StartMark = mark.empty() ? u' ' : mark[0];
+    f.StartSeconds = ReadNumber(Mid(line, 44 + s, 4));
+    f.RaceTime = Mid(line, 53 + s, 6);
+    std::u16string trimmed = Trim(line);
+    if (!trimmed.empty() && (trimmed[0] == u'F' || trimmed[0] == u'L' || trimmed[0] == u'K')) f.RefundCode = trimmed[0];
+    return f;
+}
+
+WinLine ParseWinLine(std::u16string_view line) {
+    WinLine w;
+    w.Text = std::u16string(line);
+    w.BoatText = Mid(line, 14, 1);
+    w.Boat = static_cast<int>(Value(line, 14, 1));
+    w.SpecialPayout = w.Boat == 0 && Mid(line, 17, 3) == u"特払い";
+    w.SpecialAmount = Value(line, 20, 5);
+    w.Payout = Value(line, 23, 5);
+    w.HasSecond = line.size() >= 30;
+    if (w.HasSecond) {
+        w.SecondBoatText = Mid(line, 30, 1);
+        w.SecondPayout = Value(line, 39, 5);
+    }
+    return w;
+}
+
+PlaceLine ParsePlaceLine(std::u16string_view line) {
+    PlaceLine p;
+    p.Text = std::u16string(line);
+    p.Field = Trim(Mid(line, 14, 8));
+    p.Void = p.Field == u"不成立";
+    p.SpecialPayout = p.Field == u"特払い";
+    p.SpecialAmount = Value(line, 20, 5);
+    if (p.Field.empty() || p.Void || p.SpecialPayout) return p;
+    static constexpr int kBoatColumn[3] = {14, 30, 46};
+    static constexpr int kPayoutColumn[3] = {23, 39, 55};
+    p.Count = line.size() >= 46 ? 3 : line.size() >= 30 ? 2 : 1;
+    for (int i = 0; i < p.Count; ++i) {
+        p.BoatText[i] = Mid(line, kBoatColumn[i], 1);
+        p.Payout[i] = Value(line, kPayoutColumn[i], 5);
+    }
+    return p;
+}
+
+PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
+    PairLine p;
+    p.Text = std::u16string(line);
+    p.BetType = Mid(line, 9, 2);
+    if (p.BetType == u"連単")
+        p.Kind = PairKind::Exacta;
+    else if (p.BetType == u"連複")
+        p.Kind = PairKind::Quinella;
+    else if (Trim(p.BetType).empty())
+        p.Kind = PairKind::Continuation;
+    else
+        p.Kind = PairKind::Other;
+    if (p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella)
+        p.Continues = p.Kind;
+    else if (p.Kind == PairKind::Continuation && (previous == PairKind::Exacta || previous == PairKind::Quinella))
+        p.Continues = previous;
+    else
+        p.Continues = PairKind::Other;
+    p.Combination = Trim(Mid(line, 14, 6));
+    p.PayoutText = Trim(Mid(line, 23, 7));
+    p.Payout = ReadInteger(p.PayoutText);
+    p.Popularity = Trim(Mid(line, 36, 4));
+    p.Technique = Trim(Mid(line, 50, 10));
+    return p;
+}
+
+RaceSection ReadRaceSection(ResultsFile& file) {
+    RaceSection r;
+    r.HeaderIndex = file.Next - 1;
+    r.Header = CurrentLine(file);
+    r.FirstLine = ReadLine(file);
+    r.Technique = Trim(Mid(r.FirstLine, 51, 5));
+    ReadLine(file);  // H+2
+    for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLine(file));
+    ReadLine(file);  // separator
+    const std::u16string& h10 = ReadLine(file);
+    if (IsVoidRaceLine(h10)) {
+        r.RaceVoid = true;
+        return r;
+    }
+    r.Win = ParseWinLine(h10);
+    r.Place = ParsePlaceLine(ReadLine(file));
+    if (ReadLine(file).empty()) ReadLine(file);
+    if (IsVoidPairLine(CurrentLine(file))) {
+        r.PairBetsVoid = true;
+        r.VoidFollowingLine = ReadLine(file);
+        return r;
+    }
+    if (CurrentLine(file).empty()) ReadLine(file);
+    PairKind previous = PairKind::Other;
+    for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
+        r.Pairs.push_back(ParsePairLine(*line, previous));
+        previous = r.Pairs.back().Continues;
+    }
+    return r;
+}
+
+int BoatPicture(std::u16string_view boatText) {
+    if (boatText.size() != 1 || boatText[0] < u'0' || boatText[0] > u'6') throw AppError(kIndexOutOfRange);
+    return boatText[0] - u'0';
+}
+
+}  // namespace ap

@@ -1,0 +1,224 @@
+// The race results file of a day ("K" + date, plain text or LZH archive): how it is named and
+// found, how an archived copy is unpacked, how a venue and a race are located, and the typed
+// values of the lines that the result panel, the race result window and the forecast check read.
+//
+// The file is read whole into a `ResultsFile` (decoded lines and a reading position); the readers
+// walk it line by line with their own counting. Reading past the last line raises AppError 62; a
+// file that does not exist raises 53 (75/76 for an unreadable path or a missing folder). Column
+// fields never fail: a field beyond the end of a short line is empty and a non-number reads as 0.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ap {
+
+struct RaceDayStore;
+class ExtractionSession;
+
+inline constexpr char16_t kResultsExtractionFailed[] = u"競走結果ファイルの展開に失敗しました。";
+inline constexpr char16_t kResultsArchiveCopyName[] = u"~k_lzh.tmp";
+inline constexpr char16_t kResultsFormatError[] =
+    u"AP予想結果ファイルまたは、競走結果ファイルフォーマットが違います。";
+
+// "競走結果ファイル「" + name + "」ファイルまたは、lzhファイルがみつかりません。"
+std::u16string ResultsNotFoundMessage(std::u16string_view messageName);
+
+// ---------------------------------------------------------------------------------------------
+// Names and opening
+
+struct ResultsNames {
+    std::u16string Plain;    // "K" + the last 10 characters of the base name (B240401.TXT -> K240401.TXT)
+    std::u16string Archive;  // the plain name up to and including its first "." + "lzh"
+};
+
+// The names of the results file that belongs to `baseName` (the entry file or a forecast file).
+ResultsNames ResultsFileNames(std::u16string_view baseName);
+
+// "~" + the plain name from its second character up to and including its first "." + "tmp"
+// (K240401.TXT -> ~240401.tmp).
+std::u16string ResultsExtractionName(std::u16string_view plainName);
+
+// Full path of the file in `folder` whose name equals `name` ignoring the letter case of ASCII
+// letters (an exact match wins); nullopt when there is none. Only regular files count. An empty
+// folder is the current folder.
+std::optional<std::u16string> FindFileIgnoringCase(std::u16string_view folder, std::u16string_view name);
+
+// Where the results are read from and the name to put in messages.
+struct ResultsLocation {
+    std::u16string Path;
+    std::u16string MessageName;
+    bool Extracted = false;  // read from an extraction in `AppFolder`
+};
+
+// Looks up the plain file and the archive in `folder`. Neither there: nullopt. The archive with an
+// extractor present (`ArchiveSupport` 1): extracted through `session` (copy "~k_lzh.tmp", the
+// extraction name, the failure message shown once) and read from `AppFolder`, even when the plain
+// file exists too; `ArchiveSupport` is then 2 until the session ends or `ReleaseResultsFile`.
+// Otherwise the plain file (which may not exist: an archive without an extractor ends in the
+// reader's not-found message for the plain name). A failed copy of the archive raises AppError.
+std::optional<ResultsLocation> OpenResultsFile(RaceDayStore& store, ExtractionSession& session,
+                                               std::u16string_view folder, const ResultsNames& names);
+
+// After a reader is done (normally or after an error): when `ArchiveSupport` is 2, deletes every
+// "~*.tmp" in `AppFolder` and sets it back to 1. Calling it again does nothing.
+void ReleaseResultsFile(RaceDayStore& store);
+
+// ---------------------------------------------------------------------------------------------
+// Sequential reading
+
+struct ResultsFile {
+    std::vector<std::u16string> Lines;  // decoded, without line ends
+    std::size_t Next = 0;               // index of the next line to read
+};
+
+// Reads and decodes the whole file (AppError 53/75/76 as for any read).
+ResultsFile LoadResultsFile(std::u16string_view path);
+// The same from bytes already in memory.
+ResultsFile ResultsFileFromBytes(std::string_view bytes);
+
+// The next line; AppError 62 when the file has no more lines.
+const std::u16string& ReadLine(ResultsFile& file);
+// The line read last ("" before the first read).
+const std::u16string& CurrentLine(const ResultsFile& file);
+// Reads `count` lines and returns the last of them.
+const std::u16string& SkipLines(ResultsFile& file, int count);
+
+// ---------------------------------------------------------------------------------------------
+// Venue block
+
+// jj + "KBGN" (01KBGN for venue 1).
+std::u16string VenueBeginLine(int venue);
+// Trimmed line with "END" at characters 4-6: a venue's end line (line 27 of a cancelled meeting).
+bool IsVenueEndLine(std::u16string_view line);
+// Trimmed line with "BGN" at characters 4-6.
+bool IsAnyVenueBeginLine(std::u16string_view line);
+
+// Reads from the current position until a line equals the venue's begin line and returns that
+// line's index; the begin line is then the current line. AppError 62 when the venue is not there.
+std::size_t FindVenueBlock(ResultsFile& file, int venue);
+
+inline constexpr int kVenueStatusLine = 1;   // empty while the venue's races are not all finished
+inline constexpr int kFirstRaceLine = 27;    // header of race 1, or the end line of a cancelled meeting
+
+enum class VenueStatus { Racing, NotFinished, Cancelled };
+
+// Right after `FindVenueBlock`: reads line 1 of the block and, unless it is empty (not finished;
+// only tested when `testLine1`), lines 2 to 27. Racing leaves line 27 (race 1's header) current.
+VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1 = true);
+
+// ---------------------------------------------------------------------------------------------
+// Race section (offsets from the race header H)
+
+inline constexpr int kFinishLinesOffset = 3;   // H+3 .. H+8, in finishing order
+inline constexpr int kSeparatorOffset = 9;
+inline constexpr int kWinLineOffset = 10;      // or "レース不成立"
+inline constexpr int kPlaceLineOffset = 11;
+inline constexpr int kFirstPairLineOffset = 12;  // H+13 when H+12 is empty
+
+// Characters 3-5 trimmed equal the race number without leading zero + "R".
+bool IsRaceHeader(std::u16string_view line, int race);
+// Starting with the current line (line 27 of the block after `ReadVenueStatus`), reads on until a
+// race header of `race`; returns its index and leaves it current. Not bounded by the venue's end
+// line; AppError 62 at the end of the file.
+std::size_t FindRaceSection(ResultsFile& file, int race);
+
+// Trimmed line is "レース不成立".
+bool IsVoidRaceLine(std::u16string_view line);
+// Last three characters "不成立": the exacta and quinella bets are void.
+bool IsVoidPairLine(std::u16string_view line);
+
+struct FinishLine {
+    std::u16string Text;
+    std::u16string Finish;       // characters 3-4: "01".."06" or a code
+    std::u16string Boat;         // character 7
+    std::u16string RacerName;    // characters 14-20
+    int ColumnShift = 0;         // 1 when the value of character 39 is 0 (every later column moves right)
+    std::u16string Course;       // character 39+S; " " when the boat did not start
+    std::u16string StartTiming;  // characters 43+S..47+S
+    char16_t StartMark = u' ';   // character 43+S: ' ', 'F' (flying) or 'L' (late)
+    double StartSeconds = 0;     // value of characters 44+S..47+S
+    std::u16string RaceTime;     // characters 53+S..58+S
+    char16_t RefundCode = 0;     // 'F', 'L' or 'K' when the trimmed line begins with one (tickets refunded)
+
+    bool Refunded() const { return RefundCode != 0; }
+};
+FinishLine ParseFinishLine(std::u16string_view line);
+
+struct WinLine {
+    std::u16string Text;
+    int Boat = 0;                 // value of character 14; 0 on a special payout line
+    std::u16string BoatText;      // character 14
+    bool SpecialPayout = false;   // Boat 0 and "特払い" at characters 17-19
+    long long SpecialAmount = 0;  // characters 20-24
+    long long Payout = 0;         // characters 23-27
+    bool HasSecond = false;       // dead heat: the line has at least 30 characters
+    std::u16string SecondBoatText;  // character 30
+    long long SecondPayout = 0;     // characters 39-43
+};
+WinLine ParseWinLine(std::u16string_view line);
+
+struct PlaceLine {
+    std::u16string Text;
+    std::u16string Field;         // characters 14-21, trimmed
+    bool Void = false;            // "不成立"
+    bool SpecialPayout = false;   // "特払い"
+    long long SpecialAmount = 0;  // characters 20-24
+    int Count = 0;                // place boats given: 0 to 3 (2 from 30 characters on, 3 from 46)
+    std::array<std::u16string, 3> BoatText{};  // characters 14, 30, 46
+    std::array<long long, 3> Payout{};         // characters 23-27, 39-43, 55-59
+};
+PlaceLine ParsePlaceLine(std::u16string_view line);
+
+// The named bet types of a pair line; a blank bet type is a `ContinuationLine` (one more winning
+// combination of a dead heat, of the bet type of the named line above it).
+enum class PairKind { Exacta, Quinella, Continuation, Other };
+
+struct PairLine {
+    std::u16string Text;
+    std::u16string BetType;       // characters 9-10: "連単", "連複", blank on a continuation line
+    PairKind Kind = PairKind::Other;
+    PairKind Continues = PairKind::Other;  // Exacta or Quinella: the kind this line pays (named
+                                           // or continued); Other before any named line
+    std::u16string Combination;   // characters 14-19, trimmed ("1-6")
+    std::u16string PayoutText;    // characters 23-29, trimmed
+    long long Payout = 0;
+    std::u16string Popularity;    // characters 36-39, trimmed
+    std::u16string Technique;     // characters 50-59, trimmed
+
+    bool IsContinuationLine() const { return Kind == PairKind::Continuation; }
+};
+// `previous` is the kind paid by the line above (Other for the first line).
+PairLine ParsePairLine(std::u16string_view line, PairKind previous = PairKind::Other);
+
+// A race section read the way the payouts are read: H+1 (winning technique at characters 51-55),
+// H+2, the six finishing lines, the separator, H+10; when the race is void nothing more. Else H+11,
+// H+12 (H+13 when H+12 is empty); when the exacta and quinella bets are void one further line is
+// read (kept as `VoidFollowingLine`) and nothing more. Else (one more line when the current one is
+// empty) the pair lines up to the first empty line, which is read too.
+struct RaceSection {
+    std::size_t HeaderIndex = 0;
+    std::u16string Header;
+    std::u16string FirstLine;   // H+1
+    std::u16string Technique;   // characters 51-55 of H+1, trimmed
+    std::array<FinishLine, 6> Finishers{};
+    bool RaceVoid = false;
+    WinLine Win;
+    PlaceLine Place;
+    bool PairBetsVoid = false;
+    std::u16string VoidFollowingLine;
+    std::vector<PairLine> Pairs;
+};
+
+// Reads the section whose header `FindRaceSection` has just found.
+RaceSection ReadRaceSection(ResultsFile& file);
+
+// The boat picture a boat character selects: 0..6 for "0".."6" (0 is the empty picture). Any
+// other text selects none: AppError 9.
+int BoatPicture(std::u16string_view boatText);
+
+}  // namespace ap
