@@ -1,0 +1,110 @@
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QTranslator>
+
+#include "core/platform.h"
+#include "core/startup.h"
+#include "ui/main_window.h"
+#include "ui/settings_window.h"
+#include "ui/splash_window.h"
+
+namespace ap {
+
+namespace {
+
+const QString kDefaultFamily = QStringLiteral("IPAPGothic");
+
+// Loads a font file of the IPA packages when fontconfig does not list the family.
+void EnsureFamily(const QString& family, const QStringList& files) {
+    if (QFontDatabase::families().contains(family)) return;
+    for (const QString& file : files) {
+        if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0) return;
+    }
+}
+
+}  // namespace
+
+void SetUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Aquaprognosis"));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+
+    // The program speaks Japanese whatever the locale: so do Qt's own buttons and dialogs.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+
+    EnsureFamily(kDefaultFamily, {QStringLiteral("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"),
+                                  QStringLiteral("/usr/share/fonts/truetype/ipafont-gothic/ipagp.ttf")});
+    EnsureFamily(QStringLiteral("IPAMincho"), {QStringLiteral("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"),
+                                               QStringLiteral("/usr/share/fonts/truetype/ipafont-mincho/ipam.ttf")});
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), kDefaultFamily);
+
+    QFont font(kDefaultFamily);
+    font.setPointSize(9);
+    QApplication::setFont(font);
+}
+
+Application::Application(PlatformServices& platform, std::u16string startFolder)
+    : platform_(platform), startFolder_(std::move(startFolder)) {}
+
+Application::~Application() = default;
+
+bool Application::Start() {
+    splash_ = std::make_unique<frmSplash>(store_.AppVersion);
+    splash_->show();
+    QCoreApplication::processEvents();
+
+    for (;;) {
+        const StartupOutcome outcome = LoadSettingsAndRacers(store_, platform_, splash_.get(), startFolder_);
+        if (outcome == StartupOutcome::Ready) break;
+        if (outcome == StartupOutcome::SettingsMissing) {
+            // First start: the user names the racer file and the format, and start-up reads the
+            // settings again; "ｷｬﾝｾﾙ" ends the program.
+            Form9 settings(store_, platform_, splash_.get());
+            if (settings.exec() == QDialog::Accepted) continue;
+            exitCode_ = 0;
+        } else {
+            exitCode_ = 1;
+        }
+        splash_->close();
+        return false;
+    }
+    HoldSplash();
+    splash_->close();
+    return true;
+}
+
+void Application::HoldSplash() {
+    if (splashDelay_ <= 0 || !splash_->isVisible()) return;
+    QEventLoop loop;
+    QTimer::singleShot(splashDelay_, &loop, &QEventLoop::quit);
+    connect(splash_.get(), &frmSplash::closed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Application::ShowMainWindows() {
+    mainWindow_ = std::make_unique<Form1>(store_, platform_);
+    connect(mainWindow_.get(), &Form1::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    mainWindow_->showMaximized();
+    QTimer::singleShot(0, mainWindow_.get(), &Form1::OpenEntryWindow);
+}
+
+int Application::Run() {
+    if (!Start()) return exitCode_;
+    ShowMainWindows();
+    return QApplication::exec();
+}
+
+}  // namespace ap

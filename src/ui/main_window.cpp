@@ -1,0 +1,508 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/platform.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "ui/click_label.h"
+#include "ui/entry_window.h"
+#include "ui/pictures.h"
+#include "ui/settings_window.h"
+#include "ui/twips.h"
+
+namespace ap {
+
+namespace {
+
+// Sizes of the window design, in twips.
+constexpr double kCardHeadRowHeight = 330;
+constexpr double kCardRowHeight = 480;
+constexpr double kPlateSide = 380;
+constexpr double kToolButtonWidth = 1900;
+constexpr double kVenueListWidth = 2000;
+constexpr double kRaceListWidth = 1000;
+
+const QString kStyle = QStringLiteral(
+    "QWidget#CentralPanel { background: #c8c8c8; }"
+    "QFrame#VenueHeader, QFrame#RaceHeader { background: #f7f7f2; border: 1px solid #8a8a8a; }"
+    "QFrame#RaceCard, QFrame#ForecastTableFrame { background: #6f7d92; border: 1px solid #4d5a6e; }"
+    "QLabel[cell=\"head\"] { background: #23467f; color: #ffffff; font-weight: bold; }"
+    "QLabel[cell=\"data\"] { background: #ffffff; color: #000000; }"
+    "QFrame[panel=\"true\"] { background: #f4f6f9; border: 1px solid #8a96a8; }"
+    "QLabel[panelHead=\"true\"] { background: #2d5aa0; color: #ffffff; font-weight: bold;"
+    " padding: 2px 6px; }"
+    "QLabel#Title { color: #0b2d5e; }"
+    "QLabel#Jyo, QLabel#JyoCaption { color: #8a1010; }");
+
+QLabel* Caption(QWidget* parent, const QString& text, double points = 0, bool bold = false,
+                const char* name = nullptr) {
+    auto* label = new QLabel(text, parent);
+    if (name) label->setObjectName(QLatin1String(name));
+    if (points > 0 || bold) {
+        QFont font = label->font();
+        if (points > 0) font.setPointSizeF(points);
+        font.setBold(bold);
+        label->setFont(font);
+    }
+    return label;
+}
+
+template <typename Label = QLabel>
+Label* CardCell(QWidget* parent, const QString& name, const QString& text, bool head,
+                Qt::Alignment align = Qt::AlignCenter) {
+    auto* label = new Label(text, parent);
+    if (!name.isEmpty()) label->setObjectName(name);
+    label->setProperty("cell", head ? "head" : "data");
+    label->setAlignment(align);
+    label->setMargin(head ? 1 : 2);
+    if (!head) {
+        QFont font = label->font();
+        font.setPointSizeF(11);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// A panel with a heading bar and an empty body for the views that fill it.
+QFrame* Panel(QWidget* parent, const QString& heading, const char* bodyName, QWidget** body,
+              QLabel* headingExtra = nullptr) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("panel", true);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* head = new QWidget(frame);
+    auto* headLayout = new QHBoxLayout(head);
+    headLayout->setContentsMargins(0, 0, 0, 0);
+    headLayout->setSpacing(0);
+    auto* title = new QLabel(heading, head);
+    title->setProperty("panelHead", true);
+    headLayout->addWidget(title, 1);
+    if (headingExtra) {
+        headingExtra->setParent(head);
+        headingExtra->setProperty("panelHead", true);
+        headingExtra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headLayout->addWidget(headingExtra);
+    }
+    layout->addWidget(head);
+    *body = new QWidget(frame);
+    (*body)->setObjectName(QLatin1String(bodyName));
+    layout->addWidget(*body, 1);
+    return frame;
+}
+
+}  // namespace
+
+Form1::Form1(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
+    : QMainWindow(parent), store_(store), platform_(platform) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("競艇予想Ａqua Prognosis"));
+    setStyleSheet(kStyle);
+
+    BuildMenus();
+    BuildToolbar();
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CentralPanel"));
+    central->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QVBoxLayout(central);
+    const int gap = TwipsToPixels(90, this);
+    layout->setContentsMargins(gap, gap, gap, gap);
+    layout->setSpacing(gap);
+    layout->addWidget(BuildVenueHeader());
+    layout->addWidget(BuildRaceHeader());
+    layout->addWidget(BuildRaceCard());
+    layout->addWidget(BuildTabs(), 1);
+    setCentralWidget(central);
+}
+
+Form1::~Form1() = default;
+
+Form2* Form1::EntryWindow() const { return entryWindow_.data(); }
+
+void Form1::BuildMenus() {
+    auto action = [this](QMenu* menu, const char* name, const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    mnuFile = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileOpen = action(mnuFile, "mnuFileOpen", QStringLiteral("出走ファイルを読み込む"));
+    mnuFileOutput = action(mnuFile, "mnuFileOutput", QStringLiteral("予想結果をファイルへ出力する"));
+    mnuFile->addSeparator();
+    mnuFilePrint = action(mnuFile, "mnuFilePrint", QStringLiteral("予想結果を含め印刷"));
+    mnuFile->addSeparator();
+    mnuFileExit = action(mnuFile, "mnuFileExit", QStringLiteral("終了(&X)"));
+
+    mnuTool = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
+    mnuTool->setObjectName(QStringLiteral("mnuTool"));
+    mnuToolCheck = action(mnuTool, "mnuToolCheck", QStringLiteral("予想結果ファイルの照合"));
+    mnuTool->addSeparator();
+    mnuToolSettings = action(mnuTool, "mnuToolSettings", QStringLiteral("環境設定"));
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpContents = action(mnuHelp, "mnuHelpContents", QStringLiteral("目次とキーワード"));
+    mnuHelpHomePage = action(mnuHelp, "mnuHelpHomePage", QStringLiteral("A/Pのホームページ"));
+    mnuHelp->addSeparator();
+    mnuHelpAbout = action(mnuHelp, "mnuHelpAbout", QStringLiteral("バージョン情報"));
+
+    connect(mnuFileOpen, &QAction::triggered, this, &Form1::OpenEntryWindow);
+    connect(mnuFileOutput, &QAction::triggered, this, &Form1::Command2_Click);
+    connect(mnuFilePrint, &QAction::triggered, this, &Form1::mnuFilePrint_Click);
+    connect(mnuFileExit, &QAction::triggered, this, &Form1::mnuFileExit_Click);
+    connect(mnuToolCheck, &QAction::triggered, this, &Form1::mnuToolCheck_Click);
+    connect(mnuToolSettings, &QAction::triggered, this, &Form1::OpenSettingsWindow);
+    connect(mnuHelpContents, &QAction::triggered, this, &Form1::mnuHelpContents_Click);
+    connect(mnuHelpHomePage, &QAction::triggered, this, &Form1::mnuHelpHomePage_Click);
+    connect(mnuHelpAbout, &QAction::triggered, this, &Form1::mnuHelpAbout_Click);
+}
+
+void Form1::BuildToolbar() {
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    Toolbar1->toggleViewAction()->setVisible(false);
+
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, Toolbar1);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumWidth(TwipsToPixels(kToolButtonWidth, this));
+        b->setFocusPolicy(Qt::TabFocus);
+        Toolbar1->addWidget(b);
+        return b;
+    };
+    Command2 = button("Command2", QStringLiteral("全レースファイル出力"));
+    Command5 = button("Command5", QStringLiteral("出走メンバ一覧"));
+    Toolbar1->addSeparator();
+    Command4 = button("Command4", QStringLiteral("前レース"));
+    Command3 = button("Command3", QStringLiteral("次レース"));
+    Toolbar1->addSeparator();
+
+    Combo1 = new QComboBox(Toolbar1);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setMinimumWidth(TwipsToPixels(kVenueListWidth, this));
+    Toolbar1->addWidget(Combo1);
+    Combo2 = new QComboBox(Toolbar1);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Combo2->setMinimumWidth(TwipsToPixels(kRaceListWidth, this));
+    Toolbar1->addWidget(Combo2);
+
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(Combo2, &QComboBox::currentIndexChanged, this, &Form1::Combo2_Click);
+}
+
+QWidget* Form1::BuildVenueHeader() {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("VenueHeader"));
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(TwipsToPixels(150, this), TwipsToPixels(45, this), TwipsToPixels(150, this),
+                             TwipsToPixels(45, this));
+    grid->setHorizontalSpacing(TwipsToPixels(90, this));
+    grid->setVerticalSpacing(0);
+
+    Jyo = Caption(frame, QString(), 16, true, "Jyo");
+    Jyo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Jyo->setMinimumWidth(TwipsToPixels(1200, this));
+    auto* jyoCaption = Caption(frame, QStringLiteral("競艇場"), 16, true, "JyoCaption");
+    Title = Caption(frame, QString(), 18, true, "Title");
+    Hizuke = Caption(frame, QString(), 10, false, "Hizuke");
+
+    grid->addWidget(Jyo, 0, 0);
+    grid->addWidget(jyoCaption, 0, 1);
+    grid->addWidget(Title, 0, 2);
+    grid->addWidget(Hizuke, 1, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+    return frame;
+}
+
+QWidget* Form1::BuildRaceHeader() {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("RaceHeader"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(TwipsToPixels(150, this), TwipsToPixels(30, this), TwipsToPixels(150, this),
+                            TwipsToPixels(30, this));
+    row->setSpacing(TwipsToPixels(60, this));
+
+    row->addWidget(Caption(frame, QStringLiteral("第"), 14, true));
+    Race = Caption(frame, QString(), 14, true, "Race");
+    Race->setAlignment(Qt::AlignCenter);
+    Race->setMinimumWidth(TwipsToPixels(450, this));
+    row->addWidget(Race);
+    row->addWidget(Caption(frame, QStringLiteral("レース"), 14, true));
+    row->addSpacing(TwipsToPixels(240, this));
+    Race_Name = Caption(frame, QString(), 14, true, "Race_Name");
+    row->addWidget(Race_Name, 1);
+
+    row->addWidget(Caption(frame, QStringLiteral("電話投票締切予定"), 10, true));
+    Tel_Time = Caption(frame, QString(), 12, true, "Tel_Time");
+    Tel_Time->setMinimumWidth(TwipsToPixels(900, this));
+    row->addWidget(Tel_Time);
+    row->addSpacing(TwipsToPixels(240, this));
+    row->addWidget(Caption(frame, QStringLiteral("舟券取扱"), 10, true));
+    Toriatukai = Caption(frame, QString(), 12, true, "Toriatukai");
+    Toriatukai->setMinimumWidth(TwipsToPixels(1300, this));
+    row->addWidget(Toriatukai);
+    return frame;
+}
+
+QFrame* Form1::BuildRaceCard() {
+    RaceCard = new QFrame(this);
+    RaceCard->setObjectName(QStringLiteral("RaceCard"));
+    auto* grid = new QGridLayout(RaceCard);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(1);
+
+    // Column widths in twips; the columns grow with the window in proportion to them.
+    static constexpr double kWidths[22] = {600, 900, 1500, 600, 900, 600, 600, 800, 800, 800, 800,
+                                           600, 800, 600, 800, 480, 480, 480, 480, 480, 480, 650};
+    for (int c = 0; c < 22; ++c) {
+        grid->setColumnMinimumWidth(c, TwipsToPixels(kWidths[c], this));
+        grid->setColumnStretch(c, static_cast<int>(kWidths[c] / 10));
+    }
+    grid->setRowMinimumHeight(0, TwipsToPixels(kCardHeadRowHeight, this));
+    grid->setRowMinimumHeight(1, TwipsToPixels(kCardHeadRowHeight, this));
+
+    auto head = [&](const QString& text, int row, int col, int rowSpan = 1, int colSpan = 1) {
+        grid->addWidget(CardCell(RaceCard, QString(), text, true), row, col, rowSpan, colSpan);
+    };
+    const char* singles[] = {"枠番", "登録番号", "選手名", "年齢", "出身地", "体重", "級別"};
+    for (int c = 0; c < 7; ++c) head(QString::fromUtf8(singles[c]), 0, c, 2);
+    const char* groups[] = {"全国", "当地", "モーター", "ボート"};
+    const char* subs[][2] = {{"勝率", "複率"}, {"勝率", "複率"}, {"No.", "複率"}, {"No.", "複率"}};
+    for (int g = 0; g < 4; ++g) {
+        head(QString::fromUtf8(groups[g]), 0, 7 + 2 * g, 1, 2);
+        head(QString::fromUtf8(subs[g][0]), 1, 7 + 2 * g);
+        head(QString::fromUtf8(subs[g][1]), 1, 8 + 2 * g);
+    }
+    head(QStringLiteral("今節成績"), 0, 15, 1, 6);
+    const char* days[] = {"１", "２", "３", "４", "５", "６"};
+    for (int d = 0; d < 6; ++d) head(QString::fromUtf8(days[d]), 1, 15 + d);
+    head(QStringLiteral("早見"), 0, 21, 2);
+
+    const QSize plate = TwipsSize(kPlateSide, kPlateSide, this);
+    for (int b = 0; b < 6; ++b) {
+        RaceCardRow& r = Card[b];
+        const int row = 2 + b;
+        const QString n = QString::number(b);
+        grid->setRowMinimumHeight(row, TwipsToPixels(kCardRowHeight, this));
+        auto cell = [&](const char* name, int col, Qt::Alignment align = Qt::AlignCenter) {
+            QLabel* label = CardCell(RaceCard, QLatin1String(name) + QLatin1Char('_') + n, QString(), false, align);
+            grid->addWidget(label, row, col);
+            return label;
+        };
+        r.Image1 = cell("Image1", 0);
+        r.Image1->setPixmap(BoatPlate(b + 1, plate));
+        r.N_No = CardCell<ClickLabel>(RaceCard, QStringLiteral("N_No_") + n, QString(), false);
+        r.N_No->setCursor(Qt::PointingHandCursor);
+        grid->addWidget(r.N_No, row, 1);
+        r.N_Name = cell("N_Name", 2, Qt::AlignLeft | Qt::AlignVCenter);
+        QFont nameFont = r.N_Name->font();
+        nameFont.setBold(true);
+        r.N_Name->setFont(nameFont);
+        r.N_Nen = cell("N_Nen", 3);
+        r.N_DATA1 = cell("N_DATA1", 4);
+        r.N_Weight = cell("N_Weight", 5);
+        r.N_CLASS = cell("N_CLASS", 6);
+        r.Z_Win = cell("Z_Win", 7, Qt::AlignRight | Qt::AlignVCenter);
+        r.Z_Fuku = cell("Z_Fuku", 8, Qt::AlignRight | Qt::AlignVCenter);
+        r.T_Win = cell("T_Win", 9, Qt::AlignRight | Qt::AlignVCenter);
+        r.T_Fuku = cell("T_Fuku", 10, Qt::AlignRight | Qt::AlignVCenter);
+        r.M_No = cell("M_No", 11);
+        r.M_Fuku = cell("M_Fuku", 12, Qt::AlignRight | Qt::AlignVCenter);
+        r.B_No = cell("B_No", 13);
+        r.B_Fuku = cell("B_Fuku", 14, Qt::AlignRight | Qt::AlignVCenter);
+        for (int d = 0; d < 6; ++d) {
+            r.Res[d] = CardCell(RaceCard, QStringLiteral("Res_%1_%2").arg(d + 1).arg(b), QString(), false);
+            grid->addWidget(r.Res[d], row, 15 + d);
+        }
+        r.Hayami = CardCell<ClickLabel>(RaceCard, QStringLiteral("Hayami_") + n, QString(), false);
+        grid->addWidget(r.Hayami, row, 21);
+
+        connect(r.N_No, &ClickLabel::clicked, this, [this, b] { N_No_Click(b); });
+        connect(r.Hayami, &ClickLabel::doubleClicked, this, [this, b] { Hayami_DblClick(b); });
+    }
+    RaceCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return RaceCard;
+}
+
+QTabWidget* Form1::BuildTabs() {
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    QFont tabFont = SSTab1->font();
+    tabFont.setPointSizeF(10);
+    SSTab1->tabBar()->setFont(tabFont);
+
+    auto page = [this](const QString& caption) {
+        auto* w = new QWidget(SSTab1);
+        auto* row = new QHBoxLayout(w);
+        const int gap = TwipsToPixels(90, this);
+        row->setContentsMargins(gap, gap, gap, gap);
+        row->setSpacing(gap);
+        SSTab1->addTab(w, caption);
+        return row;
+    };
+
+    QHBoxLayout* basics = page(QStringLiteral("基本データ"));
+    basics->addWidget(Panel(this, QStringLiteral("平均スタートタイミング"), "StartTimingPanel", &StartTimingPanel), 1);
+    basics->addWidget(Panel(this, QStringLiteral("モーター／ボート複勝率"), "MotorBoatPanel", &MotorBoatPanel), 1);
+    auto* unit = new QLabel(QStringLiteral("単位：％"));
+    unit->setObjectName(QStringLiteral("EntryDataUnit"));
+    basics->addWidget(Panel(this, QStringLiteral("進入データ"), "EntryDataPanel", &EntryDataPanel, unit), 1);
+
+    QHBoxLayout* entry = page(QStringLiteral("進入予想"));
+    entry->addWidget(Panel(this, QStringLiteral("進入予想"), "EntryForecastPanel", &EntryForecastPanel), 1);
+    entry->addWidget(Panel(this, QStringLiteral("ＳＴＡＲＴ予想"), "StartForecastPanel", &StartForecastPanel), 1);
+    entry->addWidget(Panel(this, QStringLiteral("展開予想"), "DevelopmentPanel", &DevelopmentPanel), 1);
+
+    QHBoxLayout* tickets = page(QStringLiteral("舟券予想"));
+    auto* tableSide = new QWidget(this);
+    auto* tableLayout = new QVBoxLayout(tableSide);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tableFrame = new QFrame(tableSide);
+    tableFrame->setObjectName(QStringLiteral("ForecastTableFrame"));
+    auto* frameLayout = new QVBoxLayout(tableFrame);
+    frameLayout->setContentsMargins(1, 1, 1, 1);
+    ForecastTable = new QWidget(tableFrame);
+    ForecastTable->setObjectName(QStringLiteral("ForecastTable"));
+    frameLayout->addWidget(ForecastTable);
+    ForecastGrid = new QGridLayout(ForecastTable);
+    ForecastGrid->setContentsMargins(0, 0, 0, 0);
+    ForecastGrid->setSpacing(1);
+    static constexpr double kTableWidths[7] = {600, 600, 1400, 1500, 1500, 1500, 1000};
+    const char* captions[7] = {"枠番", "予想", "選手名", "能力", "ﾓｰﾀｰ", "ST", "総合値"};
+    for (int c = 0; c < 7; ++c) {
+        ForecastGrid->addWidget(CardCell(ForecastTable, QString(), QString::fromUtf8(captions[c]), true), 0, c);
+        ForecastGrid->setColumnMinimumWidth(c, TwipsToPixels(kTableWidths[c], this));
+        ForecastGrid->setColumnStretch(c, static_cast<int>(kTableWidths[c] / 10));
+    }
+    ForecastGrid->setRowMinimumHeight(0, TwipsToPixels(kCardHeadRowHeight, this));
+    tableLayout->addWidget(tableFrame);
+    tableLayout->addStretch(1);
+    tickets->addWidget(tableSide, 5);
+
+    PicksFrame = Panel(this, QStringLiteral("本命舟券予想"), "PicksPanel", &PicksPanel);
+    PicksFrame->setObjectName(QStringLiteral("PicksFrame"));
+    auto* picksLayout = new QVBoxLayout(PicksPanel);
+    picksLayout->addStretch(1);
+    Command1 = new QPushButton(QStringLiteral("レース結果詳細"), PicksPanel);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->hide();
+    picksLayout->addWidget(Command1, 0, Qt::AlignRight);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    tickets->addWidget(PicksFrame, 3);
+
+    ResultFrame = Panel(this, QStringLiteral("レース結果"), "ResultPanel", &ResultPanel);
+    ResultFrame->setObjectName(QStringLiteral("ResultFrame"));
+    ResultFrame->hide();
+    tickets->addWidget(ResultFrame, 3);
+    return SSTab1;
+}
+
+bool Form1::RaceDayGuard() {
+    if (!store_.Jyo.empty()) return true;
+    platform_.ShowMessage(this, kNoRaceDayMessage, MsgIcon::Warning);
+    return false;
+}
+
+void Form1::OpenEntryWindow() {
+    try {
+        if (entryWindow_ && entryWindow_->isVisible()) throw AppError(kFormAlreadyShown);
+        // Each opening starts from a fresh window, its venue buttons disabled.
+        delete entryWindow_.data();
+        entryWindow_ = new Form2(store_, platform_, this);
+        entryWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        entryWindow_->exec();
+    } catch (const AppError& e) {
+        if (e.number() == kFormAlreadyShown) {
+            platform_.ShowMessage(this, kEntryWindowShownMessage, MsgIcon::Error);
+        } else {
+            platform_.ShowMessage(this, FailureMessage(kUnexpectedError, kMarkerForm1, e), MsgIcon::Error);
+        }
+    }
+}
+
+void Form1::OpenSettingsWindow() {
+    Form9 settings(store_, platform_, this);
+    settings.exec();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void Form1::Command1_Click() {}
+
+void Form1::Command2_Click() {
+    if (!RaceDayGuard()) return;
+}
+
+void Form1::Command3_Click() {
+    if (!RaceDayGuard()) return;
+}
+
+void Form1::Command4_Click() {
+    if (!RaceDayGuard()) return;
+}
+
+void Form1::Command5_Click() {
+    if (!RaceDayGuard()) return;
+}
+
+void Form1::Combo1_Click(int index) {
+    if (index < 0) return;
+}
+
+void Form1::Combo2_Click(int index) {
+    if (index < 0) return;
+}
+
+void Form1::N_No_Click(int row) {
+    const std::u16string text = Card[row].N_No->text().toStdU16String();
+    if (text.empty()) return;
+    store_.SelectedRacerNo = static_cast<long>(ReadInteger(text));
+}
+
+void Form1::Hayami_DblClick(int row) {
+    (void)row;
+    if (!RaceDayGuard()) return;
+}
+
+void Form1::mnuFilePrint_Click() {
+    if (!RaceDayGuard()) return;
+}
+
+void Form1::mnuFileExit_Click() {
+    // Ends at once: nothing is asked or saved.
+    QCoreApplication::exit(0);
+}
+
+void Form1::mnuToolCheck_Click() {}
+void Form1::mnuHelpContents_Click() {}
+void Form1::mnuHelpHomePage_Click() {}
+void Form1::mnuHelpAbout_Click() {}
+
+}  // namespace ap

@@ -1,0 +1,165 @@
+// The main window `Form1`: toolbar with the venue and race lists, the venue and race headers, the
+// race card of six boats, the tabbed forecast panels and the menus. It shows one race at a time;
+// the current venue and race live in the store (`WK_RCnt`, `WK_Race`, `Jyo`), not in the window.
+//
+// Controls carry the names of the window design as object names and are public members, so the
+// code that fills them (race card, forecast, result panel) and the tests reach them directly.
+// Closing the window ends the program.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+
+namespace ap {
+
+struct RaceDayStore;
+class PlatformServices;
+class ClickLabel;
+class Form2;
+
+// Shown by every command that needs a race day when no venue is current.
+inline constexpr char16_t kNoRaceDayMessage[] =
+    u"出走表ファイルが読み込まれていません。「ファイル」メニューから出走表ファイルを読込んでください。";
+// Shown when the entry window is asked to open while it is already on screen (error 400).
+inline constexpr char16_t kEntryWindowShownMessage[] = u"出走登録画面は既に表示されています。";
+
+// One row of the race card; row b - 1 belongs to boat b.
+struct RaceCardRow {
+    QLabel* Image1 = nullptr;   // boat-number plate
+    ClickLabel* N_No = nullptr; // registration number; a click opens the racer detail
+    QLabel* N_Name = nullptr;
+    QLabel* N_Nen = nullptr;
+    QLabel* N_DATA1 = nullptr;
+    QLabel* N_Weight = nullptr;
+    QLabel* N_CLASS = nullptr;
+    QLabel* Z_Win = nullptr;
+    QLabel* Z_Fuku = nullptr;
+    QLabel* T_Win = nullptr;
+    QLabel* T_Fuku = nullptr;
+    QLabel* M_No = nullptr;
+    QLabel* M_Fuku = nullptr;
+    QLabel* B_No = nullptr;
+    QLabel* B_Fuku = nullptr;
+    std::array<QLabel*, 6> Res{};   // Res_1 .. Res_6
+    ClickLabel* Hayami = nullptr;   // a double click jumps to the race it names
+};
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1(RaceDayStore& store, PlatformServices& platform, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    RaceDayStore& Store() { return store_; }
+    PlatformServices& Platform() { return platform_; }
+
+    // True when a venue is current; otherwise shows the race-day message and returns false.
+    bool RaceDayGuard();
+    // Opens a fresh entry window as a modal dialog over this window; when one is already on
+    // screen, shows the message of error 400 instead.
+    void OpenEntryWindow();
+    // The entry window while it exists (it is discarded when it closes).
+    Form2* EntryWindow() const;
+    // Opens the settings window as a modal dialog.
+    void OpenSettingsWindow();
+
+    // Toolbar.
+    QToolBar* Toolbar1 = nullptr;
+    QPushButton* Command2 = nullptr;  // 全レースファイル出力
+    QPushButton* Command5 = nullptr;  // 出走メンバ一覧
+    QPushButton* Command4 = nullptr;  // 前レース
+    QPushButton* Command3 = nullptr;  // 次レース
+    QComboBox* Combo1 = nullptr;      // venues
+    QComboBox* Combo2 = nullptr;      // races of the current venue
+
+    // Venue and race headers.
+    QLabel* Jyo = nullptr;
+    QLabel* Hizuke = nullptr;
+    QLabel* Title = nullptr;
+    QLabel* Tel_Time = nullptr;
+    QLabel* Toriatukai = nullptr;
+    QLabel* Race = nullptr;
+    QLabel* Race_Name = nullptr;
+
+    // Race card.
+    QFrame* RaceCard = nullptr;
+    std::array<RaceCardRow, 6> Card{};
+
+    // Tabbed panel and the empty bodies of its panels, for the forecast and result views.
+    QTabWidget* SSTab1 = nullptr;
+    QWidget* StartTimingPanel = nullptr;    // 平均スタートタイミング
+    QWidget* MotorBoatPanel = nullptr;      // モーター／ボート複勝率
+    QWidget* EntryDataPanel = nullptr;      // 進入データ (unit caption in its heading)
+    QWidget* EntryForecastPanel = nullptr;  // 進入予想
+    QWidget* StartForecastPanel = nullptr;  // ＳＴＡＲＴ予想
+    QWidget* DevelopmentPanel = nullptr;    // 展開予想
+    QWidget* ForecastTable = nullptr;       // forecast table; row 0 of its grid holds the captions
+    QGridLayout* ForecastGrid = nullptr;
+    QFrame* PicksFrame = nullptr;           // 本命舟券予想
+    QWidget* PicksPanel = nullptr;
+    QPushButton* Command1 = nullptr;        // レース結果詳細, hidden until a result is shown
+    QFrame* ResultFrame = nullptr;          // レース結果, hidden until a result is shown
+    QWidget* ResultPanel = nullptr;
+
+    // Menus.
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuTool = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuFileOpen = nullptr;       // 出走ファイルを読み込む
+    QAction* mnuFileOutput = nullptr;     // 予想結果をファイルへ出力する
+    QAction* mnuFilePrint = nullptr;      // 予想結果を含め印刷
+    QAction* mnuFileExit = nullptr;       // 終了(&X)
+    QAction* mnuToolCheck = nullptr;      // 予想結果ファイルの照合
+    QAction* mnuToolSettings = nullptr;   // 環境設定
+    QAction* mnuHelpContents = nullptr;   // 目次とキーワード
+    QAction* mnuHelpHomePage = nullptr;   // A/Pのホームページ
+    QAction* mnuHelpAbout = nullptr;      // バージョン情報
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Combo1_Click(int index);
+    void Combo2_Click(int index);
+    void N_No_Click(int row);
+    void Hayami_DblClick(int row);
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
+    void mnuToolCheck_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpHomePage_Click();
+    void mnuHelpAbout_Click();
+
+private:
+    void BuildToolbar();
+    void BuildMenus();
+    QWidget* BuildVenueHeader();
+    QWidget* BuildRaceHeader();
+    QFrame* BuildRaceCard();
+    QTabWidget* BuildTabs();
+
+    RaceDayStore& store_;
+    PlatformServices& platform_;
+    QPointer<Form2> entryWindow_;
+};
+
+}  // namespace ap

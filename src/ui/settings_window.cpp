@@ -1,0 +1,139 @@
+#include "ui/settings_window.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/platform.h"
+#include "core/race_day_store.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "ui/twips.h"
+
+namespace ap {
+
+Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      store_(store),
+      platform_(platform) {
+    setObjectName(QStringLiteral("Form9"));
+    setWindowTitle(QStringLiteral("Aquaprognosis環境設定"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(200, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(TwipsToPixels(150, this));
+
+    FanFrame = new QGroupBox(QStringLiteral("ファン手帳データファイル"), this);
+    FanFrame->setObjectName(QStringLiteral("FanFrame"));
+    auto* fanRow = new QHBoxLayout(FanFrame);
+    Fan_DF = new QLineEdit(FanFrame);
+    Fan_DF->setObjectName(QStringLiteral("Fan_DF"));
+    Fan_DF->setMinimumWidth(TwipsToPixels(5400, this));
+    Command3 = new QPushButton(QStringLiteral("参照"), FanFrame);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setAutoDefault(false);
+    fanRow->addWidget(Fan_DF, 1);
+    fanRow->addWidget(Command3);
+    layout->addWidget(FanFrame);
+
+    FormatFrame = new QGroupBox(QStringLiteral("予想出力ファイル形式"), this);
+    FormatFrame->setObjectName(QStringLiteral("FormatFrame"));
+    auto* formatColumn = new QVBoxLayout(FormatFrame);
+    Option1 = new QRadioButton(QStringLiteral("Aquaprognosisオリジナルファイルフォーマット"), FormatFrame);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option2 = new QRadioButton(QStringLiteral("競艇予想ソフト共通ファイルフォーマット"), FormatFrame);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    formatColumn->addWidget(Option1);
+    formatColumn->addWidget(Option2);
+    layout->addWidget(FormatFrame);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command2 = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+    for (QPushButton* b : {Command1, Command2}) {
+        b->setMinimumWidth(TwipsToPixels(1200, this));
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The racer file as the settings file holds it now, not as this run started with it.
+    const std::u16string path = ReadIniValue(kSettingsSection, u"FanPATH", store_.AppFolder) +
+                                ReadIniValue(kSettingsSection, u"FanDATA", store_.AppFolder);
+    Fan_DF->setText(QString::fromStdU16String(path));
+    Option1->setChecked(store_.OutputFormat == u"1");
+    Option2->setChecked(store_.OutputFormat == u"2");
+
+    connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form9::Command3_Click);
+}
+
+void Form9::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void Form9::Command3_Click() {
+    std::vector<FileFilter> filters;
+    if (store_.ArchiveSupport == 1) filters.push_back({u"lzhﾌｧｲﾙ(*.lzh)", u"*.lzh"});
+    filters.push_back({u"ﾃｷｽﾄﾌｧｲﾙ(*.TXT)", u"*.txt"});
+    filters.push_back({u"全てのﾌｧｲﾙ(*.*)", u"*.*"});
+    // An empty folder opens the chooser in the current directory (the folder last used).
+    const std::u16string chosen = platform_.ShowOpenFileDialog(this, filters, u"");
+    if (!chosen.empty()) Fan_DF->setText(QString::fromStdU16String(chosen));
+}
+
+void Form9::Command1_Click() {
+    if (platform_.ShowMessage(this, kSettingsQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    const std::u16string path = Fan_DF->text().toStdU16String();
+    if (path.empty()) {
+        platform_.ShowMessage(this, kSettingsUnchanged, MsgIcon::Information);
+        return;
+    }
+    // The race files' folder follows the racer file's folder; both keep their trailing separator.
+    const size_t last = path.rfind(u'/');
+    const size_t k = last == std::u16string::npos ? 0 : last + 1;
+    const std::u16string folder = path.substr(0, k);
+    const std::u16string name = path.substr(k);
+    const std::u16string format = Option1->isChecked() ? u"1" : Option2->isChecked() ? u"2" : u"";
+    try {
+        WriteIniValue(u"DataPATH", folder, store_.AppFolder);
+        store_.DataFolder = folder;
+        WriteIniValue(u"FanDATA", name, store_.AppFolder);
+        WriteIniValue(u"FanPATH", folder, store_.AppFolder);
+        WriteIniValue(u"F_Format", format, store_.AppFolder);
+        store_.OutputFormat = format;
+    } catch (const SettingsValueRefused& refused) {
+        platform_.ShowMessage(this, refused.message(), MsgIcon::Error);
+        return;
+    } catch (const AppError& e) {
+        platform_.ShowMessage(this, FailureMessage(kUnexpectedError, kMarkerForm9Command1, e), MsgIcon::Error);
+        return;
+    } catch (const std::exception& e) {
+        platform_.ShowMessage(
+            this, FailureMessage(kUnexpectedError, kMarkerForm9Command1, AppError(kPathFileAccess, FromUtf8(e.what()))),
+            MsgIcon::Error);
+        return;
+    }
+    platform_.ShowMessage(this, kSettingsChanged, MsgIcon::Information);
+    accept();
+}
+
+void Form9::Command2_Click() { reject(); }
+
+}  // namespace ap
