@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "core/errors.h"
@@ -20,6 +22,9 @@
 namespace ap {
 
 namespace {
+
+// Room for the headers and end mark around a stored member of the largest size.
+constexpr long long kArchiveHeaderAllowance = 1024 * 1024;
 
 std::function<bool()>& ProbeOverride() {
     static std::function<bool()> probe;
@@ -283,6 +288,15 @@ std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::
                                           std::u16string_view extractName, std::u16string_view failureMessage) {
     started_ = true;
     if (!IsPlainFileName(copyName) || !IsPlainFileName(extractName)) throw AppError(kPathFileAccess);
+    // An archive larger than the largest member it may hold cannot extract; it is not copied
+    // (nor held in memory) only to fail.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ToFsPath(archivePath), ec);
+    if (!ec && size > static_cast<std::uintmax_t>(kMaxExtractedBytes + kArchiveHeaderAllowance)) {
+        platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
+        store_.ArchiveSupport = 2;
+        return JoinPath(store_.AppFolder, extractName);
+    }
     std::string bytes = ReadWholeFile(archivePath);
     std::u16string copy(copyName);
     if (copy == extractName) copy = extractName == u"~archive.tmp" ? u"~archive2.tmp" : u"~archive.tmp";

@@ -221,6 +221,19 @@ TEST_F(ExtractionSessionTest, FailureShowsTheOperationsMessageOnly) {
     ExpectCleanedUp();
 }
 
+TEST_F(ExtractionSessionTest, AnArchiveTooLargeToHoldAnAllowedMemberIsNotCopied) {
+    fs::resize_file(fs::path(user / "b240401.lzh"), 80LL * 1024 * 1024);  // sparse: no disk used
+    {
+        ap::ExtractionSession session(store, platform, nullptr);
+        session.Extract(U(user / "b240401.lzh"), u"~b240401.tmp", u"~syussou.tmp", u"展開失敗");
+        EXPECT_FALSE(fs::exists(app / "~b240401.tmp"));
+        EXPECT_FALSE(fs::exists(app / "~syussou.tmp"));
+    }
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, u"展開失敗");
+    ExpectCleanedUp();
+}
+
 TEST_F(ExtractionSessionTest, CleansUpWhenAnErrorUnwinds) {
     EXPECT_THROW(
         {
