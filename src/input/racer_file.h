@@ -16,6 +16,8 @@ namespace ap {
 
 struct RaceDayStore;
 
+// Record length of the file layout read today; parsing uses nothing else, so a longer layout is a
+// change of this one place (and of the fields it adds).
 inline constexpr int kRacerRecordBytes = 412;
 
 // Fills store.RacerTable and store.RacerCount from the file at `path`.
@@ -24,7 +26,9 @@ void LoadRacerFile(RaceDayStore& store, std::u16string_view path);
 std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes);
 
 // Slot (1-based) of the first / last record whose registration number equals `number`
-// (four characters, compared exactly); 0 when there is none.
+// (four characters, compared exactly); 0 when there is none. Only slots 1..RacerCount are looked
+// at, and an empty or all-blank number matches nothing (not even a record of blanks), so a boat
+// line without a number never picks up a racer.
 int FindRacerFirst(const RaceDayStore& store, std::u16string_view number);
 int FindRacerLast(const RaceDayStore& store, std::u16string_view number);
 
