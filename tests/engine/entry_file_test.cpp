@@ -345,3 +345,16 @@ TEST(LoadEntryFile, AFolderTheSettingsCannotHoldDoesNotStopTheLoad) {
     EXPECT_EQ(f.DataPath(), u"");
     EXPECT_EQ(f.store.DataFolder, U(f.user / "\xF0\x9F\x8F\x81") + u"/");
 }
+
+TEST(LoadEntryFile, GeneratedFullDayPlainAndArchiveAgree) {
+    LoadFixture f;
+    ASSERT_EQ(RunGenerator(f.user.path(), 11, "--venues 24"), 0);
+    EntryLoadResult plain = f.Load(f.user / "B240401.TXT");
+    ASSERT_TRUE(plain.loaded);
+    EXPECT_EQ(plain.venues.size(), 24u);
+    RaceDay plainDay = f.store.Day;
+    ASSERT_TRUE(f.Load(f.user / "b240401.lzh").loaded);
+    ExpectSameDay(f.store.Day, plainDay);
+    EXPECT_TRUE(f.platform.messages.empty());
+    EXPECT_FALSE(f.TempFilesLeft());
+}
