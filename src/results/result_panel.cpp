@@ -1,0 +1,229 @@
+#include "results/result_panel.h"
+
+#include <exception>
+#include <new>
+
+#include "core/errors.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "input/archive.h"
+#include "results/results_file.h"
+
+namespace ap {
+
+namespace {
+
+std::u16string Money(std::u16string_view payout) { return FormatNumber(ReadNumber(payout), u"#,###,##0"); }
+
+bool QuinellaSold(std::u16string_view toriatukai) {
+    std::u16string t = Trim(toriatukai);
+    return t.empty() || t == u"連勝複式";
+}
+
+void ShowAllRefunded(ResultPanel& panel, std::array<std::u16string, 10>& summary) {
+    summary[5] = u"123456";
+    for (int j = 0; j < 6; ++j) panel.R_Henkan[j] = {j + 1, true};
+}
+
+void ResetPanel(ResultPanel& panel) {
+    panel.HitColours = false;
+    for (PanelPicture* p : {&panel.Result1, &panel.Result2, &panel.Result3, &panel.Result4}) p->Visible = false;
+    for (PanelLabel* l : {&panel.Haitou1, &panel.Haitou2, &panel.R_Ninki1, &panel.R_Ninki2}) l->Visible = false;
+    panel.Ya.fill(false);
+}
+
+// The pair lines of a race from the current line up to the first empty one.
+void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view picks, bool quinellaSold,
+                 ResultPanel& panel, std::array<std::u16string, 10>& summary, std::u16string& quinellaPayout,
+                 std::u16string& quinellaPopularity, std::u16string& exactaPayout, std::u16string& exactaPopularity,
+                 std::u16string& lastPayout, std::u16string& lastPopularity) {
+    bool hit = false;
+    PairKind previous = PairKind::Other;
+    for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
+        PairLine p = ParsePairLine(*line, previous);
+        previous = p.Continues;
+        lastPayout = p.PayoutText;
+        lastPopularity = p.Popularity;
+        const std::u16string first = Left(p.Combination, 1);
+        const std::u16string last = Right(p.Combination, 1);
+        switch (p.Kind) {
+        case PairKind::Exacta:
+            summary[1] = first + u"－" + last;
+            if (ExactaHit(picks, p.Combination)) hit = true;
+            exactaPayout = p.PayoutText;
+            exactaPopularity = p.Popularity;
+            panel.Result3 = {BoatPicture(first), true};
+            panel.Result4 = {BoatPicture(last), true};
+            panel.Ya[5] = true;
+            panel.Haitou2.Visible = true;
+            panel.R_Ninki2.Visible = true;
+            break;
+        case PairKind::Quinella:
+            if (quinellaSold && QuinellaHit(picks, p.Combination)) hit = true;
+            // The arrow points from the race winner to the second boat.
+            if (!(race.Finishers[0].Boat > race.Finishers[1].Boat)) {
+                panel.Ya[1] = panel.Ya[3] = true;
+                summary[1] = first + u"→" + last;
+            } else {
+                panel.Ya[2] = panel.Ya[4] = true;
+                summary[1] = first + u"←" + last;
+            }
+            quinellaPayout = p.PayoutText;
+            quinellaPopularity = p.Popularity;
+            panel.Result1 = {BoatPicture(first), true};
+            panel.Result2 = {BoatPicture(last), true};
+            panel.Haitou1.Visible = true;
+            panel.R_Ninki1.Visible = true;
+            break;
+        default:
+            // A dead heat: every winning combination counts, under the bet type it continues.
+            panel.DeadHeat = true;
+            if (p.Continues == PairKind::Exacta && ExactaHit(picks, p.Combination)) hit = true;
+            if (p.Continues == PairKind::Quinella && quinellaSold && QuinellaHit(picks, p.Combination)) hit = true;
+            break;
+        }
+    }
+    panel.HitState = hit ? 1 : panel.DeadHeat ? 2 : 0;
+}
+
+}  // namespace
+
+Pick PickOf(std::u16string_view picksText, int k) {
+    return {Trim(Mid(picksText, 2 + 6 * k, 1)), Trim(Mid(picksText, 4 + 6 * k, 1))};
+}
+
+bool ExactaHit(std::u16string_view picksText, std::u16string_view combination) {
+    for (int k = 0; k < 5; ++k) {
+        Pick p = PickOf(picksText, k);
+        if (!p.Present()) continue;
+        if (p.First + u"-" + p.Second == combination) return true;
+        if (k < 2 && p.Second + u"-" + p.First == combination) return true;
+    }
+    return false;
+}
+
+bool QuinellaHit(std::u16string_view picksText, std::u16string_view combination) {
+    for (int k = 0; k < 5; ++k) {
+        Pick p = PickOf(picksText, k);
+        if (!p.Present()) continue;
+        if (p.First + u"-" + p.Second == combination || p.Second + u"-" + p.First == combination) return true;
+    }
+    return false;
+}
+
+void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view picksText,
+                     std::u16string_view toriatukai, ResultPanel& panel, std::array<std::u16string, 10>& summary) {
+    std::u16string quinellaPayout, quinellaPopularity, exactaPayout, exactaPopularity, lastPayout, lastPopularity;
+    std::u16string& status = panel.Status;
+
+    FindVenueBlock(file, venue);
+    VenueStatus venueStatus = ReadVenueStatus(file);
+    if (venueStatus == VenueStatus::NotFinished) {
+        status = kStatusNotFinished;
+    } else if (venueStatus == VenueStatus::Cancelled) {
+        status = kStatusCancelled;
+    } else {
+        FindRaceSection(file, race);
+        RaceSection section;
+        SkipLines(file, 2);
+        for (int i = 0; i < 6; ++i) {
+            FinishLine& f = section.Finishers[i] = ParseFinishLine(ReadLine(file));
+            panel.R_Henkan[i] = {0, false};
+            if (f.Refunded()) {
+                panel.R_Henkan[i] = {BoatPicture(f.Boat), true};
+                summary[5] += f.Boat;
+            }
+        }
+        ReadLine(file);  // separator
+        if (IsVoidRaceLine(ReadLine(file))) {
+            status = kStatusRaceVoid;
+            ShowAllRefunded(panel, summary);
+            panel.Ya.fill(false);
+        } else {
+            ReadLine(file);  // place line
+            if (ReadLine(file).empty()) ReadLine(file);
+            if (IsVoidPairLine(CurrentLine(file))) {
+                status = kStatusPairBetsVoid;
+                ShowAllRefunded(panel, summary);
+                ReadLine(file);
+            } else {
+                if (CurrentLine(file).empty()) ReadLine(file);
+                ReadPayouts(file, section, picksText, QuinellaSold(toriatukai), panel, summary, quinellaPayout,
+                            quinellaPopularity, exactaPayout, exactaPopularity, lastPayout, lastPopularity);
+            }
+        }
+    }
+
+    if (status.empty()) {
+        panel.Haitou1.Caption = u"配当 " + Money(quinellaPayout) + u"円" + (panel.DeadHeat ? kDeadHeatNote : u"");
+        panel.Haitou2.Caption = u"配当 " + Money(exactaPayout) + u"円";
+        summary[3] = Money(lastPayout) + u"円";
+    } else {
+        panel.R_Ninki1.Visible = panel.R_Ninki2.Visible = false;
+        for (PanelPicture* p : {&panel.Result1, &panel.Result2, &panel.Result3, &panel.Result4}) p->Visible = false;
+        panel.Haitou1 = {status, true};
+        panel.Haitou2.Caption.clear();
+        summary[3] = status;
+    }
+    panel.R_Ninki1.Caption = Trim(quinellaPopularity) + u"番人気";
+    panel.R_Ninki2.Caption = Trim(exactaPopularity) + u"番人気";
+    summary[4] = Trim(lastPopularity) + u"番人気";
+
+    if (panel.HitState == 1) {
+        panel.ShowTekityu = true;
+        panel.HitColours = true;
+        panel.Ya[1] = panel.Ya[2] = false;
+    } else {
+        panel.Ya[3] = panel.Ya[4] = false;
+    }
+    panel.Picture3Visible = true;
+    panel.Command1Visible = true;
+}
+
+ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* owner,
+                         std::u16string_view picksText, std::u16string_view toriatukai, ResultPanel panel) {
+    panel.ShowTekityu = false;
+    panel.HitState = 0;
+    panel.DeadHeat = false;
+    panel.Status.clear();
+    panel.Failure.reset();
+
+    const ResultsNames names = ResultsFileNames(store.Day.EntryFileName);
+    std::u16string messageName = names.Plain;
+    {
+        ExtractionSession session(store, platform, owner);
+        try {
+            std::optional<ResultsLocation> where = OpenResultsFile(store, session, store.DataFolder, names);
+            if (!where) {
+                panel.Picture3Visible = false;
+                panel.Command1Visible = false;
+                return panel;
+            }
+            messageName = where->MessageName;
+            ResetPanel(panel);
+            ResultsFile file = LoadResultsFile(where->Path);
+            const int venue = static_cast<int>(ReadInteger(Left(store.Day.VenueHeadLine(store.WK_RCnt), 2)));
+            FillResultPanel(file, venue, store.WK_Race, picksText, toriatukai, panel, store.ResultSummary);
+        } catch (const std::exception& e) {
+            panel.Picture3Visible = false;
+            const AppError* app = dynamic_cast<const AppError*>(&e);
+            const int number = app ? app->number() : 0;
+            PanelFailure failure;
+            if (number == kFileNotFound)
+                failure.Text = ResultsNotFoundMessage(messageName);
+            else if (number == kReadPastEnd)
+                failure.Text = kResultsFormatError;
+            else if (app)
+                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, *app);
+            else if (dynamic_cast<const std::bad_alloc*>(&e))
+                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, 7, u"メモリが不足しています。");
+            else
+                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, AppError(kPathFileAccess));
+            panel.Failure = failure;
+        }
+        ReleaseResultsFile(store);
+    }
+    return panel;
+}
+
+}  // namespace ap

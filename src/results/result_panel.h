@@ -1,0 +1,97 @@
+// The result panel of the main window: the official result of the current race beside its
+// forecast (exacta and quinella combinations, payouts, popularity, refunded boats, the race's
+// status) and whether the forecast's picks hit, read from the results file of the day.
+//
+// `Result_Print` takes the panel as it is drawn now and returns it as it must be drawn next; the
+// window only renders the value and, when `Failure` is set, shows that message box afterwards
+// (the panel is then already hidden). It also writes entries 1, 3, 4 and 5 of `ResultSummary`
+// (never clearing them) and releases the results file on every path. Nothing here raises.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/platform.h"
+
+namespace ap {
+
+struct RaceDayStore;
+struct ResultsFile;
+
+inline constexpr char16_t kStatusNotFinished[] = u"全レース終了未済";
+inline constexpr char16_t kStatusCancelled[] = u"中止";
+inline constexpr char16_t kStatusRaceVoid[] = u"不成立 ";
+inline constexpr char16_t kStatusPairBetsVoid[] = u"不成立";
+inline constexpr char16_t kDeadHeatNote[] = u"　　同着";
+
+// A picture showing boat `Boat` (the boat pictures `Blogo(1)`..`Blogo(6)`, 0 the empty one).
+struct PanelPicture {
+    int Boat = 0;
+    bool Visible = false;
+};
+
+struct PanelLabel {
+    std::u16string Caption;
+    bool Visible = false;
+};
+
+struct PanelFailure {
+    std::u16string Text;
+    MsgIcon Icon = MsgIcon::Error;
+};
+
+struct ResultPanel {
+    // State of the controls; what a call does not write keeps the value it came with.
+    bool Picture3Visible = false;
+    bool Command1Visible = false;  // "レース結果詳細"
+    // Cyan back colour of `Picture3`, `Haitou1`, `Haitou2`, `R_Ninki1`, `R_Ninki2` and
+    // `Res_Label(0)` in the hit state; white otherwise.
+    bool HitColours = false;
+    PanelPicture Result1, Result2;  // quinella row
+    PanelPicture Result3, Result4;  // exacta row
+    // Ya(1)/Ya(2): quinella arrows on white (lower-numbered boat won / the other way round);
+    // Ya(3)/Ya(4): the same on cyan; Ya(5): the exacta bar; Ya(0) is only ever hidden.
+    std::array<bool, 6> Ya{};
+    PanelLabel Haitou1, Haitou2, R_Ninki1, R_Ninki2;
+    std::array<PanelPicture, 6> R_Henkan{};  // refunded boats, one slot per finishing line
+
+    // What this call found; reset by every call.
+    bool ShowTekityu = false;  // show the hit mark (the race card hides it for every race)
+    int HitState = 0;          // 0 no hit, 1 hit, 2 a dead heat and no hit
+    bool DeadHeat = false;     // the race has a dead-heat continuation line
+    std::u16string Status;     // one of the status texts above, or empty
+    std::optional<PanelFailure> Failure;
+};
+
+// Pick k (0..4) of a picks text: its first boat at character 2+6k and second at 4+6k, trimmed;
+// empty texts when the pick is absent.
+struct Pick {
+    std::u16string First, Second;
+    bool Present() const { return !First.empty() && !Second.empty(); }
+};
+Pick PickOf(std::u16string_view picksText, int k);
+
+// Whether the picks hit an exacta combination ("6-1"): any pick in its written order, picks 1 and
+// 2 (k = 0, 1) also reversed.
+bool ExactaHit(std::u16string_view picksText, std::u16string_view combination);
+// Whether any pick hits a quinella combination in either order.
+bool QuinellaHit(std::u16string_view picksText, std::u16string_view combination);
+
+// The result of the current race (venue of slot `WK_RCnt`, race `WK_Race`) of the results file
+// that belongs to `EntryFileName` in `DataFolder`. `toriatukai` is the bet types sold ("連勝複式",
+// "連勝単式", ...); quinella hits count only under "連勝複式" or an empty text. No results file:
+// the panel and the button hidden, nothing else changed.
+ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* owner,
+                         std::u16string_view picksText, std::u16string_view toriatukai,
+                         ResultPanel panel = {});
+
+// The reading itself, from the top of an opened results file: writes `panel` and `summary` as it
+// goes, so a failure leaves what was written before it. Raises AppError 62 when the venue or the
+// race is not in the file or the file is cut short, 9 for a boat that selects no picture.
+void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view picksText,
+                     std::u16string_view toriatukai, ResultPanel& panel,
+                     std::array<std::u16string, 10>& summary);
+
+}  // namespace ap
