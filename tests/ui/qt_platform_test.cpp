@@ -1,0 +1,138 @@
+// The Qt platform services: message boxes, file dialogs, busy pointer, addresses.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+
+#include "core/errors.h"
+#include "test_support.h"
+#include "ui/qt_platform.h"
+#include "ui_helpers.h"
+
+namespace {
+
+using aptest::TempDir;
+using aptest::WhenModal;
+
+TEST(QtPlatform, MessageBoxHasTheProgramTitleIconButtonsAndLineBreaks) {
+    struct Case {
+        ap::MsgIcon icon;
+        QMessageBox::Icon shown;
+    };
+    ap::QtPlatform platform(QDir::currentPath());
+    for (const Case& c : {Case{ap::MsgIcon::None, QMessageBox::NoIcon}, Case{ap::MsgIcon::Warning, QMessageBox::Warning},
+                          Case{ap::MsgIcon::Information, QMessageBox::Information},
+                          Case{ap::MsgIcon::Error, QMessageBox::Critical}}) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle().toStdU16String(), ap::kProgramTitle);
+            EXPECT_EQ(box->icon(), c.shown);
+            EXPECT_EQ(box->text(), QStringLiteral("一行目\n<b>二行目</b>"));
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_EQ(platform.ShowMessage(nullptr, u"一行目\r<b>二行目</b>", c.icon), ap::MsgAnswer::Ok);
+    }
+
+    for (const auto answer : {ap::MsgAnswer::Yes, ap::MsgAnswer::No}) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            box->button(answer == ap::MsgAnswer::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(platform.ShowMessage(nullptr, u"?", ap::MsgIcon::Question, ap::MsgButtons::YesNo), answer);
+    }
+}
+
+TEST(QtPlatform, FilterPairsBecomeQtNameFilters) {
+    const std::vector<ap::FileFilter> filters = {
+        {u"出走lzhﾌｧｲﾙ(B*.lzh)", u"B*.lzh"}, {u"出走ﾌｧｲﾙ(B*.TXT)", u"B*.txt"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"},
+        {u"両方", u"*.txt;*.lzh"}};
+    EXPECT_EQ(ap::QtPlatform::QtNameFilters(filters),
+              QStringList({"出走lzhﾌｧｲﾙ(B*.lzh) (B*.lzh)", "出走ﾌｧｲﾙ(B*.TXT) (B*.txt)", "全てのﾌｧｲﾙ(*.*) (*)",
+                           "両方 (*.txt *.lzh)"}));
+}
+
+TEST(QtPlatform, OpenDialogStartsInTheLastFolderUsedAndIgnoresLetterCase) {
+    TempDir start, data;
+    aptest::WriteBytes(data / "B240401.TXT", "x");
+    aptest::WriteBytes(data / "b240401.lzh", "x");
+    const QString startFolder = QString::fromStdString(start.path().string());
+    const QString dataFolder = QString::fromStdString(data.path().string());
+    const QString cwd = QDir::currentPath();
+    ap::QtPlatform platform(startFolder);
+    const std::vector<ap::FileFilter> filters = {{u"出走ﾌｧｲﾙ(B*.TXT)", u"B*.txt"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}};
+
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(startFolder).canonicalPath());
+        // The first pair is selected, shown by its description and applied by its pattern.
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("出走ﾌｧｲﾙ(B*.TXT)"));
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->nameFilters(), QStringList({"B*.txt"}));
+        dialog->reject();
+    });
+    EXPECT_EQ(platform.ShowOpenFileDialog(nullptr, filters, u""), u"");  // cancel
+
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dataFolder).canonicalPath());
+        dialog->selectFile(dataFolder + QStringLiteral("/B240401.TXT"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::u16string chosen = platform.ShowOpenFileDialog(nullptr, filters, dataFolder.toStdU16String());
+    EXPECT_EQ(chosen, (dataFolder + QStringLiteral("/B240401.TXT")).toStdU16String());
+    EXPECT_EQ(QDir::currentPath(), cwd);  // never changed
+
+    // "The current directory" is now the folder just used.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dataFolder).canonicalPath());
+        // Qt's own dialog, whose name filters ignore letter case ("B*.txt" lists "B240401.TXT").
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
+        dialog->reject();
+    });
+    platform.ShowOpenFileDialog(nullptr, filters, u"");
+}
+
+TEST(QtPlatform, SaveDialogProposesTheNameAndAsksBeforeOverwriting) {
+    TempDir folder;
+    const QString path = QString::fromStdString(folder.path().string());
+    ap::QtPlatform platform(path);
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        const QStringList selected = dialog->selectedFiles();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(QFileInfo(selected[0]).fileName(), QStringLiteral("AP240401.txt"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::u16string chosen = platform.ShowSaveFileDialog(nullptr, {{u"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", u"*.txt"}}, u"",
+                                                              u"AP240401.txt");
+    EXPECT_EQ(QFileInfo(QString::fromStdU16String(chosen)).fileName(), QStringLiteral("AP240401.txt"));
+}
+
+TEST(QtPlatform, BusyPointerIsBalanced) {
+    ap::QtPlatform platform(QDir::currentPath());
+    platform.SetBusy(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    platform.SetBusy(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    platform.SetBusy(false);  // one too many: harmless
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtPlatform, OnlyWebAddressesAreOpened) {
+    for (const char* ok : {"http://example.com/", "https://example.com/ap/index.html", "HTTPS://EXAMPLE.COM"})
+        EXPECT_TRUE(ap::QtPlatform::IsWebAddress(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/", "example.com",
+                            "/usr/bin/xterm", ""})
+        EXPECT_FALSE(ap::QtPlatform::IsWebAddress(QString::fromUtf8(bad))) << bad;
+    ap::QtPlatform platform(QDir::currentPath());
+    EXPECT_FALSE(platform.OpenUrl(u"file:///etc/passwd"));
+}
+
+}  // namespace

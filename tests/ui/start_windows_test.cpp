@@ -1,0 +1,126 @@
+// The splash window and the start-up sequence of the application object (first start included).
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "core/platform.h"
+#include "core/settings.h"
+#include "test_support.h"
+#include "ui/application.h"
+#include "ui/settings_window.h"
+#include "ui/splash_window.h"
+#include "ui_helpers.h"
+
+namespace {
+
+using aptest::Q;
+using aptest::TempDir;
+using aptest::WhenModal;
+
+TEST(SplashWindow, ShowsMakerProductPlatformAndVersion) {
+    ap::frmSplash splash(u"3.23");
+    const auto text = [&](const char* name) { return splash.findChild<QLabel*>(name)->text(); };
+    EXPECT_EQ(text("lblCompanyProduct"), QStringLiteral("Kelp-Works"));
+    EXPECT_EQ(text("lblProductName_0"), QStringLiteral("競艇予想ソフト"));
+    EXPECT_EQ(text("lblProductName_1"), QStringLiteral("Aqua Prognosis"));
+    EXPECT_EQ(text("lblPlatform"), QStringLiteral("for Linux"));
+    EXPECT_EQ(text("Ver"), QStringLiteral("Version 3.23"));
+
+    const QFont product = splash.lblProductName[1]->font();
+    EXPECT_TRUE(product.bold());
+    EXPECT_TRUE(product.italic());
+    EXPECT_GT(product.pointSizeF(), splash.lblProductName[0]->font().pointSizeF());
+    EXPECT_FALSE(splash.imgLogo->pixmap().isNull());
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(splash.windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);  // not in the task bar
+}
+
+TEST(SplashWindow, ClickOnTheFrameOrAKeyClosesIt) {
+    {
+        ap::frmSplash splash(u"3.23");
+        QSignalSpy closed(&splash, &ap::frmSplash::closed);
+        splash.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+        QTest::mouseClick(splash.Frame1, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(splash.isVisible());
+        EXPECT_EQ(closed.count(), 1);
+    }
+    {
+        ap::frmSplash splash(u"3.23");
+        splash.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+        QTest::keyClick(&splash, Qt::Key_Space);
+        EXPECT_FALSE(splash.isVisible());
+    }
+}
+
+class FirstStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The racer file the user picks in the settings window.
+        std::filesystem::create_directory(dir / "fan");
+        std::filesystem::copy_file(aptest::RealData("fan2210_excerpt_11rec.cp932.txt"), dir / "fan" / "fan2210.txt");
+        application.SetSplashDelay(0);
+    }
+
+    TempDir dir;
+    ap::ScriptedPlatform platform;
+    ap::Application application{platform, dir.text()};
+};
+
+TEST_F(FirstStart, SettingsWindowOpensAndStartUpGoesOnAfterOk) {
+    const QString racerFile = QString::fromStdString((dir / "fan" / "fan2210.txt").string());
+    WhenModal<ap::Form9>([&](ap::Form9* form) {
+        EXPECT_TRUE(form->Fan_DF->text().isEmpty());
+        form->Fan_DF->setText(racerFile);
+        form->Option2->setChecked(true);
+        form->Command1->click();
+    });
+
+    ASSERT_TRUE(application.Start());
+
+    ASSERT_GE(platform.messages.size(), 3u);
+    EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Error);  // the settings-file message comes first
+    EXPECT_EQ(platform.messages[1].text, ap::kSettingsQuestion);
+    EXPECT_EQ(platform.messages[2].text, ap::kSettingsChanged);
+    EXPECT_EQ(platform.messages.size(), 3u) << "start-up went on without further messages";
+
+    const std::u16string fanFolder = dir.text() + u"/fan/";
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanPATH", dir.text()), fanFolder);
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanDATA", dir.text()), u"fan2210.txt");
+    EXPECT_EQ(application.Store().DataFolder, fanFolder);
+    EXPECT_EQ(application.Store().OutputFormat, u"2");
+    EXPECT_GT(application.Store().RacerCount, 0);
+    EXPECT_FALSE(application.Splash()->isVisible());
+    EXPECT_EQ(application.MainWindow(), nullptr);  // the caller opens it next
+}
+
+TEST_F(FirstStart, CancelInTheSettingsWindowEndsTheProgram) {
+    WhenModal<ap::Form9>([](ap::Form9* form) { form->Command2->click(); });
+
+    EXPECT_FALSE(application.Start());
+    EXPECT_EQ(application.ExitCode(), 0);
+    EXPECT_EQ(platform.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "AquaProg.ini"));
+    EXPECT_FALSE(application.Splash()->isVisible());
+    EXPECT_EQ(application.MainWindow(), nullptr);
+}
+
+TEST_F(FirstStart, ExistingSettingsNeedNoSettingsWindow) {
+    ap::WriteIniValue(u"FanPATH", dir.text() + u"/fan/", dir.text());
+    ap::WriteIniValue(u"FanDATA", u"fan2210.txt", dir.text());
+
+    ASSERT_TRUE(application.Start());
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(application.Store().AppFolder, dir.text());
+    EXPECT_EQ(application.Store().DataFolder, dir.text());  // no "DataPATH": the start folder
+}
+
+}  // namespace
