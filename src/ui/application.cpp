@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
@@ -97,6 +98,9 @@ void Application::HoldSplash() {
 void Application::ShowMainWindows() {
     mainWindow_ = std::make_unique<Form1>(store_, platform_);
     connect(mainWindow_.get(), &Form1::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The normal size fills the screen too, for desktops that do not maximise windows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        mainWindow_->setGeometry(screen->availableGeometry());
     mainWindow_->showMaximized();
     QTimer::singleShot(0, mainWindow_.get(), &Form1::OpenEntryWindow);
 }
