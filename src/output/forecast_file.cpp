@@ -1,0 +1,179 @@
+#include "output/forecast_file.h"
+
+#include <cerrno>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "core/venues.h"
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
+
+namespace ap {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string EncodedLine(std::u16string_view line) {
+    std::string bytes = EncodeCp932Lenient(line);
+    bytes += kLineEnd;
+    return bytes;
+}
+
+// What a venue block needs of one race, after its card and output-mode forecast have run.
+struct RaceOutput {
+    int race = 0;
+    RaceCard card;
+    Forecast forecast;
+};
+
+RaceOutput ForecastCurrentRace(RaceDayStore& store, int race) {
+    store.WK_Race = race;
+    RaceOutput out;
+    out.race = race;
+    out.card = ShowRaceCard(store);
+    out.forecast = ForecastRace(store, out.card, kForecastOutput);
+    return out;
+}
+
+void WriteVenueHead(const RaceDayStore& store, ForecastSink& out, int venue, std::u16string_view marker) {
+    const int slot = store.WK_RCnt;
+    out.WriteLine(TwoDigits(venue) + std::u16string(marker));
+    out.WriteLine(VenueLine(venue, store.Day.VenueDateLine(slot)));
+    out.WriteLine(Trim(store.Day.VenueTitleLine(slot)));
+}
+
+// Runs `writeRace` for races 1, 2, ... of the current slot until the first race that does not
+// exist or until `afterRace` asks to stop.
+template <typename WriteRace>
+int ForEachRace(RaceDayStore& store, const AfterRace& afterRace, WriteRace writeRace) {
+    const int slot = store.WK_RCnt;
+    int written = 0;
+    for (int race = 1; race <= kMaxRaces && RaceExists(store, slot, race); ++race) {
+        writeRace(ForecastCurrentRace(store, race));
+        ++written;
+        if (afterRace && !afterRace(race)) break;
+    }
+    return written;
+}
+
+}  // namespace
+
+void ByteSink::WriteLine(std::u16string_view line) { bytes += EncodedLine(line); }
+
+ForecastFile::ForecastFile(std::u16string_view path, Mode mode) {
+    const std::filesystem::path fsPath = ToFsPath(path);
+    file_ = std::fopen(fsPath.c_str(), mode == Mode::Create ? "wb" : "ab");
+    if (!file_) {
+        const int e = errno;
+        if (e == ENOENT) throw AppError(kPathNotFound);
+        throw AppError(kPathFileAccess, SystemErrorDescription(e));
+    }
+}
+
+ForecastFile::~ForecastFile() {
+    if (file_) std::fclose(file_);
+}
+
+void ForecastFile::WriteLine(std::u16string_view line) {
+    const std::string bytes = EncodedLine(line);
+    if (!file_) throw AppError(kPathFileAccess);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        throw AppError(kPathFileAccess, SystemErrorDescription(errno));
+}
+
+void ForecastFile::Close() {
+    if (!file_) return;
+    std::FILE* f = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(f) == 0;
+    const int e = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!flushed || !closed) throw AppError(kPathFileAccess, SystemErrorDescription(flushed ? errno : e));
+}
+
+std::u16string RaceNumberText(int race) {
+    std::u16string text = IntegerText(race);
+    if (text.size() < 2) text.insert(0, 2 - text.size(), u' ');
+    return text;
+}
+
+std::u16string BetTypeOfRace(std::u16string_view toriatukai, int race) {
+    if (toriatukai == u"連勝複式") return u"連複";
+    if (toriatukai == u"連勝単式" || toriatukai == u"連勝式同時発売") return u"連単";
+    return race <= 3 ? u"連複" : u"連単";
+}
+
+std::u16string OwnRaceLine(int race, std::u16string_view betType, std::u16string_view picksText) {
+    return RaceNumberText(race) + u"R  " + std::u16string(betType) + u"  " + std::u16string(picksText);
+}
+
+int MarkRank(std::u16string_view mark) {
+    static constexpr std::u16string_view kMarks[] = {u"◎", u"○", u"▲", u"△", u"×"};
+    for (int rank = 1; rank <= 5; ++rank)
+        if (mark == kMarks[rank - 1]) return rank;
+    return 6;
+}
+
+std::u16string CommonBoatLine(int boat, std::u16string_view mark, std::u16string_view number,
+                              std::u16string_view name, std::u16string_view index) {
+    return IntegerText(boat) + u"  " + std::u16string(mark) + IntegerText(MarkRank(mark)) + u" " +
+           std::u16string(number) + u"  " + std::u16string(name) + u"  " + std::u16string(index);
+}
+
+std::u16string VenueLine(int venue, std::u16string_view dateLine) {
+    return VenueName(venue) + u"競艇場　" + Trim(Left(dateLine, 44));
+}
+
+bool RaceExists(const RaceDayStore& store, int slot, int race) {
+    return !Mid(store.Day.BoatLine(slot, race, 1), 3, 4).empty();
+}
+
+void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out) {
+    out.WriteLine(u"***** 競艇予想ソフトAquaprognosis Ver. " + store.AppVersion + u"予想結果 *****");
+}
+
+int WriteOwnVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace) {
+    WriteVenueHead(store, out, venue, u"KBGN");
+    const int written = ForEachRace(store, afterRace, [&](const RaceOutput& r) {
+        out.WriteLine(OwnRaceLine(r.race, BetTypeOfRace(r.card.Toriatukai, r.race), store.ForecastPicksText));
+    });
+    out.WriteLine(TwoDigits(venue) + u"KEND");
+    return written;
+}
+
+void WriteCommonHeader(const RaceDayStore& store, ForecastSink& out) {
+    out.WriteLine(u"STARTY");
+    out.WriteLine(u"競艇予想ソフトAquaprognosis Ver. " + store.AppVersion);
+    out.WriteLine(u"");
+}
+
+int WriteCommonVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace) {
+    WriteVenueHead(store, out, venue, u"YBGN");
+    const int slot = store.WK_RCnt;
+    const int written = ForEachRace(store, afterRace, [&](const RaceOutput& r) {
+        out.WriteLine(RaceNumberText(r.race) + u"R  ");
+        out.WriteLine(u"艇 印　登番　 選手名　指数");
+        out.WriteLine(u"-------------------------");
+        const ScoreTable& scores = r.forecast.Scores;
+        for (int b = 1; b <= kBoatsPerRace; ++b) {
+            const std::u16string& line = store.Day.BoatLine(slot, r.race, b);
+            out.WriteLine(CommonBoatLine(b, scores.Ninki[b - 1], Mid(line, 3, 4), Mid(line, 7, 4),
+                                         scores.Total[b - 1]));
+        }
+        out.WriteLine(store.ForecastVerdict);
+        out.WriteLine(u"予想 " + store.ForecastExactaList);
+        out.WriteLine(u"");
+    });
+    out.WriteLine(TwoDigits(venue) + u"YEND");
+    return written;
+}
+
+void WriteCommonTrailer(ForecastSink& out) { out.WriteLine(u"FINALY"); }
+
+std::u16string DefaultForecastFileName(std::u16string_view entryFileName, ForecastFormat format) {
+    return (format == ForecastFormat::Common ? u"YAP" : u"AP") + MidFrom(entryFileName, 2);
+}
+
+}  // namespace ap

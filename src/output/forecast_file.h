@@ -1,0 +1,89 @@
+// The two forecast file layouts: the own format ("AP" + date), which the forecast check reads back
+// at fixed character positions, and the common format ("YAP" + date) for other programs.
+//
+// Lines go to a `ForecastSink` as engine text; the sinks encode them to code page 932 (leniently:
+// the texts come from the files the program read) and end each with CR LF, with no byte-order mark
+// and no end-of-file byte. A venue block computes each race's card and output-mode forecast through
+// the store's current race (slot `WK_RCnt`, set by the caller; race `WK_Race`, moved race by race
+// and left on the last race written). `ForecastFile` raises AppError 76 when the folder is missing
+// and 75 (with the system's description) when the file cannot be created or written.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ap {
+
+struct RaceDayStore;
+
+enum class ForecastFormat { Own, Common };
+
+inline constexpr char16_t kOwnFormatName[] = u"Aquaprognosisオリジナルフォーマット";
+inline constexpr char16_t kCommonFormatName[] = u"共通ファイルフォーマット";
+
+// Where the lines of a forecast file go.
+class ForecastSink {
+public:
+    virtual ~ForecastSink() = default;
+    virtual void WriteLine(std::u16string_view line) = 0;
+};
+
+// Collects the encoded bytes in memory (tests, benchmarks).
+class ByteSink : public ForecastSink {
+public:
+    void WriteLine(std::u16string_view line) override;
+    std::string bytes;
+};
+
+// A forecast file on disk, created fresh (replacing an existing file) or opened for appending.
+class ForecastFile : public ForecastSink {
+public:
+    enum class Mode { Create, Append };
+    ForecastFile(std::u16string_view path, Mode mode);
+    ~ForecastFile() override;  // closes without reporting; call Close() to learn of a failure
+    ForecastFile(const ForecastFile&) = delete;
+    ForecastFile& operator=(const ForecastFile&) = delete;
+
+    void WriteLine(std::u16string_view line) override;
+    // Flushes and closes; raises AppError 75 when what was written did not reach the file.
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Called after each race of a venue block with the race just written; false ends the block after
+// that race (its end line is still written).
+using AfterRace = std::function<bool(int race)>;
+
+// Race number right-aligned in two characters (" 1", "12").
+std::u16string RaceNumberText(int race);
+// "連複" for "連勝複式", "連単" for "連勝単式" and "連勝式同時発売"; any other sale type gives
+// "連複" for races 1 to 3 and "連単" from race 4 on.
+std::u16string BetTypeOfRace(std::u16string_view toriatukai, int race);
+// Race number, "R", two blanks, bet type, two blanks, picks text.
+std::u16string OwnRaceLine(int race, std::u16string_view betType, std::u16string_view picksText);
+// 1 for "◎" up to 5 for "×"; 6 for the two blanks of the sixth boat (and anything else).
+int MarkRank(std::u16string_view mark);
+// Boat digit, two blanks, mark, rank, blank, registration number, two blanks, name, two blanks, index.
+std::u16string CommonBoatLine(int boat, std::u16string_view mark, std::u16string_view number,
+                              std::u16string_view name, std::u16string_view index);
+// Venue name, "競艇場　", the first 44 characters of the date line trimmed.
+std::u16string VenueLine(int venue, std::u16string_view dateLine);
+
+// Whether race `race` of venue slot `slot` exists: its first boat line has characters 3-6.
+bool RaceExists(const RaceDayStore& store, int slot, int race);
+
+void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out);
+// Returns the number of race lines written.
+int WriteOwnVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace = {});
+void WriteCommonHeader(const RaceDayStore& store, ForecastSink& out);
+int WriteCommonVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace = {});
+void WriteCommonTrailer(ForecastSink& out);
+
+// "AP" (own) or "YAP" (common) followed by the entry file name without its first character.
+std::u16string DefaultForecastFileName(std::u16string_view entryFileName, ForecastFormat format);
+
+}  // namespace ap
