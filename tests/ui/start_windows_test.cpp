@@ -1,6 +1,8 @@
 // The splash window and the start-up sequence of the application object (first start included).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,16 @@ namespace {
 using aptest::Q;
 using aptest::TempDir;
 using aptest::WhenModal;
+
+TEST(ApplicationSetUp, DefaultFontAndSubstitutions) {
+    const QFont font = QApplication::font();
+    EXPECT_EQ(font.family(), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(font.pointSize(), 9);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));  // really installed and used
+    // The fonts the window and print designs name resolve to the IPA fonts.
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ 明朝"))).family(), QStringLiteral("IPAMincho"));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ Ｐゴシック"))).family(), QStringLiteral("IPAPGothic"));
+}
 
 TEST(SplashWindow, ShowsMakerProductPlatformAndVersion) {
     ap::frmSplash splash(u"3.23");
