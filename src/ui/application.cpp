@@ -15,6 +15,7 @@
 #include "core/platform.h"
 #include "core/startup.h"
 #include "ui/main_window.h"
+#include "ui/qt_platform.h"
 #include "ui/settings_window.h"
 #include "ui/splash_window.h"
 
@@ -68,7 +69,7 @@ bool Application::Start() {
     QCoreApplication::processEvents();
 
     for (;;) {
-        const StartupOutcome outcome = LoadSettingsAndRacers(store_, platform_, splash_.get(), startFolder_);
+        const StartupOutcome outcome = LoadSettingsAndRacers(store_, platform_, Owner(splash_.get()), startFolder_);
         if (outcome == StartupOutcome::Ready) break;
         if (outcome == StartupOutcome::SettingsMissing) {
             // First start: the user names the racer file and the format, and start-up reads the

@@ -23,6 +23,7 @@
 #include "ui/entry_window.h"
 #include "ui/pictures.h"
 #include "ui/settings_window.h"
+#include "ui/qt_platform.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -423,7 +424,7 @@ QTabWidget* Form1::BuildTabs() {
 
 bool Form1::RaceDayGuard() {
     if (!store_.Jyo.empty()) return true;
-    platform_.ShowMessage(this, kNoRaceDayMessage, MsgIcon::Warning);
+    platform_.ShowMessage(Owner(this), kNoRaceDayMessage, MsgIcon::Warning);
     return false;
 }
 
@@ -437,9 +438,9 @@ void Form1::OpenEntryWindow() {
         entryWindow_->exec();
     } catch (const AppError& e) {
         if (e.number() == kFormAlreadyShown) {
-            platform_.ShowMessage(this, kEntryWindowShownMessage, MsgIcon::Error);
+            platform_.ShowMessage(Owner(this), kEntryWindowShownMessage, MsgIcon::Error);
         } else {
-            platform_.ShowMessage(this, FailureMessage(kUnexpectedError, kMarkerForm1, e), MsgIcon::Error);
+            platform_.ShowMessage(Owner(this), FailureMessage(kUnexpectedError, kMarkerForm1, e), MsgIcon::Error);
         }
     }
 }

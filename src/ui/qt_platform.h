@@ -15,6 +15,10 @@ class QWidget;
 
 namespace ap {
 
+// The opaque owner handle of the platform services for a window: always the QWidget itself, so
+// the Qt side can turn it back into a QWidget* whatever class the window is.
+inline void* Owner(QWidget* window) { return window; }
+
 class QtPlatform : public PlatformServices {
 public:
     explicit QtPlatform(QString startFolder);

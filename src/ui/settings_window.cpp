@@ -13,6 +13,7 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "ui/qt_platform.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -93,16 +94,16 @@ void Form9::Command3_Click() {
     filters.push_back({u"ﾃｷｽﾄﾌｧｲﾙ(*.TXT)", u"*.txt"});
     filters.push_back({u"全てのﾌｧｲﾙ(*.*)", u"*.*"});
     // An empty folder opens the chooser in the current directory (the folder last used).
-    const std::u16string chosen = platform_.ShowOpenFileDialog(this, filters, u"");
+    const std::u16string chosen = platform_.ShowOpenFileDialog(Owner(this), filters, u"");
     if (!chosen.empty()) Fan_DF->setText(QString::fromStdU16String(chosen));
 }
 
 void Form9::Command1_Click() {
-    if (platform_.ShowMessage(this, kSettingsQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+    if (platform_.ShowMessage(Owner(this), kSettingsQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     const std::u16string path = Fan_DF->text().toStdU16String();
     if (path.empty()) {
-        platform_.ShowMessage(this, kSettingsUnchanged, MsgIcon::Information);
+        platform_.ShowMessage(Owner(this), kSettingsUnchanged, MsgIcon::Information);
         return;
     }
     // The race files' folder follows the racer file's folder; both keep their trailing separator.
@@ -119,10 +120,10 @@ void Form9::Command1_Click() {
         WriteIniValue(u"F_Format", format, store_.AppFolder);
         store_.OutputFormat = format;
     } catch (const SettingsValueRefused& refused) {
-        platform_.ShowMessage(this, refused.message(), MsgIcon::Error);
+        platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
         return;
     } catch (const AppError& e) {
-        platform_.ShowMessage(this, FailureMessage(kUnexpectedError, kMarkerForm9Command1, e), MsgIcon::Error);
+        platform_.ShowMessage(Owner(this), FailureMessage(kUnexpectedError, kMarkerForm9Command1, e), MsgIcon::Error);
         return;
     } catch (const std::exception& e) {
         platform_.ShowMessage(
@@ -130,7 +131,7 @@ void Form9::Command1_Click() {
             MsgIcon::Error);
         return;
     }
-    platform_.ShowMessage(this, kSettingsChanged, MsgIcon::Information);
+    platform_.ShowMessage(Owner(this), kSettingsChanged, MsgIcon::Information);
     accept();
 }
 
