@@ -1,0 +1,177 @@
+#include "output/output_run.h"
+
+#include <exception>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/navigation.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "core/venues.h"
+#include "input/entry_file.h"
+
+namespace ap {
+namespace {
+
+const FileFilter kOwnFilter{u"AP予想結果ﾌｧｲﾙ(AP*.TXT)", u"AP*.txt"};
+const FileFilter kCommonFilter{u"共通予想ﾌｧｲﾙﾌｫｰﾏｯﾄ(YAP*.TXT)", u"YAP*.txt"};
+const FileFilter kAllFilter{u"全てのﾌｧｲﾙ(*.*)", u"*.*"};
+
+// The hourglass pointer for the run, restored on every path; `Restore` gives it back before the
+// closing message.
+class BusyPointer {
+public:
+    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
+    ~BusyPointer() { Restore(); }
+    void Restore() {
+        if (on_) platform_.SetBusy(false);
+        on_ = false;
+    }
+
+private:
+    PlatformServices& platform_;
+    bool on_ = true;
+};
+
+std::u16string UpperAscii(std::u16string text) {
+    for (char16_t& c : text)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return text;
+}
+
+int WriteVenueBlock(RaceDayStore& store, ForecastSink& out, ForecastFormat format, int venue,
+                    const AfterRace& afterRace) {
+    return format == ForecastFormat::Common ? WriteCommonVenueBlock(store, out, venue, afterRace)
+                                            : WriteOwnVenueBlock(store, out, venue, afterRace);
+}
+
+// Makes venue `venue` (in slot `slot`) current, at race 1.
+void MakeVenueCurrent(RaceDayStore& store, int venue, int slot) {
+    store.Jyo = VenueName(venue);
+    store.WK_RCnt = slot;
+    store.WK_Race = 1;
+}
+
+}  // namespace
+
+std::vector<FileFilter> SingleVenueFilters() { return {kOwnFilter, kAllFilter}; }
+
+std::vector<FileFilter> AllVenueFilters(std::u16string_view outputFormat) {
+    if (FormatOfSetting(outputFormat) == ForecastFormat::Common) return {kCommonFilter, kOwnFilter, kAllFilter};
+    return {kOwnFilter, kCommonFilter, kAllFilter};
+}
+
+ForecastFormat FormatOfSetting(std::u16string_view outputFormat) {
+    return outputFormat == u"2" ? ForecastFormat::Common : ForecastFormat::Own;
+}
+
+ForecastFormat FormatOfChosenFile(std::u16string_view path) {
+    return StartsWith(UpperAscii(FileNameOf(path)), u"YAP") ? ForecastFormat::Common : ForecastFormat::Own;
+}
+
+std::u16string StatusText(ForecastFormat format) {
+    return format == ForecastFormat::Common ? kStatusCommonFormat : kStatusOwnFormat;
+}
+
+double ProgressBarRight(double width, int venue, int nextRace) {
+    return width * (24 - venue) / 25 + width * 0.0034 * nextRace;
+}
+
+OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner) {
+    OutputRunResult result;
+    if (!RaceDayGuard(store, platform, owner)) return result;
+    result.path = platform.ShowSaveFileDialog(owner, SingleVenueFilters(), u"",
+                                              DefaultForecastFileName(store.Day.EntryFileName, ForecastFormat::Own));
+    if (result.path.empty()) {
+        result.end = OutputRunEnd::Quiet;
+        return result;
+    }
+    BusyPointer busy(platform);
+    try {
+        const int venue = VenueNumberOfSlot(store.Day, store.WK_RCnt);
+        ForecastFile file(result.path, ForecastFile::Mode::Create);
+        WriteOwnHeader(store, file);
+        result.racesWritten = WriteOwnVenueBlock(store, file, venue, [&](int) {
+            platform.ProcessEvents();
+            return true;
+        });
+        file.Close();
+        result.venuesWritten = 1;
+    } catch (const std::exception&) {
+        busy.Restore();
+        result.end = OutputRunEnd::Failed;
+        platform.ShowMessage(owner, kOutputStoppedMessage, MsgIcon::Error);
+        return result;
+    }
+    busy.Restore();
+    result.end = OutputRunEnd::Completed;
+    platform.ShowMessage(owner, kOutputDoneMessage, MsgIcon::Information);
+    return result;
+}
+
+OutputRunResult RunAllVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner,
+                                  const AllVenueRunView& view) {
+    OutputRunResult result;
+    if (store.Day.Venues() == 0) {
+        platform.ShowMessage(owner, kNoRaceDayMessage, MsgIcon::Warning);
+        return result;
+    }
+    const ForecastFormat proposed = FormatOfSetting(store.OutputFormat);
+    result.path = platform.ShowSaveFileDialog(owner, AllVenueFilters(store.OutputFormat), u"",
+                                              DefaultForecastFileName(store.Day.EntryFileName, proposed));
+    store.CancelRequested = 0;
+    if (result.path.empty()) {
+        result.end = OutputRunEnd::Quiet;
+        return result;
+    }
+    const ForecastFormat format = FormatOfChosenFile(result.path);
+    result.format = format;
+
+    if (view.begin) view.begin(format);
+    BusyPointer busy(platform);
+    try {
+        {
+            ForecastFile file(result.path, ForecastFile::Mode::Create);
+            if (format == ForecastFormat::Common) WriteCommonHeader(store, file);
+            else WriteOwnHeader(store, file);
+            file.Close();
+        }
+        for (int venue = kVenueNumbers; venue >= 1; --venue) {
+            const int slot = store.Day.SlotOfVenue(venue);
+            if (slot != 0) {
+                MakeVenueCurrent(store, venue, slot);
+                ForecastFile file(result.path, ForecastFile::Mode::Append);
+                result.racesWritten += WriteVenueBlock(store, file, format, venue, [&](int race) {
+                    if (view.progress) view.progress(venue, race + 1);
+                    platform.ProcessEvents();
+                    return store.CancelRequested != 1;
+                });
+                file.Close();
+                ++result.venuesWritten;
+            }
+            platform.ProcessEvents();
+            if (store.CancelRequested == 1) {
+                result.cancelled = true;
+                break;
+            }
+        }
+        if (format == ForecastFormat::Common) {
+            ForecastFile file(result.path, ForecastFile::Mode::Append);
+            WriteCommonTrailer(file);
+            file.Close();
+        }
+    } catch (const std::exception&) {
+        if (view.end) view.end();
+        busy.Restore();
+        result.end = OutputRunEnd::Failed;
+        platform.ShowMessage(owner, kOutputStoppedMessage, MsgIcon::Error);
+        return result;
+    }
+    if (view.end) view.end();
+    busy.Restore();
+    result.end = OutputRunEnd::Completed;
+    platform.ShowMessage(owner, kOutputDoneMessage, MsgIcon::Information);
+    return result;
+}
+
+}  // namespace ap

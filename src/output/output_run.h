@@ -1,0 +1,79 @@
+// The output runs: every race of the current venue (always the own format), or every race of
+// every venue of the loaded entry file from venue 24 down to 1 (own or common format, chosen by the
+// name of the file the user picks), written to a forecast file.
+//
+// Both runs move the store's current race race by race and leave it on the last race written; the
+// caller shows that race afterwards. The all-venue run reopens its file for each venue, so what was
+// written survives a later failure, and asks for a cancel between races through
+// `CancelRequested` after letting events run. A failure to create or write the file ends either run
+// with the stop message; a cancelled chooser ends it quietly.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform.h"
+#include "output/forecast_file.h"
+
+namespace ap {
+
+struct RaceDayStore;
+
+inline constexpr char16_t kOutputDoneMessage[] = u"ファイル出力完了";
+inline constexpr char16_t kOutputStoppedMessage[] = u"予想結果ファイルの出力処理が中断しました。";
+inline constexpr char16_t kCancelQuestion[] = u"処理を中断してもよろしいですか？";
+inline constexpr char16_t kStatusOwnFormat[] = u"Aquaprognosisオリジナルフォーマットで出力中です。";
+inline constexpr char16_t kStatusCommonFormat[] = u"共通ファイルフォーマットで出力中です。";
+inline constexpr char16_t kStatusDesigned[] = u"Aquaprognosis予想結果ファイルを出力中です。";
+
+// The chooser filters of the single-venue run.
+std::vector<FileFilter> SingleVenueFilters();
+// The chooser filters of the all-venue run: the common format's pair first when the setting
+// `OutputFormat` is "2", the own format's first otherwise.
+std::vector<FileFilter> AllVenueFilters(std::u16string_view outputFormat);
+// The default format of the all-venue run by the setting.
+ForecastFormat FormatOfSetting(std::u16string_view outputFormat);
+// The format a chosen path gets: common when its file name begins with "YAP" in any letter case.
+ForecastFormat FormatOfChosenFile(std::u16string_view path);
+// The progress dialog's `Status` text for a format.
+std::u16string StatusText(ForecastFormat format);
+// Right edge of the progress bar in an area `width` wide, after a race of venue `venue`, with
+// `nextRace` the number of the race that follows the race just written.
+double ProgressBarRight(double width, int venue, int nextRace);
+
+enum class OutputRunEnd {
+    NotStarted,  // no race day: the warning was shown, no file touched
+    Quiet,       // the chooser was cancelled
+    Completed,   // written to its end or up to a cancel; "ファイル出力完了" shown
+    Failed,      // the stop message shown; what was written before stays
+};
+
+struct OutputRunResult {
+    OutputRunEnd end = OutputRunEnd::NotStarted;
+    std::u16string path{};
+    ForecastFormat format = ForecastFormat::Own;
+    bool cancelled = false;  // the all-venue run stopped at a cancel
+    int venuesWritten = 0;
+    int racesWritten = 0;
+};
+
+// Writes the current venue (slot `WK_RCnt`) to a file the user chooses (`owner`: the main window).
+OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner);
+
+// How the all-venue run shows itself; every member may be empty.
+struct AllVenueRunView {
+    // The file is chosen: hide the entry window, show the progress dialog with the format's text.
+    std::function<void(ForecastFormat format)> begin;
+    // After each race: draw the progress bar for `venue` and the race that follows `race`.
+    std::function<void(int venue, int nextRace)> progress;
+    // The run is over (or failed): close the progress dialog without asking, show the entry window.
+    std::function<void()> end;
+};
+
+// Writes every venue of the race day, 24 down to 1 (`owner`: the entry window).
+OutputRunResult RunAllVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner,
+                                  const AllVenueRunView& view = {});
+
+}  // namespace ap
