@@ -1,0 +1,192 @@
+#include "results/race_result.h"
+
+#include <exception>
+#include <new>
+
+#include "core/errors.h"
+#include "core/navigation.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "input/archive.h"
+#include "results/results_file.h"
+
+namespace ap {
+
+namespace {
+
+std::u16string Yen(long long amount) { return FormatNumber(static_cast<double>(amount), u"#,###,##0") + u"円"; }
+
+BoatImage Shown(std::u16string_view boatText) { return {BoatPicture(boatText), true}; }
+
+// A boat or course digit that names one of the six rows or pictures.
+int OneToSix(std::u16string_view text) {
+    const int n = BoatPicture(text);
+    if (n < 1) throw AppError(kIndexOutOfRange);
+    return n;
+}
+
+void FillWinLine(const WinLine& win, RaceResult& result) {
+    if (win.Boat == 0) {
+        if (win.SpecialPayout) result.R_Tan1 = u"特払い " + Yen(win.SpecialAmount);
+        return;
+    }
+    result.T_Win1 = Shown(win.BoatText);
+    result.R_Tan1 = Yen(win.Payout);
+    if (win.HasSecond) {
+        result.T_Win2 = Shown(win.SecondBoatText);
+        result.R_Tan2 = Yen(win.SecondPayout);
+    }
+}
+
+void FillPlaceLine(const PlaceLine& place, RaceResult& result) {
+    if (place.Void) {
+        result.R_Fuku[0] = u"不成立";
+    } else if (place.SpecialPayout) {
+        result.R_Fuku[0] = u"特払い " + Yen(place.SpecialAmount);
+    } else {
+        for (int i = 0; i < place.Count; ++i) {
+            result.F_Win[i] = Shown(place.BoatText[i]);
+            result.R_Fuku[i] = Yen(place.Payout[i]);
+        }
+    }
+}
+
+void FillPairLines(const RaceSection& section, RaceResult& result) {
+    // A line that names no bet type is one more winning combination of the last named one.
+    PairKind lastNamed = PairKind::Other;
+    for (const PairLine& p : section.Pairs) {
+        if (result.Kimarite.empty()) result.Kimarite = p.Technique;
+        const std::u16string first = Left(p.Combination, 1), last = Right(p.Combination, 1);
+        const std::u16string payout = Yen(ReadInteger(p.PayoutText));
+        const std::u16string popularity = p.Popularity + u"番人気";
+        const bool named = p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella;
+        const PairKind kind = named ? p.Kind : lastNamed;
+        if (kind == PairKind::Exacta && named) {
+            result.R_Rtan1 = payout;
+            result.R_Rtninki1 = popularity;
+            result.Win5 = Shown(first);
+            result.Win6 = Shown(last);
+            result.Ya2 = true;
+        } else if (kind == PairKind::Quinella && named) {
+            result.R_Rfuku1 = payout;
+            result.R_Rfninki1 = popularity;
+            result.Win1 = Shown(first);
+            result.Win2 = Shown(last);
+            result.Ya = true;
+        } else if (kind == PairKind::Exacta) {
+            result.R_Rtan2 = payout;
+            result.R_Rtninki2 = popularity;
+            result.Win7 = Shown(first);
+            result.Win8 = Shown(last);
+            result.Ya3 = true;
+        } else if (kind == PairKind::Quinella) {
+            result.R_Rfuku2 = payout;
+            result.R_Rfninki2 = popularity;
+            result.Win3 = Shown(first);
+            result.Win4 = Shown(last);
+            result.Ya1 = true;
+        }
+        if (named) lastNamed = p.Kind;
+    }
+}
+
+void FillFinishRows(const RaceSection& section, RaceResult& result) {
+    for (int i = 0; i < 6; ++i) {
+        const FinishLine& f = section.Finishers[i];
+        const int boat = OneToSix(f.Boat);
+        if (f.Refunded()) result.Henkan[boat - 1] = true;
+        FinishRow& row = result.Rows[i];
+        row.Visible = true;
+        row.Goal = f.Finish;
+        row.Chaku = {boat, true};
+
+        StartBoat& picture = result.Fune2[boat - 1];
+        if (f.Course != u" ") {
+            const int course = OneToSix(f.Course);
+            picture.Visible = true;
+            picture.Top = CourseRowTop(course);
+            TimingLabel& timing = result.Comment[course - 1];
+            timing.Visible = true;
+            timing.Caption = u" " + f.StartTiming;
+            if (f.StartMark == u'F') {
+                picture.Left = kOnTimeLeft + kTwipsPerSecond * f.StartSeconds;
+                timing.Red = true;
+            } else if (f.StartMark == u'L') {
+                picture.Left = kLateStartLeft;
+                timing.Red = true;
+            } else {
+                picture.Left = kOnTimeLeft - kTwipsPerSecond * f.StartSeconds;
+                timing.Red = false;
+            }
+        } else {
+            picture.Visible = false;
+        }
+
+        row.Name = u" " + f.RacerName;
+        if (i < 3) row.RaceTime = f.RaceTime;
+        if (i == 0) {
+            result.R_MsgVisible = true;
+            result.R_MsgTop = CourseRowTop(ReadNumber(f.Course));
+        }
+    }
+}
+
+}  // namespace
+
+void FillRaceResult(ResultsFile& file, int venue, int race, RaceResult& result) {
+    FindVenueBlock(file, venue);
+    // The window reads on whether or not the venue's races are all finished.
+    if (ReadVenueStatus(file, false) == VenueStatus::Cancelled) {
+        result.R_Tan1 = kStatusMeetingCancelled;
+        return;
+    }
+    FindRaceSection(file, race);
+    const RaceSection section = ReadRaceSection(file);
+    result.Kimarite = section.Technique;
+    if (section.RaceVoid) {
+        result.Henkan.fill(true);
+        result.R_Tan1 = kStatusRaceVoidWindow;
+    } else {
+        FillWinLine(section.Win, result);
+        FillPlaceLine(section.Place, result);
+        if (section.PairBetsVoid) {
+            result.Henkan.fill(true);
+            result.R_Rtan1 = u"不成立";
+            result.R_Rfuku1 = u"不成立";
+        } else {
+            FillPairLines(section, result);
+        }
+    }
+    FillFinishRows(section, result);
+}
+
+RaceResult ReadRaceResult(RaceDayStore& store, PlatformServices& platform, void* owner) {
+    RaceResult result;
+    result.Jyo = u" " + store.Jyo;
+    result.Race = RaceItemText(store.WK_Race);
+
+    const ResultsNames names = ResultsFileNames(store.Day.EntryFileName);
+    {
+        ExtractionSession session(store, platform, owner);
+        try {
+            std::optional<ResultsLocation> where = OpenResultsFile(store, session, store.DataFolder, names);
+            if (!where) {
+                result.ResultsMissing = true;
+                return result;
+            }
+            ResultsFile file = LoadResultsFile(where->Path);
+            const int venue = static_cast<int>(ReadInteger(Left(store.Day.VenueHeadLine(store.WK_RCnt), 2)));
+            FillRaceResult(file, venue, store.WK_Race, result);
+        } catch (const AppError& e) {
+            result.Failure = FailureMessage(kUnexpectedError, kMarkerForm7, e);
+        } catch (const std::bad_alloc&) {
+            result.Failure = FailureMessage(kUnexpectedError, kMarkerForm7, 7, u"メモリが不足しています。");
+        } catch (const std::exception&) {
+            result.Failure = FailureMessage(kUnexpectedError, kMarkerForm7, AppError(kPathFileAccess));
+        }
+        ReleaseResultsFile(store);
+    }
+    return result;
+}
+
+}  // namespace ap
