@@ -1,0 +1,328 @@
+#include "results/forecast_check.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "input/archive.h"
+#include "results/result_panel.h"
+#include "results/results_file.h"
+
+namespace ap {
+
+namespace {
+
+// The picks text of a forecast race line starts at character 10.
+constexpr int kPicksColumn = 10;
+constexpr int kPicks = 5;
+
+Pick ForecastPick(std::u16string_view forecastLine, int k) { return PickOf(MidFrom(forecastLine, kPicksColumn), k); }
+
+// A race line whose last character is a blank is lengthened so the columns after it line up.
+std::u16string Lengthened(std::u16string_view line) {
+    std::u16string out(line);
+    if (!out.empty() && out.back() == u' ') out += u"       ";
+    return out;
+}
+
+std::u16string RightAlignedIn(std::u16string_view text, size_t width) {
+    if (text.size() >= width) return std::u16string(text.substr(text.size() - width));
+    return std::u16string(width - text.size(), u' ') + std::u16string(text);
+}
+
+bool Names(std::u16string_view boats, const std::u16string& boat) {
+    return !boat.empty() && boats.find(boat) != std::u16string_view::npos;
+}
+
+// Which bet a pair line pays: a line without a bet type continues the last named one.
+PairKind PaidKind(const PairLine& p, PairKind lastNamed) {
+    if (p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella) return p.Kind;
+    return p.Kind == PairKind::Continuation ? lastNamed : PairKind::Other;
+}
+
+void WriteRaceLine(CheckReport& report, std::u16string line) { report.Lines.push_back(std::move(line)); }
+
+}  // namespace
+
+bool IsExactaForecast(std::u16string_view forecastLine) {
+    const std::u16string betType = Mid(forecastLine, 6, 2);
+    if (betType == u"連単") return true;
+    if (betType == u"連複") return false;
+    return ReadNumber(Mid(forecastLine, 1, 2)) > 3;
+}
+
+long long TicketsOfRace(std::u16string_view forecastLine, bool exacta, std::u16string_view refundedBoats) {
+    long long picks = 0;
+    while (picks < kPicks && ReadNumber(ForecastPick(forecastLine, static_cast<int>(picks)).First) != 0) ++picks;
+    long long tickets = picks + (exacta ? std::min<long long>(picks, 2) : 0);
+    for (int k = 0; k < kPicks; ++k) {
+        const Pick p = ForecastPick(forecastLine, k);
+        if (Names(refundedBoats, p.First) || Names(refundedBoats, p.Second)) tickets -= exacta && k < 2 ? 2 : 1;
+    }
+    return tickets;
+}
+
+RaceCheck EvaluateRace(std::u16string_view forecastLine, const std::vector<PairLine>& pairs) {
+    const bool exacta = IsExactaForecast(forecastLine);
+    const PairKind forecastKind = exacta ? PairKind::Exacta : PairKind::Quinella;
+    const std::u16string picks = MidFrom(forecastLine, kPicksColumn);
+
+    // Every winning combination of the forecast's bet type counts, a dead heat's included.
+    std::vector<const PairLine*> ofKind;
+    const PairLine* hit = nullptr;
+    PairKind lastNamed = PairKind::Other;
+    for (const PairLine& p : pairs) {
+        const PairKind kind = PaidKind(p, lastNamed);
+        if (p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella) lastNamed = p.Kind;
+        if (kind != forecastKind) continue;
+        ofKind.push_back(&p);
+        const bool matches = exacta ? ExactaHit(picks, p.Combination) : QuinellaHit(picks, p.Combination);
+        if (matches && !hit) hit = &p;
+    }
+
+    RaceCheck race;
+    race.HasPayoutLine = !ofKind.empty();
+    const PairLine* shown = hit;
+    if (!shown && !ofKind.empty()) shown = ofKind.back();
+    // A quinella forecast without a quinella line shows the last line read; an exacta forecast
+    // without an exacta line shows nothing rather than another race's values.
+    if (!shown && !exacta && !pairs.empty()) shown = &pairs.back();
+    if (shown) {
+        race.Combination = shown->Combination;
+        race.Payout = shown->PayoutText;
+        race.Popularity = shown->Popularity;
+    }
+    const bool deadHeat = ofKind.size() >= 2;
+    if (deadHeat) {
+        const PairLine* other = ofKind.front() == shown ? ofKind[1] : ofKind.front();
+        race.DeadHeatNote = u" " + other->Combination + u" " + other->PayoutText + kCheckDeadHeatTail;
+    }
+    race.HitState = (deadHeat ? 2 : 0) + (hit ? 1 : 0);
+    return race;
+}
+
+std::u16string CheckReportLine(std::u16string_view forecastLine, const RaceCheck& race,
+                               std::u16string_view refundedBoats) {
+    std::u16string line = Lengthened(forecastLine);
+    line += race.Hit() ? kCheckHitMark : u"    ";
+    line += race.Combination;
+    line += u" ";
+    line += RightAlignedIn(race.Payout, 6);
+    line += race.DeadHeatNote;
+    line += u"  ";
+    line += race.Popularity.size() >= 2 ? race.Popularity : RightAlignedIn(race.Popularity, 2);
+    line += u"番人気";
+    if (!refundedBoats.empty()) {
+        line += u" 返還";
+        for (char16_t boat : refundedBoats) line += std::u16string(u" ") + boat;
+    }
+    return line;
+}
+
+std::vector<std::u16string> CheckSummaryLines(const CheckTotals& t) {
+    const long long hitRate = t.Races > 0 ? 100LL * t.Hits / t.Races : 0;
+    const long long average = t.Hits > 0 ? t.PayoutTotal / t.Hits : 0;
+    const long long stake = 100 * t.Tickets;
+    const long long returnRate = stake > 0 ? 100 * t.PayoutTotal / stake : 0;
+    return {
+        u"******************  最終成績  ******************",
+        u"－内容については主催者発行のものと照合して下さい－",
+        NumberText(t.Races) + u"戦　" + NumberText(t.Hits) + u"勝　勝率" + NumberText(static_cast<double>(hitRate)) + u"％",
+        u"投資額　" + FormatNumber(static_cast<double>(stake), u"###,###,##0") + u"円",
+        u"回収額　" + FormatNumber(static_cast<double>(t.PayoutTotal), u"###,###,##0") + u"円　勝舟券平均" +
+            NumberText(static_cast<double>(average)) + u"円",
+        u"回収率　約" + NumberText(static_cast<double>(returnRate)) + u"％",
+    };
+}
+
+void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& report) {
+    CheckTotals& totals = report.Totals;
+    report.Lines.push_back(ReadLine(forecast));
+    SkipLines(results, 2);
+
+    while (forecast.Next < forecast.Lines.size()) {
+        // Venues are paired on their start lines; the results file is only ever read forward.
+        const std::u16string start = ReadLine(forecast);
+        report.Lines.push_back(start);
+        while (CurrentLine(results) != start) ReadLine(results);
+        report.Lines.push_back(ReadLine(forecast));  // venue line
+        report.Lines.push_back(ReadLine(forecast));  // title line
+
+        if (ReadLine(results).empty()) {  // line 1: the venue's races are not all finished
+            report.Lines.push_back(kCheckNotFinishedLine);
+            report.Lines.push_back(u"");
+            while (Right(ReadLine(forecast), 3) != u"END") {
+            }
+            ReadLine(results);
+            continue;
+        }
+        SkipLines(results, kFirstRaceLine - 1 - kVenueStatusLine);  // lines 2 to 26
+        ReadLine(forecast);                                          // race 1
+        // A cancelled meeting ends with its end line as line 27; the line after it may be the
+        // file's last, so it is not read.
+        const bool cancelled = IsVenueEndLine(ReadLine(results));
+        if (!cancelled) ReadLine(results);  // race 1's H+1
+
+        while (!IsVenueEndLine(CurrentLine(forecast))) {
+            const std::u16string line = CurrentLine(forecast);
+            // A venue whose results end before the forecast's races: the next venue's start line
+            // stands where a race would.
+            if (cancelled || IsAnyVenueBeginLine(CurrentLine(results))) {
+                WriteRaceLine(report, Lengthened(line) + kCheckCancelledTail);
+                ReadLine(forecast);
+                continue;
+            }
+            ReadLine(results);  // H+2
+            std::u16string refunded;
+            for (int i = 0; i < 6; ++i) {
+                const FinishLine f = ParseFinishLine(ReadLine(results));
+                if (f.Refunded()) refunded += f.Boat;
+            }
+            ReadLine(results);  // separator
+            if (IsVoidRaceLine(ReadLine(results))) {
+                const bool special = EndsWith(Trim(line), u"特報");
+                WriteRaceLine(report, (special ? line : line + u"     ") + kCheckRaceVoidTail);
+                ReadLine(forecast);
+                SkipLines(results, 2);
+                totals.Tickets -= 6;
+                continue;
+            }
+            ReadLine(results);  // place line
+            if (ReadLine(results).empty()) ReadLine(results);
+            if (IsVoidPairLine(CurrentLine(results))) {
+                WriteRaceLine(report, line + kCheckPairBetsVoidTail);
+                ReadLine(forecast);
+                SkipLines(results, 2);
+                continue;
+            }
+
+            std::vector<PairLine> pairs;
+            for (const std::u16string* p = &CurrentLine(results); !p->empty(); p = &ReadLine(results))
+                pairs.push_back(ParsePairLine(*p));
+            const RaceCheck race = EvaluateRace(line, pairs);
+            ++totals.Races;
+            if (race.HasPayoutLine) totals.Tickets += TicketsOfRace(line, IsExactaForecast(line), refunded);
+            if (race.Hit()) {
+                ++totals.Hits;
+                totals.PayoutTotal += ReadInteger(race.Payout);
+            }
+            WriteRaceLine(report, CheckReportLine(line, race, refunded));
+            ReadLine(forecast);
+
+            // On to the next race's H+1, over the two (or three) empty lines and its header.
+            ReadLine(results);
+            if (ReadLine(results).empty()) ReadLine(results);
+            ReadLine(results);
+        }
+    }
+    for (std::u16string& l : CheckSummaryLines(totals)) report.Lines.push_back(std::move(l));
+}
+
+std::u16string CheckReportName(std::u16string_view resultsName) {
+    std::u16string rest = MidFrom(resultsName, 2);
+    const size_t dot = rest.find(u'.');
+    rest = dot == std::u16string::npos ? rest + u"." : rest.substr(0, dot + 1);
+    return u"AR" + rest + u"txt";
+}
+
+std::vector<FileFilter> ForecastFileFilters() {
+    return {{u"AP予想結果ﾌｧｲﾙ(AP*.TXT)", u"AP*.txt"}, {u"ﾃｷｽﾄﾌｧｲﾙ(*.TXT)", u"*.txt"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}};
+}
+
+std::vector<FileFilter> CheckReportFilters() {
+    return {{u"ﾃｷｽﾄﾌｧｲﾙ(*.TXT)", u"*.txt"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}};
+}
+
+namespace {
+
+std::string ReportBytes(const std::vector<std::u16string>& lines) {
+    std::string bytes;
+    for (const std::u16string& l : lines) bytes += EncodeCp932Lenient(l) + "\r\n";
+    return bytes;
+}
+
+std::u16string CheckFailureText(const std::exception& e, std::u16string_view resultsName) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) {
+        if (app->number() == kFileNotFound) return ResultsNotFoundMessage(resultsName);
+        if (app->number() == kReadPastEnd) return kResultsFormatError;
+        return FailureMessage(kUnexpectedError, kMarkerForm5Command3, *app);
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return FailureMessage(kUnexpectedError, kMarkerForm5Command3, 7, u"メモリが不足しています。");
+    return FailureMessage(kUnexpectedError, kMarkerForm5Command3, AppError(kPathFileAccess));
+}
+
+}  // namespace
+
+CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, void* owner,
+                              std::u16string_view forecastPath) {
+    CheckOutcome outcome;
+    if (forecastPath.empty()) {
+        platform.ShowMessage(owner, kCheckChooseFileFirst, MsgIcon::Error);
+        return outcome;
+    }
+    const size_t cut = forecastPath.rfind(kSeparator);
+    const std::u16string folder(cut == std::u16string_view::npos ? u"" : forecastPath.substr(0, cut + 1));
+    const std::u16string name(cut == std::u16string_view::npos ? forecastPath : forecastPath.substr(cut + 1));
+    if (!StartsWith(name, u"AP")) {
+        platform.ShowMessage(owner, kCheckNotForecastFile, MsgIcon::Error);
+        return outcome;
+    }
+
+    const ResultsNames names = ResultsFileNames(name);
+    std::u16string resultsName = names.Plain;
+    std::optional<std::u16string> failure;
+    {
+        ExtractionSession session(store, platform, owner);
+        CheckReport report;
+        bool reportStarted = false;
+        try {
+            std::optional<ResultsLocation> where = OpenResultsFile(store, session, folder, names);
+            const std::u16string resultsPath = where ? where->Path : folder + names.Plain;
+            if (where) resultsName = where->MessageName;
+
+            outcome.ReportPath = platform.ShowSaveFileDialog(owner, CheckReportFilters(), u"", CheckReportName(resultsName));
+            if (outcome.ReportPath.empty()) {
+                ReleaseResultsFile(store);
+                outcome.Ended = CheckOutcome::End::Cancelled;
+                return outcome;
+            }
+            platform.SetBusy(true);
+            struct Idle {
+                PlatformServices& p;
+                ~Idle() { p.SetBusy(false); }
+            } idle{platform};
+            ResultsFile forecast = LoadResultsFile(forecastPath);
+            ResultsFile results = LoadResultsFile(resultsPath);
+            reportStarted = true;
+            CheckForecast(forecast, results, report);
+            WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
+            outcome.Ended = CheckOutcome::End::Written;
+        } catch (const std::exception& e) {
+            failure = CheckFailureText(e, resultsName);
+            outcome.Ended = CheckOutcome::End::Failed;
+            // What was checked before the failure stays readable in the report.
+            if (reportStarted && !report.Lines.empty()) {
+                try {
+                    WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        ReleaseResultsFile(store);
+    }
+    if (failure) {
+        platform.ShowMessage(owner, *failure, MsgIcon::Error);
+        return outcome;
+    }
+    outcome.ShowReport = platform.ShowMessage(owner, kCheckDoneQuestion, MsgIcon::Question, MsgButtons::YesNo) ==
+                         MsgAnswer::Yes;
+    return outcome;
+}
+
+}  // namespace ap
