@@ -7,8 +7,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/navigation.h"
 #include "core/venues.h"
+#include "input/entry_file.h"
 #include "ui/main_window.h"
+#include "ui/qt_platform.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -85,9 +88,24 @@ void Form2::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
-void Form2::Command1_Click() {}
+void Form2::Command1_Click() {
+    const EntryLoadResult result = ChooseAndLoadEntryFile(store_, platform_, Owner(this));
+    // A cancelled or failed load leaves the buttons and the main window as they were.
+    if (!result.loaded) return;
+    for (int n = 1; n <= 24; ++n) Command3[n]->setEnabled(false);
+    for (const VenueItem& item : result.venues) {
+        if (item.venue >= 1 && item.venue <= 24) Command3[item.venue]->setEnabled(true);
+    }
+    Command4->setEnabled(true);
+    if (mainWindow_) mainWindow_->ShowLoadedRaceDay(result.venues);
+}
 
-void Form2::Command3_Click(int venue) { (void)venue; }
+void Form2::Command3_Click(int venue) {
+    const VenueChange change = ChooseVenue(store_, platform_, Owner(this), venue);
+    if (!change.changed) return;  // not published yet: the window stays
+    if (mainWindow_) mainWindow_->ShowVenue(change);
+    accept();
+}
 
 void Form2::Command4_Click() {}
 

@@ -15,13 +15,22 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <QEvent>
+#include <QSignalBlocker>
+#include <utility>
+
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/race_day_store.h"
 #include "core/text.h"
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
+#include "input/entry_file.h"
+#include "results/result_panel.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/pictures.h"
+#include "ui/result_panel_view.h"
 #include "ui/settings_window.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
@@ -107,6 +116,20 @@ QFrame* Panel(QWidget* parent, const QString& heading, const char* bodyName, QWi
     return frame;
 }
 
+QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// The hourglass for as long as a navigation step and the drawing of its race run.
+class BusyPointer {
+public:
+    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
+    ~BusyPointer() { platform_.SetBusy(false); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    PlatformServices& platform_;
+};
+
 }  // namespace
 
 Form1::Form1(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
@@ -165,7 +188,7 @@ void Form1::BuildMenus() {
     mnuHelpAbout = action(mnuHelp, "mnuHelpAbout", QStringLiteral("バージョン情報"));
 
     connect(mnuFileOpen, &QAction::triggered, this, &Form1::OpenEntryWindow);
-    connect(mnuFileOutput, &QAction::triggered, this, &Form1::Command2_Click);
+    connect(mnuFileOutput, &QAction::triggered, this, [this] { FileMenu([this] { Command2_Click(); }); });
     connect(mnuFilePrint, &QAction::triggered, this, &Form1::mnuFilePrint_Click);
     connect(mnuFileExit, &QAction::triggered, this, &Form1::mnuFileExit_Click);
     connect(mnuToolCheck, &QAction::triggered, this, &Form1::mnuToolCheck_Click);
@@ -211,8 +234,30 @@ void Form1::BuildToolbar() {
     connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
-    connect(Combo2, &QComboBox::currentIndexChanged, this, &Form1::Combo2_Click);
+    // A selection is handled once: a change of index runs the handler, and a choice of the item
+    // already selected (which changes no index) runs it through `activated`.
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        combo1Changed_ = true;
+        Combo1_Click(index);
+    });
+    connect(Combo2, &QComboBox::currentIndexChanged, this, [this](int index) {
+        combo2Changed_ = true;
+        Combo2_Click(index);
+    });
+    connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Activated);
+    connect(Combo2, &QComboBox::activated, this, &Form1::Combo2_Activated);
+    Combo1->installEventFilter(this);
+    Combo2->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // A new press on a list starts a new choice.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+        if (watched == Combo1) combo1Changed_ = false;
+        if (watched == Combo2) combo2Changed_ = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QWidget* Form1::BuildVenueHeader() {
@@ -417,32 +462,43 @@ QTabWidget* Form1::BuildTabs() {
 
     ResultFrame = Panel(this, QStringLiteral("レース結果"), "ResultPanel", &ResultPanel);
     ResultFrame->setObjectName(QStringLiteral("ResultFrame"));
-    ResultFrame->hide();
     tickets->addWidget(ResultFrame, 3);
+    ResultView = new ResultPanelView(ResultFrame, ResultPanel, PicksPanel, Command1, platform_);
     return SSTab1;
 }
 
-bool Form1::RaceDayGuard() {
-    if (!store_.Jyo.empty()) return true;
-    platform_.ShowMessage(Owner(this), kNoRaceDayMessage, MsgIcon::Warning);
-    return false;
+bool Form1::RaceDayGuard() { return ap::RaceDayGuard(store_, platform_, Owner(this)); }
+
+template <typename Action>
+void Form1::FileMenu(Action action) {
+    try {
+        action();
+    } catch (const AppError& e) {
+        if (e.number() == kFormAlreadyShown)
+            platform_.ShowMessage(Owner(this), kEntryWindowShownMessage, MsgIcon::Error);
+        else
+            platform_.ShowMessage(Owner(this), FailureMessage(kUnexpectedError, kMarkerForm1, e), MsgIcon::Error);
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+}
+
+void Form1::ReportFailure(const std::exception& e) {
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    platform_.ShowMessage(Owner(this),
+                          FailureMessage(kUnexpectedError, kMarkerForm1, app ? *app : AppError(kPathFileAccess)),
+                          MsgIcon::Error);
 }
 
 void Form1::OpenEntryWindow() {
-    try {
+    FileMenu([this] {
         if (entryWindow_ && entryWindow_->isVisible()) throw AppError(kFormAlreadyShown);
         // Each opening starts from a fresh window, its venue buttons disabled.
         delete entryWindow_.data();
         entryWindow_ = new Form2(store_, platform_, this);
         entryWindow_->setAttribute(Qt::WA_DeleteOnClose);
         entryWindow_->exec();
-    } catch (const AppError& e) {
-        if (e.number() == kFormAlreadyShown) {
-            platform_.ShowMessage(Owner(this), kEntryWindowShownMessage, MsgIcon::Error);
-        } else {
-            platform_.ShowMessage(Owner(this), FailureMessage(kUnexpectedError, kMarkerForm1, e), MsgIcon::Error);
-        }
-    }
+    });
 }
 
 void Form1::OpenSettingsWindow() {
@@ -455,6 +511,101 @@ void Form1::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) emit closed();
 }
 
+void Form1::ShowLoadedRaceDay(const std::vector<VenueItem>& venues) {
+    {
+        const QSignalBlocker block(Combo1);
+        Combo1->clear();
+        for (const VenueItem& item : venues) Combo1->addItem(ToQ(item.text));
+        Combo1->setCurrentIndex(-1);
+    }
+    ClearRace();
+}
+
+void Form1::ClearRace() {
+    {
+        const QSignalBlocker block(Combo2);
+        Combo2->clear();
+    }
+    for (QLabel* label : {Jyo, Hizuke, Title, Tel_Time, Toriatukai, Race, Race_Name}) label->clear();
+    for (const RaceCardRow& r : Card) {
+        for (QLabel* label : {static_cast<QLabel*>(r.N_No), r.N_Name, r.N_Nen, r.N_DATA1, r.N_Weight, r.N_CLASS, r.Z_Win,
+                              r.Z_Fuku, r.T_Win, r.T_Fuku, r.M_No, r.M_Fuku, r.B_No, r.B_Fuku,
+                              static_cast<QLabel*>(r.Hayami)})
+            label->clear();
+        for (QLabel* res : r.Res) res->clear();
+    }
+    // FORECAST VIEW: clear the three tabs' panels here once the forecast view is in.
+    ResultView->Clear();
+}
+
+void Form1::ShowVenue(const VenueChange& change) {
+    if (!change.changed) return;
+    Jyo->setText(ToQ(change.Jyo));
+    Title->setText(ToQ(change.Title));
+    Hizuke->setText(ToQ(change.Hizuke));
+    {
+        const QSignalBlocker block1(Combo1);
+        const QSignalBlocker block2(Combo2);
+        Combo1->setCurrentIndex(change.slot - 1);
+        Combo2->clear();
+        for (const std::u16string& item : change.raceItems) Combo2->addItem(ToQ(item));
+        Combo2->setCurrentIndex(store_.WK_Race - 1);
+    }
+    ShowCurrentRace();
+}
+
+void Form1::SelectCurrentRaceInList() {
+    const QSignalBlocker block(Combo2);
+    Combo2->setCurrentIndex(store_.WK_Race - 1);
+}
+
+void Form1::ShowCurrentRace() {
+    BusyPointer busy(platform_);
+    try {
+        const ap::RaceCard card = ShowRaceCard(store_);
+        ShowCard(card);
+        const Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
+        ShowForecast(forecast);
+        const ap::ResultPanel panel =
+            Result_Print(store_, platform_, Owner(this), store_.ForecastPicksText, card.Toriatukai, ResultView->Current());
+        ResultView->Show(panel, this);
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+}
+
+void Form1::ShowCard(const ap::RaceCard& card) {
+    Race->setText(ToQ(card.Race));
+    Race_Name->setText(ToQ(card.Race_Name));
+    Tel_Time->setText(ToQ(card.Tel_Time));
+    Toriatukai->setText(ToQ(card.Toriatukai));
+    for (int b = 0; b < kBoatsPerRace; ++b) {
+        const RaceCardRow& r = Card[b];
+        r.N_No->setText(ToQ(card.N_No[b]));
+        r.N_Name->setText(ToQ(card.N_Name[b]));
+        r.N_Nen->setText(ToQ(card.N_Nen[b]));
+        r.N_DATA1->setText(ToQ(card.N_DATA1[b]));
+        r.N_Weight->setText(ToQ(card.N_Weight[b]));
+        r.N_CLASS->setText(ToQ(card.N_CLASS[b]));
+        r.Z_Win->setText(ToQ(card.Z_Win[b]));
+        r.Z_Fuku->setText(ToQ(card.Z_Fuku[b]));
+        r.T_Win->setText(ToQ(card.T_Win[b]));
+        r.T_Fuku->setText(ToQ(card.T_Fuku[b]));
+        r.M_No->setText(ToQ(card.M_No[b]));
+        r.M_Fuku->setText(ToQ(card.M_Fuku[b]));
+        r.B_No->setText(ToQ(card.B_No[b]));
+        r.B_Fuku->setText(ToQ(card.B_Fuku[b]));
+        for (int k = 0; k < 6; ++k) r.Res[k]->setText(ToQ(card.Res[k][b]));
+        r.Hayami->setText(ToQ(card.Hayami[b]));
+    }
+    ResultView->SetTekityuVisible(card.TekityuVisible);
+}
+
+void Form1::ShowForecast(const Forecast& forecast) {
+    // FORECAST VIEW: the one place where the forecast is drawn into the three tabs' panels.
+    (void)forecast;
+}
+
 void Form1::Command1_Click() {}
 
 void Form1::Command2_Click() {
@@ -463,10 +614,18 @@ void Form1::Command2_Click() {
 
 void Form1::Command3_Click() {
     if (!RaceDayGuard()) return;
+    BusyPointer busy(platform_);
+    if (!NextRace(store_)) return;
+    SelectCurrentRaceInList();
+    ShowCurrentRace();
 }
 
 void Form1::Command4_Click() {
     if (!RaceDayGuard()) return;
+    BusyPointer busy(platform_);
+    if (!PreviousRace(store_)) return;
+    SelectCurrentRaceInList();
+    ShowCurrentRace();
 }
 
 void Form1::Command5_Click() {
@@ -475,10 +634,26 @@ void Form1::Command5_Click() {
 
 void Form1::Combo1_Click(int index) {
     if (index < 0) return;
+    BusyPointer busy(platform_);
+    try {
+        ShowVenue(ChangeVenue(store_, platform_, Owner(this), index));
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
 }
 
 void Form1::Combo2_Click(int index) {
     if (index < 0) return;
+    BusyPointer busy(platform_);
+    if (ChangeRace(store_, index)) ShowCurrentRace();
+}
+
+void Form1::Combo1_Activated(int index) {
+    if (!std::exchange(combo1Changed_, false)) Combo1_Click(index);
+}
+
+void Form1::Combo2_Activated(int index) {
+    if (!std::exchange(combo2Changed_, false)) Combo2_Click(index);
 }
 
 void Form1::N_No_Click(int row) {
@@ -488,12 +663,16 @@ void Form1::N_No_Click(int row) {
 }
 
 void Form1::Hayami_DblClick(int row) {
-    (void)row;
-    if (!RaceDayGuard()) return;
+    if (!JumpToHayami(store_, platform_, Owner(this), Card[row].Hayami->text().toStdU16String())) return;
+    BusyPointer busy(platform_);
+    SelectCurrentRaceInList();
+    ShowCurrentRace();
 }
 
 void Form1::mnuFilePrint_Click() {
-    if (!RaceDayGuard()) return;
+    FileMenu([this] {
+        if (!RaceDayGuard()) return;
+    });
 }
 
 void Form1::mnuFileExit_Click() {

@@ -10,6 +10,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <exception>
+#include <vector>
+
+#include "core/navigation.h"
 
 class QAction;
 class QComboBox;
@@ -27,10 +31,11 @@ struct RaceDayStore;
 class PlatformServices;
 class ClickLabel;
 class Form2;
+class ResultPanelView;
+struct Forecast;
+struct RaceCard;
+struct VenueItem;
 
-// Shown by every command that needs a race day when no venue is current.
-inline constexpr char16_t kNoRaceDayMessage[] =
-    u"出走表ファイルが読み込まれていません。「ファイル」メニューから出走表ファイルを読込んでください。";
 // Shown when the entry window is asked to open while it is already on screen (error 400).
 inline constexpr char16_t kEntryWindowShownMessage[] = u"出走登録画面は既に表示されています。";
 
@@ -74,6 +79,17 @@ public:
     // Opens the settings window as a modal dialog.
     void OpenSettingsWindow();
 
+    // A new race day was loaded: the venue list holds its venues, none selected, and the window
+    // shows no venue (headers, race list, card and panels cleared) until one is chosen.
+    void ShowLoadedRaceDay(const std::vector<VenueItem>& venues);
+    // A venue became current: its headers, the lists set to it and to race 1 (without running
+    // their selection handlers), then the race once.
+    void ShowVenue(const VenueChange& change);
+    // The current race of the store: race card, forecast and result panel, in that order.
+    void ShowCurrentRace();
+    // Headers, race list, race card and panels emptied, as before any venue was chosen.
+    void ClearRace();
+
     // Toolbar.
     QToolBar* Toolbar1 = nullptr;
     QPushButton* Command2 = nullptr;  // 全レースファイル出力
@@ -109,8 +125,9 @@ public:
     QFrame* PicksFrame = nullptr;           // 本命舟券予想
     QWidget* PicksPanel = nullptr;
     QPushButton* Command1 = nullptr;        // レース結果詳細, hidden until a result is shown
-    QFrame* ResultFrame = nullptr;          // レース結果, hidden until a result is shown
+    QFrame* ResultFrame = nullptr;          // レース結果 (`Picture3`), hidden until a result is shown
     QWidget* ResultPanel = nullptr;
+    ResultPanelView* ResultView = nullptr;  // draws the result panel and the hit mark `Tekityu`
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -131,6 +148,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void Command1_Click();
@@ -140,6 +158,8 @@ private slots:
     void Command5_Click();
     void Combo1_Click(int index);
     void Combo2_Click(int index);
+    void Combo1_Activated(int index);
+    void Combo2_Activated(int index);
     void N_No_Click(int row);
     void Hayami_DblClick(int row);
     void mnuFilePrint_Click();
@@ -156,10 +176,21 @@ private:
     QWidget* BuildRaceHeader();
     QFrame* BuildRaceCard();
     QTabWidget* BuildTabs();
+    void ShowCard(const ap::RaceCard& card);
+    void ShowForecast(const Forecast& forecast);
+    void SelectCurrentRaceInList();
+    // Runs one file-menu action under the menu's error handler.
+    template <typename Action>
+    void FileMenu(Action action);
+    // The message box of an unexpected failure, marked as this window's.
+    void ReportFailure(const std::exception& e);
 
     RaceDayStore& store_;
     PlatformServices& platform_;
     QPointer<Form2> entryWindow_;
+    // A selection the list reported as a change; its `activated` that follows is the same choice.
+    bool combo1Changed_ = false;
+    bool combo2Changed_ = false;
 };
 
 }  // namespace ap
