@@ -1,0 +1,137 @@
+#include "ui/print_forecasts.h"
+
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <exception>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/navigation.h"
+#include "core/race_day_store.h"
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
+#include "output/print_layout.h"
+#include "results/result_panel.h"
+#include "ui/progress_dialog.h"
+
+namespace ap {
+namespace {
+
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+AppError PrinterFailure() { return AppError(kPrinterErrorNumber, kPrinterErrorDescription); }
+
+// The printing font: "ＭＳ 明朝" through its substitution, IPAMincho named directly when the
+// substitution is not in place (the column layout needs its fixed pitch).
+QFont PrintFont() {
+    QFont font(Q(kPrintFontFamily));
+    if (QFontInfo(font).family() != Q(kPrintFontSubstitute)) font = QFont(Q(kPrintFontSubstitute));
+    font.setKerning(false);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+// Draws lines of text down the page with a fixed pitch of the font size, starting a new page when
+// the next line does not fit.
+class PrinterSink : public PrintSink {
+public:
+    PrinterSink(QPrinter& printer, QPainter& painter, QFont font) : printer_(printer), painter_(painter), font_(font) {
+        const double dpi = printer_.resolution();
+        left_ = -20 * dpi / 1440;
+        top_ = -40 * dpi / 1440;
+        y_ = top_;
+        pageHeight_ = printer_.pageLayout().paintRectPixels(printer_.resolution()).height();
+        painter_.setFont(font_);
+    }
+
+    void SetFontSize(int points) override {
+        font_.setPointSizeF(points);
+        painter_.setFont(font_);
+    }
+
+    void PrintLine(std::u16string_view line) override {
+        const double pitch = font_.pointSizeF() * printer_.resolution() / 72.0;
+        if (y_ + pitch > pageHeight_ && y_ > top_) NewPage();
+        const QFontMetricsF metrics(font_, &printer_);
+        painter_.drawText(QPointF(left_, y_ + metrics.ascent()), Q(line));
+        y_ += pitch;
+    }
+
+    void NewPage() override {
+        if (!printer_.newPage()) throw PrinterFailure();
+        y_ = 0;
+    }
+
+private:
+    QPrinter& printer_;
+    QPainter& painter_;
+    QFont font_;
+    double left_ = 0, top_ = 0, y_ = 0, pageHeight_ = 0;
+};
+
+// The hourglass pointer, given back on every path.
+class BusyPointer {
+public:
+    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
+    ~BusyPointer() { Restore(); }
+    void Restore() {
+        if (on_) platform_.SetBusy(false);
+        on_ = false;
+    }
+
+private:
+    PlatformServices& platform_;
+    bool on_ = true;
+};
+
+}  // namespace
+
+PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent, QPrinter* forTests) {
+    if (!RaceDayGuard(store, platform, parent)) return PrintEnd::NotStarted;
+
+    std::unique_ptr<QPrinter> own;
+    QPrinter* printer = forTests;
+    if (!printer) {
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer = own.get();
+        QPrintDialog dialog(printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        if (dialog.exec() != QDialog::Accepted) return PrintEnd::Cancelled;
+    }
+
+    BusyPointer busy(platform);
+    InputBlockingPlatform blocking(platform);
+    QPainter painter;
+    try {
+        printer->setPageOrientation(QPageLayout::Portrait);
+        if (!painter.begin(printer)) throw PrinterFailure();
+        PrinterSink sink(*printer, painter, PrintFont());
+        PrintVenue(store, blocking, sink, [&](const RaceCard& card, const Forecast&) {
+            const ResultPanel panel = Result_Print(store, platform, parent, store.ForecastPicksText, card.Toriatukai);
+            if (panel.Failure) platform.ShowMessage(parent, panel.Failure->Text, panel.Failure->Icon);
+        });
+        if (!painter.end() || printer->printerState() == QPrinter::Error) throw PrinterFailure();
+    } catch (const AppError& e) {
+        printer->abort();
+        if (painter.isActive()) painter.end();
+        busy.Restore();
+        platform.ShowMessage(parent, FailureMessage(kPrinterErrorText, kMarkerPlain, e), MsgIcon::Error);
+        return PrintEnd::Failed;
+    } catch (const std::exception&) {
+        printer->abort();
+        if (painter.isActive()) painter.end();
+        busy.Restore();
+        platform.ShowMessage(parent, FailureMessage(kPrinterErrorText, kMarkerPlain, PrinterFailure()), MsgIcon::Error);
+        return PrintEnd::Failed;
+    }
+    busy.Restore();
+    platform.ShowMessage(parent, kPrintDoneMessage, MsgIcon::Information);
+    return PrintEnd::Printed;
+}
+
+}  // namespace ap

@@ -1,0 +1,128 @@
+#include "ui/progress_dialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/race_day_store.h"
+#include "ui/twips.h"
+
+namespace ap {
+namespace {
+
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+const QColor kNavy(0, 0, 128);
+
+void CentreOnScreen(QWidget* w) {
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = w->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    w->move(frame.topLeft());
+}
+
+}  // namespace
+
+ProgressStrip::ProgressStrip(QWidget* parent) : QWidget(parent) {}
+
+void ProgressStrip::SetRight(double right) {
+    right_ = right;
+    repaint();
+}
+
+void ProgressStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const int right = static_cast<int>(right_);
+    if (right > 0) p.fillRect(QRect(0, 0, right, height()), kNavy);
+}
+
+Form6::Form6(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      store_(store), platform_(platform) {
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(Q(kProgramTitle));
+
+    Status = new QLabel(Q(kStatusDesigned), this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setAlignment(Qt::AlignCenter);
+
+    Picture1 = new ProgressStrip(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(TwipsToPixels(300, this));
+
+    Command1 = new QPushButton(QStringLiteral("中断"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(TwipsToPixels(240, this), TwipsToPixels(180, this), TwipsToPixels(240, this),
+                               TwipsToPixels(180, this));
+    layout->setSpacing(TwipsToPixels(150, this));
+    layout->addWidget(Status);
+    layout->addWidget(Picture1);
+    layout->addWidget(Command1, 0, Qt::AlignHCenter);
+    setFixedSize(TwipsSize(5400, 1800, this));
+}
+
+void Form6::DrawProgress(int venue, int nextRace) {
+    Picture1->SetRight(ProgressBarRight(Picture1->width(), venue, nextRace));
+}
+
+void Form6::CloseByProgram() {
+    closingByProgram_ = true;
+    QDialog::reject();
+    closingByProgram_ = false;
+}
+
+void Form6::reject() {
+    if (!closingByProgram_ && !AskCancel()) return;
+    QDialog::reject();
+}
+
+void Form6::Command1_Click() { AskCancel(); }
+
+bool Form6::AskCancel() {
+    if (platform_.ShowMessage(this, kCancelQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return false;
+    store_.CancelRequested = 1;
+    return true;
+}
+
+void InputBlockingPlatform::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+OutputRunResult StartSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, QWidget* mainWindow) {
+    // The chooser and the messages go through `platform` as they are; only the event turns between
+    // races keep user input out.
+    InputBlockingPlatform blocking(platform);
+    return RunSingleVenueOutput(store, blocking, mainWindow);
+}
+
+OutputRunResult StartAllVenueOutput(RaceDayStore& store, PlatformServices& platform, QWidget* entryWindow) {
+    Form6 dialog(store, platform);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    AllVenueRunView view;
+    view.begin = [&](ForecastFormat format) {
+        if (entryWindow) entryWindow->hide();
+        dialog.Status->setText(Q(StatusText(format)));
+        dialog.show();
+        CentreOnScreen(&dialog);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    view.progress = [&](int venue, int nextRace) { dialog.DrawProgress(venue, nextRace); };
+    view.end = [&] {
+        dialog.CloseByProgram();
+        if (entryWindow) entryWindow->show();
+    };
+    return RunAllVenueOutput(store, platform, entryWindow, view);
+}
+
+}  // namespace ap
