@@ -236,14 +236,8 @@ void Form1::BuildToolbar() {
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     // A selection is handled once: a change of index runs the handler, and a choice of the item
     // already selected (which changes no index) runs it through `activated`.
-    connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int index) {
-        combo1Changed_ = true;
-        Combo1_Click(index);
-    });
-    connect(Combo2, &QComboBox::currentIndexChanged, this, [this](int index) {
-        combo2Changed_ = true;
-        Combo2_Click(index);
-    });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(Combo2, &QComboBox::currentIndexChanged, this, &Form1::Combo2_Click);
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Activated);
     connect(Combo2, &QComboBox::activated, this, &Form1::Combo2_Activated);
     Combo1->installEventFilter(this);
@@ -251,11 +245,11 @@ void Form1::BuildToolbar() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    // A new press on a list starts a new choice.
+    // A press, key or wheel on a list starts a choice by the user.
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
-        if (watched == Combo1) combo1Changed_ = false;
-        if (watched == Combo2) combo2Changed_ = false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) {
+        if (watched == Combo1) combo1AtPress_ = Combo1->currentIndex();
+        if (watched == Combo2) combo2AtPress_ = Combo2->currentIndex();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -569,6 +563,7 @@ void Form1::ShowCurrentRace() {
         const ap::ResultPanel panel =
             Result_Print(store_, platform_, Owner(this), store_.ForecastPicksText, card.Toriatukai, ResultView->Current());
         ResultView->Show(panel, this);
+        emit raceShown();
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
@@ -649,11 +644,11 @@ void Form1::Combo2_Click(int index) {
 }
 
 void Form1::Combo1_Activated(int index) {
-    if (!std::exchange(combo1Changed_, false)) Combo1_Click(index);
+    if (index == std::exchange(combo1AtPress_, -1)) Combo1_Click(index);
 }
 
 void Form1::Combo2_Activated(int index) {
-    if (!std::exchange(combo2Changed_, false)) Combo2_Click(index);
+    if (index == std::exchange(combo2AtPress_, -1)) Combo2_Click(index);
 }
 
 void Form1::N_No_Click(int row) {

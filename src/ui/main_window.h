@@ -145,6 +145,8 @@ public:
 
 signals:
     void closed();
+    // A race was drawn (card, forecast and result panel), while the hourglass still shows.
+    void raceShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -188,9 +190,10 @@ private:
     RaceDayStore& store_;
     PlatformServices& platform_;
     QPointer<Form2> entryWindow_;
-    // A selection the list reported as a change; its `activated` that follows is the same choice.
-    bool combo1Changed_ = false;
-    bool combo2Changed_ = false;
+    // The lists' selections when the user last pressed on them: an `activated` naming that same
+    // item is a choice that changed no index; any other was handled as a change already.
+    int combo1AtPress_ = -1;
+    int combo2AtPress_ = -1;
 };
 
 }  // namespace ap
