@@ -99,13 +99,22 @@ Form8::Form8(const RaceDayStore& store, QWidget* parent)
 }
 
 void Form8::FillList() {
+    // The meeting's results are six two-character slots and the scores carry a leading blank: a
+    // fixed-pitch font keeps both in columns.
+    QFont fixed(QStringLiteral("IPAGothic"));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPointSizeF(ListView1->font().pointSizeF());
+
     ListView1->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows_.size()));
     for (const MemberRow& row : rows_) {
         QStringList texts;
         for (const std::u16string& text : row.texts) texts << Q(text);
-        items << new QTreeWidgetItem(texts);
+        auto* item = new QTreeWidgetItem(texts);
+        item->setFont(kMemberResults, fixed);
+        item->setFont(kMemberScore, fixed);
+        items << item;
     }
     ListView1->addTopLevelItems(items);
     ListView1->header()->setSortIndicator(sort_.column(),

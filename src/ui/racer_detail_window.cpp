@@ -16,7 +16,11 @@ namespace ap {
 
 namespace {
 
+// The window's font goes through the style sheet: a font set on a widget with a style sheet does
+// not reach its children.
 const QString kStyle = QStringLiteral(
+    "QWidget { font-family: \"ＭＳ Ｐゴシック\"; font-size: 9pt; font-weight: bold; }"
+    "QLabel#TitleLabel { font-size: 14pt; }"
     "QFrame[group=\"true\"] { background: #eef1f6; border: 1px solid #8a96a8; }"
     "QLabel[value=\"true\"] { background: #ffffff; color: #000000; border: 1px solid #6f6f6f;"
     " padding: 1px 4px; }"
@@ -72,10 +76,6 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     setModal(true);
     setCursor(Qt::ArrowCursor);
     setStyleSheet(kStyle);
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSize(9);
-    font.setBold(true);
-    setFont(font);
 
     auto* page = new QVBoxLayout(this);
     const int margin = TwipsToPixels(200, this);
@@ -84,9 +84,6 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
 
     TitleLabel = new QLabel(QString::fromUtf16(kRacerDetailCaption), this);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    QFont titleFont = font;
-    titleFont.setPointSize(14);
-    TitleLabel->setFont(titleFont);
     page->addWidget(TitleLabel);
 
     // Identity, personal data and record side by side.
