@@ -161,6 +161,7 @@ void Form8::resizeEvent(QResizeEvent* event) {
 void Form8::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    LayOut();  // the frame may be known now
 }
 
 void ShowMemberList(const RaceDayStore& store, PlatformServices& platform, QWidget* parent) {
