@@ -11,6 +11,7 @@
 #include "core/venues.h"
 #include "input/entry_file.h"
 #include "ui/main_window.h"
+#include "ui/progress_dialog.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
@@ -107,6 +108,11 @@ void Form2::Command3_Click(int venue) {
     accept();
 }
 
-void Form2::Command4_Click() {}
+void Form2::Command4_Click() {
+    // The run hides this window and shows it again when it ends; from then on it is modeless.
+    const OutputRunResult run = StartAllVenueOutput(store_, platform_, this);
+    if ((run.end == OutputRunEnd::Completed || run.end == OutputRunEnd::Failed) && mainWindow_)
+        mainWindow_->ShowCurrentVenueAndRace();
+}
 
 }  // namespace ap

@@ -27,9 +27,15 @@
 #include "forecast/race_card.h"
 #include "input/entry_file.h"
 #include "results/result_panel.h"
+#include "ui/about_window.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
+#include "ui/help_window.h"
+#include "ui/member_list_window.h"
 #include "ui/pictures.h"
+#include "ui/print_forecasts.h"
+#include "ui/progress_dialog.h"
+#include "ui/racer_detail_window.h"
 #include "ui/result_panel_view.h"
 #include "ui/settings_window.h"
 #include "ui/qt_platform.h"
@@ -490,8 +496,19 @@ void Form1::OpenEntryWindow() {
         // Each opening starts from a fresh window, its venue buttons disabled.
         delete entryWindow_.data();
         entryWindow_ = new Form2(store_, platform_, this);
-        entryWindow_->setAttribute(Qt::WA_DeleteOnClose);
         entryWindow_->exec();
+        if (!entryWindow_) return;
+        if (!entryWindow_->isVisible()) {
+            entryWindow_->deleteLater();
+            return;
+        }
+        // Shown again after an all-venue run ended its modal loop: it stays, modeless, until it
+        // closes.
+        entryWindow_->hide();
+        entryWindow_->setModal(false);
+        entryWindow_->setWindowModality(Qt::NonModal);
+        entryWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        entryWindow_->show();
     });
 }
 
@@ -546,6 +563,20 @@ void Form1::ShowVenue(const VenueChange& change) {
         Combo2->setCurrentIndex(store_.WK_Race - 1);
     }
     ShowCurrentRace();
+}
+
+void Form1::ShowCurrentVenueAndRace() {
+    const RaceDay& day = store_.Day;
+    const int slot = store_.WK_RCnt;
+    if (store_.Jyo.empty() || slot < 1 || slot > day.Venues()) return;
+    VenueChange venue;
+    venue.changed = true;
+    venue.slot = slot;
+    venue.Jyo = store_.Jyo;
+    venue.Title = Trim(day.VenueTitleLine(slot));
+    venue.Hizuke = Left(day.VenueDateLine(slot), 44);
+    for (int race = 1; race <= day.VenueRaceCount(slot); ++race) venue.raceItems.push_back(RaceItemText(race));
+    ShowVenue(venue);
 }
 
 void Form1::SelectCurrentRaceInList() {
@@ -605,6 +636,8 @@ void Form1::Command1_Click() {}
 
 void Form1::Command2_Click() {
     if (!RaceDayGuard()) return;
+    const OutputRunResult run = StartSingleVenueOutput(store_, platform_, this);
+    if (run.end == OutputRunEnd::Completed || run.end == OutputRunEnd::Failed) ShowCurrentVenueAndRace();
 }
 
 void Form1::Command3_Click() {
@@ -623,9 +656,7 @@ void Form1::Command4_Click() {
     ShowCurrentRace();
 }
 
-void Form1::Command5_Click() {
-    if (!RaceDayGuard()) return;
-}
+void Form1::Command5_Click() { ShowMemberList(store_, platform_, this); }
 
 void Form1::Combo1_Click(int index) {
     if (index < 0) return;
@@ -655,6 +686,7 @@ void Form1::N_No_Click(int row) {
     const std::u16string text = Card[row].N_No->text().toStdU16String();
     if (text.empty()) return;
     store_.SelectedRacerNo = static_cast<long>(ReadInteger(text));
+    ShowRacerDetail(store_, this);
 }
 
 void Form1::Hayami_DblClick(int row) {
@@ -666,7 +698,8 @@ void Form1::Hayami_DblClick(int row) {
 
 void Form1::mnuFilePrint_Click() {
     FileMenu([this] {
-        if (!RaceDayGuard()) return;
+        const PrintEnd end = PrintForecasts(store_, platform_, this);
+        if (end == PrintEnd::Printed || end == PrintEnd::Failed) ShowCurrentVenueAndRace();
     });
 }
 
@@ -676,8 +709,10 @@ void Form1::mnuFileExit_Click() {
 }
 
 void Form1::mnuToolCheck_Click() {}
-void Form1::mnuHelpContents_Click() {}
-void Form1::mnuHelpHomePage_Click() {}
-void Form1::mnuHelpAbout_Click() {}
+void Form1::mnuHelpContents_Click() { OpenHelp(this); }
+
+void Form1::mnuHelpHomePage_Click() { OpenHomePage(platform_, HomePageAddress(store_.AppFolder), Owner(this)); }
+
+void Form1::mnuHelpAbout_Click() { ShowAbout(store_, this); }
 
 }  // namespace ap

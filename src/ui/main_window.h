@@ -87,6 +87,9 @@ public:
     void ShowVenue(const VenueChange& change);
     // The current race of the store: race card, forecast and result panel, in that order.
     void ShowCurrentRace();
+    // After an output run or printing moved the current race: the lists set to the store's venue
+    // and race (without running their handlers) and that race drawn.
+    void ShowCurrentVenueAndRace();
     // Headers, race list, race card and panels emptied, as before any venue was chosen.
     void ClearRace();
 

@@ -17,6 +17,7 @@
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
+#include "ui/racer_detail_window.h"
 #include "ui/settings_window.h"
 #include "ui_helpers.h"
 
@@ -143,9 +144,12 @@ TEST_F(MainWindow, GuardedCommandsWithoutARaceDayOnlyShowTheMessage) {
         EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Warning) << name;
     }
 
+    // With a venue named the guard lets the navigation through (it finds no race to move to).
     store.Jyo = u"大村";
     platform.messages.clear();
-    for (const auto& [name, run] : commands) run();
+    form.Command3->click();
+    form.Command4->click();
+    QTest::mouseDClick(form.Card[2].Hayami, Qt::LeftButton);
     EXPECT_TRUE(platform.messages.empty());
 }
 
@@ -156,8 +160,15 @@ TEST_F(MainWindow, RegistrationNumberClickHandsOverTheNumber) {
     QTest::mouseClick(form.Card[0].N_No, Qt::LeftButton);  // empty cell: nothing
     EXPECT_EQ(store.SelectedRacerNo, 7);
     form.Card[1].N_No->setText(QStringLiteral("4346"));
+    bool opened = false;
+    WhenModal<ap::Form4>([&](ap::Form4* detail) {
+        opened = true;
+        EXPECT_EQ(store.SelectedRacerNo, 4346);
+        detail->reject();
+    });
     QTest::mouseClick(form.Card[1].N_No, Qt::LeftButton);
     EXPECT_EQ(store.SelectedRacerNo, 4346);
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(MainWindow, EntryWindowOpensFreshAndError400WhenItIsAlreadyShown) {

@@ -28,6 +28,8 @@
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
+#include "ui/member_list_window.h"
+#include "output/output_run.h"
 #include "ui/result_panel_view.h"
 #include "ui_helpers.h"
 
@@ -384,6 +386,65 @@ TEST_F(RaceDayOnScreen, PlainAndArchiveLoadsShowTheSameCards) {
     EXPECT_TRUE(platform.messages.empty());
     for (const auto& e : fs::directory_iterator(app.path()))
         EXPECT_FALSE(e.path().filename().string().starts_with("~")) << e.path();
+}
+
+TEST_F(RaceDayOnScreen, AllVenueRunFromTheEntryWindowLeavesItModelessAndShowsTheLastRace) {
+    bool ran = false;
+    WhenModal<ap::Form2>([&](ap::Form2* entry) {
+        Load(*entry, DataFile("B240401.TXT"));
+        entry->Command4->click();  // the chooser is cancelled: nothing happens
+        EXPECT_TRUE(entry->isVisible());
+        EXPECT_TRUE(platform.messages.empty());
+        platform.files.push_back(DataFile("AP240401.TXT"));
+        entry->Command4->click();
+        ran = true;
+    });
+    form->show();
+    form->mnuFileOpen->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, ap::kOutputDoneMessage);
+    EXPECT_TRUE(fs::exists(data / "AP240401.TXT"));
+
+    // The entry window is on screen again, modeless: the file menu cannot open a second one.
+    ap::Form2* entry = form->EntryWindow();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(entry->windowModality(), Qt::NonModal);
+    form->mnuFileOpen->trigger();
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[1].text, u"出走登録画面は既に表示されています。");
+    EXPECT_EQ(platform.messages[1].icon, ap::MsgIcon::Error);
+
+    // The main window shows the race the run ended on, its lists set to it.
+    ASSERT_FALSE(store.Jyo.empty());
+    EXPECT_EQ(form->Jyo->text().toStdU16String(), store.Jyo);
+    EXPECT_EQ(form->Combo2->count(), store.Day.VenueRaceCount(store.WK_RCnt));
+    ExpectCardOfCurrentRace("after the run");
+
+    // A venue chosen there closes it for good.
+    entry->Command3[VenueOfSlot(kNormalBlock)]->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->EntryWindow(), nullptr);
+    EXPECT_EQ(store.WK_RCnt, kNormalBlock);
+}
+
+TEST_F(RaceDayOnScreen, SingleVenueRunAndMemberListFromTheToolbar) {
+    LoadAndChoose(kElevenRacesBlock);
+    platform.files.push_back(DataFile("AP240401.TXT"));
+    form->Command2->click();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, ap::kOutputDoneMessage);
+    EXPECT_EQ(store.WK_Race, 11);  // the run ends on the venue's last race, and so does the window
+    ExpectCardOfCurrentRace("after the run");
+
+    bool listed = false;
+    WhenModal<ap::Form8>([&](ap::Form8* list) {
+        listed = true;
+        list->reject();
+    });
+    form->Command5->click();
+    EXPECT_TRUE(listed);
 }
 
 // The panel as drawn against what the engine computes for the same race.
