@@ -3,10 +3,10 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config
       qt6-base-dev libqt6svg6-dev libgl-dev
-      libarchive-dev
+      libarchive-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont-mincho fonts-ipafont-gothic
-      poppler-utils xvfb xauth)
+      poppler-utils xvfb xauth time)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

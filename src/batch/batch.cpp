@@ -1,0 +1,542 @@
+#include "batch/batch.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "batch/card_json.h"
+#include "batch/command_line_platform.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/navigation.h"
+#include "core/race_day_store.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "core/text.h"
+#include "core/venues.h"
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
+#include "input/archive.h"
+#include "input/entry_file.h"
+#include "output/forecast_file.h"
+#include "output/output_run.h"
+#include "output/print_layout.h"
+#include "results/forecast_check.h"
+#include "results/result_panel.h"
+#include "results/results_file.h"
+#include "ui/application.h"
+#include "ui/print_forecasts.h"
+
+namespace ap {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProgramName[] = "aquaprog-batch";
+
+constexpr char kHelpText[] =
+    "使い方: aquaprog-batch <コマンド> <ファイル> [オプション]\n"
+    "\n"
+    "競艇予想ソフトAquaprognosis のファイル処理を、画面を開かずに行います。\n"
+    "書き出すファイルは、画面から同じ操作をしたときと同じ内容です。\n"
+    "\n"
+    "コマンド:\n"
+    "  forecast ENTRY -o OUT [--fan FILE] [--format own|common] [--venue N]\n"
+    "      出走表ファイル ENTRY（またはその lzh ファイル）の予想結果ファイルを OUT に出力します。\n"
+    "      --venue なし: 全競艇場（24 場から 1 場の順）。形式は --format で指定し、指定がなければ\n"
+    "        OUT の名前で決まります（YAP で始まる名前は共通ファイルフォーマット、それ以外は\n"
+    "        Aquaprognosisオリジナルフォーマット）。\n"
+    "      --venue N: 競艇場 N の全レース（Aquaprognosisオリジナルフォーマット）。\n"
+    "  check FORECAST -o REPORT [--results FILE]\n"
+    "      AP予想結果ファイル FORECAST を競走結果ファイルと照合し、照合結果を REPORT に出力します。\n"
+    "      競走結果ファイルは --results で指定し、指定がなければ FORECAST と同じフォルダの\n"
+    "      K + 日付 のファイル（または lzh ファイル）です。\n"
+    "  print ENTRY --venue N -o OUT.pdf [--fan FILE] [--results FILE]\n"
+    "      競艇場 N の予想一覧を、印刷と同じページで PDF ファイル OUT.pdf に出力します。\n"
+    "  card ENTRY --venue N --race R [--fan FILE] [--results FILE]\n"
+    "      競艇場 N の R レースの出走表・予想・競走結果を、JSON で標準出力に書き出します。\n"
+    "\n"
+    "オプション:\n"
+    "  -o FILE           出力するファイル\n"
+    "  --fan FILE        ファン手帳ファイル（または lzh ファイル）。指定がなければ、現在のフォルダの\n"
+    "                    AquaProg.ini の FanPATH + FanDATA。どちらもなければ選手データなしで予想します。\n"
+    "  --format own|common  全競艇場の予想結果ファイルの形式\n"
+    "  --venue N         競艇場の番号（1～24）\n"
+    "  --race R          レース番号\n"
+    "  --results FILE    競走結果ファイル（または lzh ファイル）。指定がなければ出走表ファイルと\n"
+    "                    同じフォルダの K + 日付 のファイル\n"
+    "  -h, --help        この説明を表示します\n"
+    "\n"
+    "終了コード: 0 正常終了、1 入力ファイルの誤り（メッセージは標準エラー出力）、2 コマンドラインの誤り\n";
+
+constexpr char kUsageHint[] = "使い方は aquaprog-batch --help で表示されます。";
+
+constexpr char16_t kNoRacerFile[] =
+    u"ファン手帳ファイルが指定されていません（--fan、または AquaProg.ini の FanPATH と FanDATA）。"
+    u"選手データなしで予想します。";
+constexpr char16_t kPrivateFolderFailed[] = u"作業用の一時フォルダを作成できませんでした。";
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+struct Command {
+    const char* name;
+    std::set<std::string> options;   // the options it takes (each with a value)
+    std::set<std::string> required;  // of those, the ones it needs
+};
+
+const Command kCommands[] = {
+    {"forecast", {"-o", "--fan", "--format", "--venue"}, {"-o"}},
+    {"check", {"-o", "--results"}, {"-o"}},
+    {"print", {"--venue", "-o", "--fan", "--results"}, {"--venue", "-o"}},
+    {"card", {"--venue", "--race", "--fan", "--results"}, {"--venue", "--race"}},
+};
+
+struct Arguments {
+    std::string command;
+    std::string file;  // ENTRY or FORECAST
+    std::map<std::string, std::string> options;
+    bool help = false;
+
+    std::optional<std::string> Option(const std::string& name) const {
+        auto it = options.find(name);
+        if (it == options.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+struct UsageError {
+    std::string text;
+};
+
+bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+Arguments Parse(const std::vector<std::string>& args) {
+    Arguments a;
+    for (const std::string& arg : args)
+        if (IsHelp(arg)) {
+            a.help = true;
+            return a;
+        }
+    if (args.empty()) throw UsageError{"コマンドを指定してください。"};
+    a.command = args[0];
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (a.command == c.name) command = &c;
+    if (!command) throw UsageError{"コマンド「" + a.command + "」はありません。"};
+
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool hasValue = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (!command->options.count(name))
+            throw UsageError{"コマンド " + a.command + " にオプション「" + name + "」はありません。"};
+        if (!hasValue) {
+            if (i + 1 >= args.size()) throw UsageError{"オプション " + name + " の値を指定してください。"};
+            value = args[++i];
+        }
+        if (value.empty()) throw UsageError{"オプション " + name + " の値が空です。"};
+        if (a.options.count(name)) throw UsageError{"オプション " + name + " が二度指定されています。"};
+        a.options[name] = value;
+    }
+    if (files.empty()) throw UsageError{"コマンド " + a.command + " の入力ファイルを指定してください。"};
+    if (files.size() > 1) throw UsageError{"入力ファイルは一つだけ指定してください: " + files[1]};
+    a.file = files[0];
+    for (const std::string& name : command->required)
+        if (!a.options.count(name)) throw UsageError{"コマンド " + a.command + " にはオプション " + name + " が必要です。"};
+    return a;
+}
+
+int Number(const Arguments& a, const std::string& name, int low, int high) {
+    const std::string text = *a.Option(name);
+    int value = 0;
+    bool ok = !text.empty() && text.size() <= 3;
+    for (char c : text) {
+        ok = ok && c >= '0' && c <= '9';
+        if (ok) value = value * 10 + (c - '0');
+    }
+    if (!ok || value < low || value > high)
+        throw UsageError{"オプション " + name + " には " + std::to_string(low) + "～" + std::to_string(high) +
+                         " の数を指定してください: " + text};
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The private folder of a run
+
+// The folder of the run going on, for the signal handler: a fixed buffer, written before the
+// handler can need it and cleared after the folder is gone.
+char gActiveFolder[4096];
+volatile sig_atomic_t gActiveFolderSet = 0;
+
+// Removes a folder and everything in it, with calls a signal handler may make (the private folder
+// holds files and one level of folders).
+void RemoveTreeRaw(const char* folder, int depth) {
+    if (DIR* dir = opendir(folder)) {
+        while (const dirent* e = readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            char path[4096];
+            const size_t a = std::strlen(folder), b = std::strlen(e->d_name);
+            if (a + 1 + b + 1 > sizeof path) continue;
+            std::memcpy(path, folder, a);
+            path[a] = '/';
+            std::memcpy(path + a + 1, e->d_name, b + 1);
+            if (unlink(path) != 0 && depth < 4) RemoveTreeRaw(path, depth + 1);
+        }
+        closedir(dir);
+    }
+    rmdir(folder);
+}
+
+// A fresh folder under the system's temporary folder, only for this run; removed with the object.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        std::string pattern = (fs::temp_directory_path() / "aquaprog-batch-XXXXXX").string();
+        if (pattern.size() >= sizeof gActiveFolder || !mkdtemp(pattern.data())) throw AppError(kPathFileAccess);
+        path_ = pattern;
+        std::memcpy(gActiveFolder, pattern.c_str(), pattern.size() + 1);
+        gActiveFolderSet = 1;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        gActiveFolderSet = 0;
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+    // A subfolder of it, created on first use.
+    fs::path Sub(const char* name) const {
+        fs::create_directories(path_ / name);
+        return path_ / name;
+    }
+
+private:
+    fs::path path_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One run
+
+class BatchRun {
+public:
+    BatchRun(const Arguments& args, std::ostream& out, std::ostream& err, std::u16string_view currentFolder)
+        : args_(args), out_(out), platform_(err),
+          current_(currentFolder.empty() ? fs::current_path() : ToFsPath(currentFolder)) {
+        // The private folder stands where the program's folder stands in the windows: settings,
+        // archive copies and extractions live there and nowhere else.
+        store_.AppFolder = FromFsPath(folder_.path());
+    }
+
+    int Forecast();
+    int Check();
+    int Print();
+    int Card();
+
+    CommandLinePlatform& platform() { return platform_; }
+
+private:
+    std::u16string Absolute(const std::string& arg) const {
+        const fs::path p(arg);
+        return FromFsPath(p.is_absolute() ? p : current_ / p);
+    }
+    std::u16string Text(const fs::path& p) const { return FromFsPath(p); }
+
+    bool LoadRacers();
+    bool LoadEntry();
+    bool SelectVenue(int venue);
+    bool StageResults(const std::string& resultsArg, std::u16string_view baseName, const fs::path& folder);
+    bool UseResultsFor(std::u16string_view baseName);
+    bool Deliver(const fs::path& staged, std::u16string_view target, std::u16string_view failure,
+                 bool withDescription);
+
+    const Arguments& args_;
+    std::ostream& out_;
+    CommandLinePlatform platform_;
+    fs::path current_;
+    PrivateFolder folder_;
+    RaceDayStore store_;
+};
+
+// The racer file: `--fan`, else the one the settings of the current folder name. Start-up reads
+// it from the settings of `AppFolder`, so the name is handed over through the private folder's
+// own "AquaProg.ini" (the user's settings file is only read). False: the run ends (message shown).
+bool BatchRun::LoadRacers() {
+    const std::optional<std::string> fan = args_.Option("--fan");
+    std::u16string folder, name;
+    if (fan) {
+        const std::u16string path = Absolute(*fan);
+        folder = FolderOf(path);
+        name = FileNameOf(path);
+    } else {
+        const std::u16string settings = Text(current_);
+        name = ReadIniValue(kSettingsSection, u"FanDATA", settings);
+        folder = ReadIniValue(kSettingsSection, u"FanPATH", settings);
+        if (name.empty()) {
+            store_.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
+            platform_.Say(kNoRacerFile);
+            return true;
+        }
+        // The program reads a relative or empty folder from the folder it runs in.
+        if (folder.empty() || !ToFsPath(folder).is_absolute()) folder = Text(current_) + kSeparator + folder;
+    }
+    try {
+        WriteIniValue(u"FanPATH", folder, store_.AppFolder);
+        WriteIniValue(u"FanDATA", name, store_.AppFolder);
+    } catch (const SettingsValueRefused& e) {
+        platform_.ShowMessage(nullptr, e.message(), MsgIcon::Error);
+        return false;
+    } catch (const AppError& e) {
+        platform_.ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
+        return false;
+    }
+    const int before = platform_.errorsShown;
+    if (LoadSettingsAndRacers(store_, platform_, nullptr, store_.AppFolder) != StartupOutcome::Ready) return false;
+    // Start-up goes on without a racer file the settings name; a file named on the command line
+    // that cannot be loaded is a fault of the command.
+    return !(fan && platform_.errorsShown > before);
+}
+
+bool BatchRun::LoadEntry() { return LoadEntryFile(store_, platform_, nullptr, Absolute(args_.file)).loaded; }
+
+// Venue `venue` current at race 1, as its button in the entry window makes it.
+bool BatchRun::SelectVenue(int venue) {
+    if (store_.Day.SlotOfVenue(venue) == 0) {
+        platform_.ShowMessage(nullptr,
+                              u"出走表ファイルに" + VenueName(venue) + kVenueSuffix + u"（" + TwoDigits(venue) +
+                                  u"）のデータがありません。",
+                              MsgIcon::Error);
+        return false;
+    }
+    return ChooseVenue(store_, platform_, nullptr, venue).changed;
+}
+
+// A copy of the results file named on the command line, under the name the readers look for
+// beside `baseName` in `folder` (the archive name for an archive).
+bool BatchRun::StageResults(const std::string& resultsArg, std::u16string_view baseName, const fs::path& folder) {
+    const std::u16string path = Absolute(resultsArg);
+    const ResultsNames names = ResultsFileNames(baseName);
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const AppError&) {
+        platform_.ShowMessage(nullptr, ResultsNotFoundMessage(FileNameOf(path)), MsgIcon::Error);
+        return false;
+    }
+    WriteFileAtomically(Text(folder / ToFsPath(IsLzhArchive(path) ? names.Archive : names.Plain)), bytes);
+    return true;
+}
+
+// `--results` for the result panel: the data folder becomes a private one holding the copy.
+bool BatchRun::UseResultsFor(std::u16string_view baseName) {
+    const std::optional<std::string> results = args_.Option("--results");
+    if (!results) return true;
+    const fs::path data = folder_.Sub("data");
+    if (!StageResults(*results, baseName, data)) return false;
+    store_.DataFolder = Text(data) + kSeparator;
+    return true;
+}
+
+// Puts a staged file in its place whole. `failure` is the message of the command's failed write.
+bool BatchRun::Deliver(const fs::path& staged, std::u16string_view target, std::u16string_view failure,
+                       bool withDescription) {
+    try {
+        WriteFileAtomically(target, ReadWholeFile(Text(staged)));
+        return true;
+    } catch (const AppError& e) {
+        platform_.ShowMessage(nullptr, withDescription ? FailureMessage(failure, kMarkerPlain, e) : std::u16string(failure),
+                              MsgIcon::Error);
+        return false;
+    }
+}
+
+int BatchRun::Forecast() {
+    const std::u16string target = Absolute(*args_.Option("-o"));
+    std::optional<int> venue;
+    if (args_.Option("--venue")) venue = Number(args_, "--venue", 1, kVenueNumbers);
+    std::optional<ForecastFormat> format;
+    if (const auto f = args_.Option("--format")) {
+        if (*f == "own") format = ForecastFormat::Own;
+        else if (*f == "common") format = ForecastFormat::Common;
+        else throw UsageError{"--format には own か common を指定してください: " + *f};
+    }
+    if (venue && format == ForecastFormat::Common)
+        throw UsageError{"--venue の出力は Aquaprognosisオリジナルフォーマットだけです（--format common は使えません）。"};
+
+    if (!LoadRacers() || !LoadEntry()) return kBatchInputFault;
+    // The run writes a staged file whose name selects the format the way a chosen name does; the
+    // file reaches its own name only when the run completed.
+    const ForecastFormat chosen = format.value_or(FormatOfChosenFile(target));
+    const fs::path staged =
+        folder_.Sub("stage") / (chosen == ForecastFormat::Common ? "YAP-forecast.txt" : "AP-forecast.txt");
+    platform_.saveFile = Text(staged);
+    platform_.HoldInformation(true);
+    OutputRunResult result;
+    if (venue) {
+        if (!SelectVenue(*venue)) return kBatchInputFault;
+        result = RunSingleVenueOutput(store_, platform_, nullptr);
+    } else {
+        result = RunAllVenueOutput(store_, platform_, nullptr);
+    }
+    platform_.HoldInformation(false);
+    if (result.end != OutputRunEnd::Completed) return kBatchInputFault;
+    if (!Deliver(staged, target, kOutputStoppedMessage, false)) return kBatchInputFault;
+    platform_.ReleaseInformation();
+    return kBatchSuccess;
+}
+
+int BatchRun::Check() {
+    const std::u16string forecast = Absolute(args_.file);
+    store_.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
+    std::u16string path = forecast;
+    if (const auto results = args_.Option("--results")) {
+        // The check finds the results beside the forecast file: both go into a private folder,
+        // the results under the name the check looks for.
+        const fs::path data = folder_.Sub("data");
+        if (!StageResults(*results, FileNameOf(forecast), data)) return kBatchInputFault;
+        path = Text(data / ToFsPath(FileNameOf(forecast)));
+        std::error_code ec;
+        if (fs::is_regular_file(ToFsPath(forecast), ec)) WriteFileAtomically(path, ReadWholeFile(forecast));
+    }
+    platform_.saveFile = Absolute(*args_.Option("-o"));
+    const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, path);
+    return outcome.Ended == CheckOutcome::End::Written ? kBatchSuccess : kBatchInputFault;
+}
+
+int BatchRun::Print() {
+    const int venue = Number(args_, "--venue", 1, kVenueNumbers);
+    const std::u16string target = Absolute(*args_.Option("-o"));
+    if (!LoadRacers() || !LoadEntry() || !SelectVenue(venue) || !UseResultsFor(store_.Day.EntryFileName))
+        return kBatchInputFault;
+
+    // The printer needs the toolkit; a terminal has no display, so the offscreen platform serves
+    // unless the user chose one.
+    static int argc = 1;
+    static char name[] = "aquaprog-batch";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        SetUpApplication(*app);
+    }
+    const fs::path staged = folder_.Sub("stage") / "print.pdf";
+    PrintEnd end;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(staged.string()));
+        platform_.HoldInformation(true);
+        end = PrintForecasts(store_, platform_, nullptr, &printer);
+        platform_.HoldInformation(false);
+    }
+    if (end != PrintEnd::Printed) return kBatchInputFault;
+    if (!Deliver(staged, target, kPrinterErrorText, true)) return kBatchInputFault;
+    platform_.ReleaseInformation();
+    return kBatchSuccess;
+}
+
+int BatchRun::Card() {
+    const int venue = Number(args_, "--venue", 1, kVenueNumbers);
+    const int race = Number(args_, "--race", 1, kMaxRaces - 1);
+    if (!LoadRacers() || !LoadEntry() || !SelectVenue(venue)) return kBatchInputFault;
+    if (!RaceExists(store_, store_.WK_RCnt, race)) {
+        platform_.ShowMessage(nullptr,
+                              VenueName(venue) + kVenueSuffix + u"の" + IntegerText(race) +
+                                  u"Ｒのデータは出走表ファイルにありません。",
+                              MsgIcon::Error);
+        return kBatchInputFault;
+    }
+    if (!UseResultsFor(store_.Day.EntryFileName)) return kBatchInputFault;
+
+    // The main window's order: the card, the full forecast, the result panel.
+    store_.WK_Race = race;
+    const RaceCard card = ShowRaceCard(store_);
+    const ap::Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
+    const ResultPanel panel = Result_Print(store_, platform_, nullptr, store_.ForecastPicksText, card.Toriatukai);
+    if (panel.Failure) platform_.ShowMessage(nullptr, panel.Failure->Text, panel.Failure->Icon);
+    const bool found = panel.Picture3Visible || panel.Failure.has_value();
+    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr) << '\n';
+    out_.flush();
+    return kBatchSuccess;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             std::u16string_view currentFolder) {
+    Arguments a;
+    try {
+        a = Parse(args);
+    } catch (const UsageError& e) {
+        err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
+        return kBatchUsageError;
+    }
+    if (a.help) {
+        out << kHelpText;
+        return kBatchSuccess;
+    }
+
+    CommandLinePlatform fallback(err);
+    std::unique_ptr<BatchRun> run;
+    try {
+        run = std::make_unique<BatchRun>(a, out, err, currentFolder);
+    } catch (const std::exception&) {
+        fallback.Say(kPrivateFolderFailed);
+        return kBatchInputFault;
+    }
+    try {
+        if (a.command == "forecast") return run->Forecast();
+        if (a.command == "check") return run->Check();
+        if (a.command == "print") return run->Print();
+        return run->Card();
+    } catch (const UsageError& e) {
+        err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
+        return kBatchUsageError;
+    } catch (const AppError& e) {
+        run->platform().ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
+    } catch (const std::bad_alloc&) {
+        run->platform().ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, 7, u"メモリが不足しています。"),
+                                    MsgIcon::Error);
+    } catch (const std::exception&) {
+        run->platform().ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, 51, u"内部エラーです。"),
+                                    MsgIcon::Error);
+    }
+    return kBatchInputFault;
+}
+
+void RemoveBatchFolderAfterSignal() {
+    if (gActiveFolderSet) RemoveTreeRaw(gActiveFolder, 0);
+}
+
+}  // namespace ap

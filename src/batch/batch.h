@@ -1,0 +1,37 @@
+// The command-line companion `aquaprog-batch`: the program's file work without windows, on the
+// same engine and with the same entry points as the windows, so every file it writes holds the
+// bytes the windows write for the same inputs.
+//
+//   forecast ENTRY -o OUT [--fan FILE] [--format own|common] [--venue N]
+//   check FORECAST -o REPORT [--results FILE]
+//   print ENTRY --venue N -o OUT.pdf [--fan FILE] [--results FILE]
+//   card ENTRY --venue N --race R [--fan FILE] [--results FILE]
+//
+// Each run works in a private temporary folder that serves as its `AppFolder` (the settings it
+// uses, the "~*.tmp" files of extractions, the files it stages before they reach their names) and
+// is removed when the run ends, so a run never touches the "~*.tmp" files of any other folder and
+// leaves nothing behind. Output files appear whole or not at all.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ap {
+
+inline constexpr int kBatchSuccess = 0;
+inline constexpr int kBatchInputFault = 1;   // the message of the fault is on the error stream
+inline constexpr int kBatchUsageError = 2;
+
+// Runs one command; `args` are the words after the program name. Results go to `out` (the help
+// text, the race card's JSON), messages to `err`. `currentFolder` is the folder relative paths and
+// "AquaProg.ini" are taken from; empty means the process's current folder.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             std::u16string_view currentFolder = {});
+
+// For a signal handler of the program: removes the private folder of the run going on, if any.
+// Uses only calls that are safe in a signal handler.
+void RemoveBatchFolderAfterSignal();
+
+}  // namespace ap
