@@ -25,14 +25,17 @@ QWidget* MakeArea(QWidget* body, const char* name, double width, double height, 
     auto* area = new QWidget(body);
     area->setObjectName(QLatin1String(name));
     area->setFixedSize(TwipsSize(width, height, body));
-    auto* layout = qobject_cast<QBoxLayout*>(body->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(body);
-        const int margin = TwipsToPixels(60, body);
-        layout->setContentsMargins(margin, margin, margin, margin);
-        layout->addStretch(1);
+    if (auto* layout = qobject_cast<QBoxLayout*>(body->layout())) {
+        // A body that already holds controls keeps them below the area.
+        layout->insertWidget(0, area, 0, alignment);
+        return area;
     }
-    layout->insertWidget(0, area, 0, alignment);
+    auto* layout = new QVBoxLayout(body);
+    const int margin = TwipsToPixels(60, body);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    if (!(alignment & Qt::AlignTop)) layout->addStretch(1);
+    layout->addWidget(area, 0, alignment & Qt::AlignHorizontal_Mask);
+    layout->addStretch(1);
     return area;
 }
 

@@ -88,6 +88,7 @@ private:
     void ClearPicksTab();
 
     std::array<QLabel*, 2> quinellaArrows_{};  // between the favourite and each partner
+    QLabel* exactaHeading_ = nullptr;          // shown while any exacta pick is
 };
 
 }  // namespace ap

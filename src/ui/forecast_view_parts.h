@@ -25,10 +25,10 @@ inline constexpr double kBoatIconHeight = 300;
 
 inline QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-// A drawing area of `width` x `height` twips at the top of `body` (centred across it unless
-// `alignment` says otherwise); controls inside it are placed in twips from its top-left corner.
+// A drawing area of `width` x `height` twips in `body`, centred in it unless `alignment` says
+// otherwise; controls inside it are placed in twips from its top-left corner.
 QWidget* MakeArea(QWidget* body, const char* name, double width, double height,
-                  Qt::Alignment alignment = Qt::AlignTop | Qt::AlignHCenter);
+                  Qt::Alignment alignment = Qt::AlignCenter);
 QLabel* MakeLabel(QWidget* parent, const QString& name, Qt::Alignment alignment = Qt::AlignCenter);
 // Moves and sizes `widget` in twips of its parent, rounding only here.
 void Place(QWidget* widget, double left, double top, double width, double height);

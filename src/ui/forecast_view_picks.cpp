@@ -113,12 +113,12 @@ void ForecastView::BuildPicksTab(Form1& w) {
     auto heading = [this](const QString& name, const QString& text, double top) {
         QLabel* label = MakeLabel(PicksArea, name, Qt::AlignLeft | Qt::AlignVCenter);
         label->setText(text);
-        label->setStyleSheet(QStringLiteral("QLabel { color: #23467f; font-weight: bold;"
-                                            " border-bottom: 2px solid #2d5aa0; }"));
+        label->setStyleSheet(QStringLiteral("QLabel { color: #23467f; font-weight: bold; }"));
         Place(label, kMargin, top, kPartnerLeft + kPartnerSide - kMargin, 300);
+        return label;
     };
     heading(QStringLiteral("QuinellaHeading"), QStringLiteral("連複"), kQuinellaTop - 360);
-    heading(QStringLiteral("ExactaHeading"), QStringLiteral("連単"), kExactaHeadTop);
+    exactaHeading_ = heading(QStringLiteral("ExactaHeading"), QStringLiteral("連単"), kExactaHeadTop);
 
     for (int n = 0; n < 9; ++n) {
         const Box& box = kWinBox[n];
@@ -173,6 +173,7 @@ void ForecastView::ShowPicks(const Forecast& f) {
         Win[n]->setVisible(picks.WinVisible[n]);
     }
     for (int k = 0; k < 3; ++k) Osae[k]->setVisible(picks.OsaeVisible[k]);
+    exactaHeading_->setVisible(picks.OsaeVisible[0] || picks.OsaeVisible[1] || picks.OsaeVisible[2]);
     for (int e : {2, 3, 5}) Msg_B[e]->setVisible(picks.Msg_BVisible[e]);
     Tokuhou->setVisible(picks.TokuhouVisible);
     Jisin->setVisible(picks.JisinVisible);
@@ -188,6 +189,7 @@ void ForecastView::ClearPicksTab() {
         picture->hide();
     }
     for (QLabel* arrow : Osae) arrow->hide();
+    exactaHeading_->hide();
     for (int e : {2, 3, 5}) Msg_B[e]->hide();
     Tokuhou->hide();
     Jisin->hide();

@@ -3,16 +3,25 @@
 // draws a forecast computed by the engine for a small race.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <map>
 
+#include "core/navigation.h"
 #include "core/platform.h"
 #include "core/race_day_store.h"
 #include "engine/forecast_test_helpers.h"
 #include "forecast/forecast.h"
+#include "input/entry_file.h"
+#include "input/racer_file.h"
 #include "ui/forecast_view.h"
 #include "ui/main_window.h"
 #include "ui/twips.h"
+#include "test_support.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -266,3 +275,82 @@ TEST_F(ForecastViewTest, ClearEmptiesEveryPanel) {
 }
 
 }  // namespace
+
+// Pictures of the three tabs for a race of each verdict of a generated day, for a visual check;
+// runs only when AQ_SHOTS_DIR names a folder to write them into.
+namespace {
+
+struct FoundRace {
+    unsigned seed = 0;
+    int slot = 0;
+    int race = 0;
+};
+
+void LoadGeneratedDay(ap::RaceDayStore& store, const aptest::TempDir& dir) {
+    ap::LoadRacerFile(store, (dir.path() / "fan2404.txt").u16string());
+    store.Day = ap::ReadEntryFile(aptest::ReadBytes(dir / "B240401.TXT"));
+    store.DataFolder = dir.text() + u"/";
+}
+
+}  // namespace
+
+TEST(ForecastViewShots, TabsOfARaceOfEachVerdict) {
+    const QString folder = qEnvironmentVariable("AQ_SHOTS_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
+    QDir().mkpath(folder);
+
+    const std::pair<std::u16string, const char*> verdicts[] = {
+        {u"軸堅い", "jiku"}, {u"三つ巴", "tomoe"}, {u"一騎打", "ikki"}, {u"特　報", "tokuhou"}, {u"", "none"}};
+    std::map<std::u16string, FoundRace> found;
+    for (unsigned seed = 1; seed <= 30 && found.size() < std::size(verdicts); ++seed) {
+        aptest::TempDir dir;
+        ASSERT_EQ(aptest::RunGenerator(dir.path(), seed), 0);
+        ap::RaceDayStore scan;
+        LoadGeneratedDay(scan, dir);
+        for (int slot = 1; slot <= scan.Day.Venues(); ++slot) {
+            for (int race = 1; race <= scan.Day.VenueRaceCount(slot); ++race) {
+                scan.WK_RCnt = slot;
+                scan.WK_Race = race;
+                const ap::RaceCard card = ap::ShowRaceCard(scan);
+                const ap::Forecast f = ap::ForecastRace(scan, card, ap::kForecastInteractive);
+                found.try_emplace(f.Picks.ForecastVerdict, FoundRace{seed, slot, race});
+            }
+        }
+    }
+
+    for (const auto& [verdict, tag] : verdicts) {
+        auto it = found.find(verdict);
+        if (it == found.end()) {
+            ADD_FAILURE() << "no race with the verdict " << tag;
+            continue;
+        }
+        aptest::TempDir dir;
+        ASSERT_EQ(aptest::RunGenerator(dir.path(), it->second.seed), 0);
+        ap::RaceDayStore store;
+        LoadGeneratedDay(store, dir);
+        ap::ScriptedPlatform platform;
+        ap::Form1 form(store, platform);
+        ap::ForecastView view(form);
+        form.resize(1280, 800);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.ShowVenue(ap::ChangeVenue(store, platform, nullptr, it->second.slot - 1));
+        store.WK_Race = it->second.race;
+        form.ShowCurrentRace();
+        const ap::RaceCard card = ap::ShowRaceCard(store);
+        view.Show(ap::ForecastRace(store, card, ap::kForecastInteractive), card);
+        for (int tab = 0; tab < 3; ++tab) {
+            form.SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/forecast_%1_tab%2.png").arg(QLatin1String(tag)).arg(tab)));
+        }
+        // The drawing areas enlarged, to judge the pictures themselves.
+        for (QWidget* area : {view.FormationArea, view.DevelopmentArea, view.PicksArea, view.EntryDataArea}) {
+            form.SSTab1->setCurrentWidget(form.SSTab1->widget(area == view.PicksArea ? 2 : area == view.EntryDataArea ? 0 : 1));
+            QApplication::processEvents();
+            const QImage image = area->grab().toImage();
+            EXPECT_TRUE(image.scaled(image.size() * 3).save(
+                folder + QStringLiteral("/forecast_%1_%2_x3.png").arg(QLatin1String(tag), area->objectName())));
+        }
+    }
+}
