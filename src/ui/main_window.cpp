@@ -28,14 +28,17 @@
 #include "input/entry_file.h"
 #include "results/result_panel.h"
 #include "ui/about_window.h"
+#include "ui/check_dialog.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
+#include "ui/forecast_view.h"
 #include "ui/help_window.h"
 #include "ui/member_list_window.h"
 #include "ui/pictures.h"
 #include "ui/print_forecasts.h"
 #include "ui/progress_dialog.h"
 #include "ui/racer_detail_window.h"
+#include "ui/result_window.h"
 #include "ui/result_panel_view.h"
 #include "ui/settings_window.h"
 #include "ui/qt_platform.h"
@@ -545,7 +548,7 @@ void Form1::ClearRace() {
             label->clear();
         for (QLabel* res : r.Res) res->clear();
     }
-    // FORECAST VIEW: clear the three tabs' panels here once the forecast view is in.
+    Forecasts().Clear();
     ResultView->Clear();
 }
 
@@ -590,7 +593,7 @@ void Form1::ShowCurrentRace() {
         const ap::RaceCard card = ShowRaceCard(store_);
         ShowCard(card);
         const Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
-        ShowForecast(forecast);
+        Forecasts().Show(forecast, card);
         const ap::ResultPanel panel =
             Result_Print(store_, platform_, Owner(this), store_.ForecastPicksText, card.Toriatukai, ResultView->Current());
         ResultView->Show(panel, this);
@@ -627,12 +630,13 @@ void Form1::ShowCard(const ap::RaceCard& card) {
     ResultView->SetTekityuVisible(card.TekityuVisible);
 }
 
-void Form1::ShowForecast(const Forecast& forecast) {
-    // FORECAST VIEW: the one place where the forecast is drawn into the three tabs' panels.
-    (void)forecast;
+ForecastView& Form1::Forecasts() {
+    // Built with the first race day shown, so the panels stay empty bodies until then.
+    if (!forecastView_) forecastView_ = std::make_unique<ForecastView>(*this);
+    return *forecastView_;
 }
 
-void Form1::Command1_Click() {}
+void Form1::Command1_Click() { ShowRaceResultWindow(store_, platform_, this); }
 
 void Form1::Command2_Click() {
     if (!RaceDayGuard()) return;
@@ -708,7 +712,7 @@ void Form1::mnuFileExit_Click() {
     QCoreApplication::exit(0);
 }
 
-void Form1::mnuToolCheck_Click() {}
+void Form1::mnuToolCheck_Click() { ShowForecastCheckDialog(store_, platform_, this); }
 void Form1::mnuHelpContents_Click() { OpenHelp(this); }
 
 void Form1::mnuHelpHomePage_Click() { OpenHomePage(platform_, HomePageAddress(store_.AppFolder), Owner(this)); }

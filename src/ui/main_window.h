@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <array>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/navigation.h"
@@ -32,7 +33,7 @@ class PlatformServices;
 class ClickLabel;
 class Form2;
 class ResultPanelView;
-struct Forecast;
+class ForecastView;
 struct RaceCard;
 struct VenueItem;
 
@@ -131,6 +132,8 @@ public:
     QFrame* ResultFrame = nullptr;          // レース結果 (`Picture3`), hidden until a result is shown
     QWidget* ResultPanel = nullptr;
     ResultPanelView* ResultView = nullptr;  // draws the result panel and the hit mark `Tekityu`
+    // Draws the forecast into the three tabs' panels; built when the first race day is shown.
+    ForecastView& Forecasts();
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -182,7 +185,6 @@ private:
     QFrame* BuildRaceCard();
     QTabWidget* BuildTabs();
     void ShowCard(const ap::RaceCard& card);
-    void ShowForecast(const Forecast& forecast);
     void SelectCurrentRaceInList();
     // Runs one file-menu action under the menu's error handler.
     template <typename Action>
@@ -193,6 +195,7 @@ private:
     RaceDayStore& store_;
     PlatformServices& platform_;
     QPointer<Form2> entryWindow_;
+    std::unique_ptr<ForecastView> forecastView_;
     // The lists' selections when the user last pressed on them: an `activated` naming that same
     // item is a choice that changed no index; any other was handled as a change already.
     int combo1AtPress_ = -1;

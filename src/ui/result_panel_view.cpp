@@ -182,7 +182,8 @@ ResultPanelView::ResultPanelView(QFrame* picture3, QWidget* body, QWidget* picks
     refunds->setMinimumHeight(boat.height());
     grid->addWidget(refunds, 2, 1, 1, 5);
 
-    grid->setColumnStretch(4, 1);
+    grid->setColumnMinimumWidth(5, TwipsToPixels(900, body));
+    grid->setColumnStretch(6, 1);
     grid->setRowStretch(3, 1);
     for (int r = 0; r < 3; ++r) grid->setRowMinimumHeight(r, boat.height());
 

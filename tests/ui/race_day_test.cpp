@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QTabWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,7 +32,9 @@
 #include "ui/main_window.h"
 #include "ui/member_list_window.h"
 #include "output/output_run.h"
+#include "ui/forecast_view.h"
 #include "ui/result_panel_view.h"
+#include "ui/result_window.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -169,6 +173,8 @@ TEST_F(RaceDayOnScreen, AVenueButtonShowsItsFirstRaceOnceAndClosesTheEntryWindow
     EXPECT_EQ(store.WK_Race, 1);
     ExpectCardOfCurrentRace("race 1");
     EXPECT_FALSE(form->Card[0].N_No->text().isEmpty());
+    // The forecast of the race is drawn with it.
+    for (const QLabel* total : form->Forecasts().Total) EXPECT_FALSE(total->text().isEmpty());
 }
 
 TEST_F(RaceDayOnScreen, AVenueWithoutDataOnlyWarns) {
@@ -349,6 +355,7 @@ TEST_F(RaceDayOnScreen, ReloadingShowsNoVenueAndAFailedLoadKeepsTheDay) {
                             form->Toriatukai})
         EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
     for (const QString& caption : CardCaptions(*form)) EXPECT_TRUE(caption.isEmpty());
+    for (const QLabel* total : form->Forecasts().Total) EXPECT_TRUE(total->text().isEmpty());
     EXPECT_TRUE(form->ResultFrame->isHidden());
     EXPECT_TRUE(form->Command1->isHidden());
     // The race-day commands are guarded again.
@@ -500,6 +507,15 @@ TEST_F(RaceDayOnScreen, ResultPanelShowsTheResultOfEachRace) {
         else EXPECT_TRUE(form->ResultView->Haitou1->text().startsWith(QStringLiteral("配当 "))) << where;
     }
     EXPECT_TRUE(platform.messages.empty());
+
+    // "レース結果詳細" opens the race result window.
+    bool opened = false;
+    WhenModal<ap::Form7>([&](ap::Form7* window) {
+        opened = true;
+        window->reject();
+    });
+    form->Command1->click();
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(RaceDayOnScreen, WithoutAResultsFileThePanelAndButtonStayHidden) {
@@ -524,6 +540,36 @@ TEST_F(RaceDayOnScreen, AResultsFileCutShortHidesThePanelBeforeTheMessage) {
     EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Error);
     EXPECT_TRUE(panelHiddenAtMessage);
     EXPECT_EQ(shown->count(), 1);
+}
+
+// Pictures of a race day on screen for a look at the layout; only when AQ_SHOTS_DIR names a folder.
+TEST_F(RaceDayOnScreen, Pictures) {
+    const QString folder = qEnvironmentVariable("AQ_SHOTS_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
+    QDir().mkpath(folder);
+    {
+        ap::Form2 entry(store, platform, form.get());
+        Load(entry, DataFile("B240401.TXT"));
+        entry.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&entry));
+        EXPECT_TRUE(entry.grab().save(folder + QStringLiteral("/entry_loaded.png")));
+        entry.Command3[VenueOfSlot(kNormalBlock)]->click();
+    }
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        form->resize(size);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        for (const int race : {1, 3}) {
+            form->Combo2->setCurrentIndex(race - 1);
+            for (int tab = 0; tab < 3; ++tab) {
+                form->SSTab1->setCurrentIndex(tab);
+                QApplication::processEvents();
+                EXPECT_TRUE(form->grab().save(
+                    folder + QStringLiteral("/day_%1_race%2_tab%3.png").arg(size.width()).arg(race).arg(tab)));
+            }
+        }
+        form->SSTab1->setCurrentIndex(0);
+    }
 }
 
 }  // namespace
