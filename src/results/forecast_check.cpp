@@ -1,6 +1,7 @@
 #include "results/forecast_check.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <optional>
@@ -41,9 +42,13 @@ bool Names(std::u16string_view boats, const std::u16string& boat) {
 
 // Which bet a pair line pays: a line without a bet type continues the last named one.
 PairKind PaidKind(const PairLine& p, PairKind lastNamed) {
-    if (p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella) return p.Kind;
-    return p.Kind == PairKind::Continuation ? lastNamed : PairKind::Other;
+    if (p.Kind == PairKind::Continuation) return lastNamed;
+    return p.Kind;
 }
+
+// A named bet type that a continuation line can continue (today's 拡連複, ３連単 and ３連複 too, so
+// their continuation lines are never taken for a dead heat of an exacta or quinella).
+bool IsNamed(PairKind kind) { return kind != PairKind::Continuation && kind != PairKind::Other; }
 
 void WriteRaceLine(CheckReport& report, std::u16string line) { report.Lines.push_back(std::move(line)); }
 
@@ -75,12 +80,18 @@ RaceCheck EvaluateRace(std::u16string_view forecastLine, const std::vector<PairL
     // Every winning combination of the forecast's bet type counts, a dead heat's included.
     std::vector<const PairLine*> ofKind;
     const PairLine* hit = nullptr;
+    const PairLine* lastTwoBoatLine = nullptr;
     PairKind lastNamed = PairKind::Other;
     for (const PairLine& p : pairs) {
         const PairKind kind = PaidKind(p, lastNamed);
-        if (p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella) lastNamed = p.Kind;
+        if (IsNamed(p.Kind)) lastNamed = p.Kind;
+        // Today's wide, trifecta and trio lines are no bet of the forecast.
+        if (p.Layout == ResultsLayout::Today && kind != PairKind::Exacta && kind != PairKind::Quinella) continue;
+        lastTwoBoatLine = &p;
         if (kind != forecastKind) continue;
         ofKind.push_back(&p);
+        // A special payout pays every ticket back its amount: it is never a hit.
+        if (p.Special) continue;
         const bool matches = exacta ? ExactaHit(picks, p.Combination) : QuinellaHit(picks, p.Combination);
         if (matches && !hit) hit = &p;
     }
@@ -91,9 +102,9 @@ RaceCheck EvaluateRace(std::u16string_view forecastLine, const std::vector<PairL
     if (!shown && !ofKind.empty()) shown = ofKind.back();
     // A quinella forecast without a quinella line shows the last line read; an exacta forecast
     // without an exacta line shows nothing rather than another race's values.
-    if (!shown && !exacta && !pairs.empty()) shown = &pairs.back();
+    if (!shown && !exacta) shown = lastTwoBoatLine;
     if (shown) {
-        race.Combination = shown->Combination;
+        race.Combination = shown->Special ? std::u16string(u"特払い") : shown->Combination;
         race.Payout = shown->PayoutText;
         race.Popularity = shown->Popularity;
     }
@@ -163,62 +174,57 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
         }
         SkipLines(results, kFirstRaceLine - 1 - kVenueStatusLine);  // lines 2 to 26
         ReadLine(forecast);                                          // race 1
-        // A cancelled meeting ends with its end line as line 27; the line after it may be the
-        // file's last, so it is not read.
-        const bool cancelled = IsVenueEndLine(ReadLine(results));
-        if (!cancelled) ReadLine(results);  // race 1's H+1
+        // Each race is found by its header from line 27 on (today's summary table can push race
+        // 1 to line 28); a cancelled meeting ends with its end line as line 27, and a race that
+        // has no section before the venue's end was not run.
+        ReadLine(results);
+        const std::size_t racesFrom = results.Next - 1;
 
         while (!IsVenueEndLine(CurrentLine(forecast))) {
             const std::u16string line = CurrentLine(forecast);
-            // A venue whose results end before the forecast's races: the next venue's start line
-            // stands where a race would.
-            if (cancelled || IsAnyVenueBeginLine(CurrentLine(results))) {
+            const int raceNumber = static_cast<int>(ReadInteger(Mid(line, 1, 2)));
+            const std::optional<std::size_t> header = RaceHeaderIndex(results, racesFrom, raceNumber);
+            if (!header) {
                 WriteRaceLine(report, Lengthened(line) + kCheckCancelledTail);
                 ReadLine(forecast);
                 continue;
             }
-            ReadLine(results);  // H+2
+            results.Next = *header + 1;
+            const RaceSection section = ReadRaceSection(results);
             std::u16string refunded;
-            for (int i = 0; i < 6; ++i) {
-                const FinishLine f = ParseFinishLine(ReadLine(results));
+            for (const FinishLine& f : section.Finishers)
                 if (f.Refunded()) refunded += f.Boat;
-            }
-            ReadLine(results);  // separator
-            if (IsVoidRaceLine(ReadLine(results))) {
+            if (section.RaceVoid) {
                 const bool special = EndsWith(Trim(line), u"特報");
                 WriteRaceLine(report, (special ? line : line + u"     ") + kCheckRaceVoidTail);
                 ReadLine(forecast);
-                SkipLines(results, 2);
                 totals.Tickets -= 6;
                 continue;
             }
-            ReadLine(results);  // place line
-            if (ReadLine(results).empty()) ReadLine(results);
-            if (IsVoidPairLine(CurrentLine(results))) {
+            const bool exacta = IsExactaForecast(line);
+            // Today's void ２連複 line alone voids a quinella forecast only.
+            const bool quinellaVoid =
+                !exacta && std::any_of(section.Pairs.begin(), section.Pairs.end(), [](const PairLine& p) {
+                    return p.Kind == PairKind::Quinella && p.Void;
+                });
+            if (section.PairBetsVoid || quinellaVoid) {
                 WriteRaceLine(report, line + kCheckPairBetsVoidTail);
                 ReadLine(forecast);
-                SkipLines(results, 2);
                 continue;
             }
 
-            std::vector<PairLine> pairs;
-            for (const std::u16string* p = &CurrentLine(results); !p->empty(); p = &ReadLine(results))
-                pairs.push_back(ParsePairLine(*p));
-            const RaceCheck race = EvaluateRace(line, pairs);
+            const RaceCheck race = EvaluateRace(line, section.Pairs);
             ++totals.Races;
-            if (race.HasPayoutLine) totals.Tickets += TicketsOfRace(line, IsExactaForecast(line), refunded);
+            if (race.HasPayoutLine) totals.Tickets += TicketsOfRace(line, exacta, refunded);
             if (race.Hit()) {
                 ++totals.Hits;
                 totals.PayoutTotal += ReadInteger(race.Payout);
             }
             WriteRaceLine(report, CheckReportLine(line, race, refunded));
             ReadLine(forecast);
-
-            // On to the next race's H+1, over the two (or three) empty lines and its header.
-            ReadLine(results);
-            if (ReadLine(results).empty()) ReadLine(results);
-            ReadLine(results);
         }
+        // The next venue is searched for from this venue's end on.
+        results.Next = std::max(VenueEndIndex(results, racesFrom), racesFrom + 1);
     }
     for (std::u16string& l : CheckSummaryLines(totals)) report.Lines.push_back(std::move(l));
 }

@@ -51,11 +51,70 @@ void FillPlaceLine(const PlaceLine& place, RaceResult& result) {
     }
 }
 
+// The payout text of a line of today's layout that may be a special payout or void.
+std::u16string PayoutCaption(const PairLine& p) {
+    if (p.Special) return u"特払い " + Yen(p.Payout);
+    if (p.Void) return u"不成立";
+    return Yen(ReadInteger(p.PayoutText));
+}
+
+void FillTripleRow(const PairLine& p, TripleRow& row) {
+    row.Payout = PayoutCaption(p);
+    if (p.Special || p.Void) return;
+    row.Popularity = p.Popularity + u"番人気";
+    for (int i = 0; i < 3; ++i) row.Boats[i] = Shown(Mid(p.Combination, 1 + 2 * i, 1));
+    row.Bars = true;
+}
+
+// One line of today's payouts: ２連単 and ２連複 (and their dead heats) into the exacta and quinella
+// rows unless `twoBoatVoid`, ３連単 and ３連複 into their rows; 拡連複 is not shown.
+void FillTodayLine(const PairLine& p, bool twoBoatVoid, std::array<int, 2>& tripleCount, RaceResult& result) {
+    const bool second = p.IsContinuationLine();
+    const std::u16string first = Left(p.Combination, 1), last = Right(p.Combination, 1);
+    const bool plain = !p.Special && !p.Void;
+    switch (p.Continues) {
+    case PairKind::Exacta:
+        if (twoBoatVoid) return;
+        (second ? result.R_Rtan2 : result.R_Rtan1) = PayoutCaption(p);
+        if (!plain) return;
+        (second ? result.R_Rtninki2 : result.R_Rtninki1) = p.Popularity + u"番人気";
+        (second ? result.Win7 : result.Win5) = Shown(first);
+        (second ? result.Win8 : result.Win6) = Shown(last);
+        (second ? result.Ya3 : result.Ya2) = true;
+        return;
+    case PairKind::Quinella:
+        if (twoBoatVoid) return;
+        (second ? result.R_Rfuku2 : result.R_Rfuku1) = PayoutCaption(p);
+        if (!plain) return;
+        (second ? result.R_Rfninki2 : result.R_Rfninki1) = p.Popularity + u"番人気";
+        (second ? result.Win3 : result.Win1) = Shown(first);
+        (second ? result.Win4 : result.Win2) = Shown(last);
+        (second ? result.Ya1 : result.Ya) = true;
+        return;
+    case PairKind::Trifecta:
+    case PairKind::Trio: {
+        const int kind = p.Continues == PairKind::Trifecta ? 0 : 1;
+        auto& rows = kind == 0 ? result.R_3Rtan : result.R_3Rfuku;
+        result.TripleRows = true;
+        if (tripleCount[kind] < 2) FillTripleRow(p, rows[tripleCount[kind]]);
+        ++tripleCount[kind];
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 void FillPairLines(const RaceSection& section, RaceResult& result) {
     // A line that names no bet type is one more winning combination of the last named one.
     PairKind lastNamed = PairKind::Other;
+    std::array<int, 2> tripleCount{};
     for (const PairLine& p : section.Pairs) {
         if (result.Kimarite.empty()) result.Kimarite = p.Technique;
+        if (p.Layout == ResultsLayout::Today) {
+            FillTodayLine(p, section.PairBetsVoid, tripleCount, result);
+            continue;
+        }
         const std::u16string first = Left(p.Combination, 1), last = Right(p.Combination, 1);
         const std::u16string payout = Yen(ReadInteger(p.PayoutText));
         const std::u16string popularity = p.Popularity + u"番人気";
@@ -140,7 +199,12 @@ void FillRaceResult(ResultsFile& file, int venue, int race, RaceResult& result) 
         result.R_Tan1 = kStatusMeetingCancelled;
         return;
     }
-    FindRaceSection(file, race);
+    if (!FindRaceInVenue(file, race)) {
+        // Today's files give no section to a race that was cancelled while the day went on.
+        if (VenueLayoutAt(file, file.Next - 1) != ResultsLayout::Today) throw AppError(kReadPastEnd);
+        result.R_Tan1 = kStatusMeetingCancelled;
+        return;
+    }
     const RaceSection section = ReadRaceSection(file);
     result.Kimarite = section.Technique;
     if (section.RaceVoid) {
@@ -153,9 +217,9 @@ void FillRaceResult(ResultsFile& file, int venue, int race, RaceResult& result) 
             result.Henkan.fill(true);
             result.R_Rtan1 = u"不成立";
             result.R_Rfuku1 = u"不成立";
-        } else {
-            FillPairLines(section, result);
         }
+        // After a void first line only today's lines are there (３連単 and ３連複 still paid).
+        FillPairLines(section, result);
     }
     FillFinishRows(section, result);
 }

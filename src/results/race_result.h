@@ -58,6 +58,14 @@ struct StartBoat {
     double Top = 0;
 };
 
+// A combination of three boats (today's ３連単 and ３連複): the boats with short bars between them,
+// the payout ("1,180円", or the special payout or "不成立") and the popularity ("4番人気").
+struct TripleRow {
+    std::array<BoatImage, 3> Boats{};
+    bool Bars = false;
+    std::u16string Payout, Popularity;
+};
+
 // A start-timing label (`Comment(k-1)` on the row of course k).
 struct TimingLabel {
     bool Visible = false;
@@ -88,6 +96,11 @@ struct RaceResult {
     BoatImage Win5, Win6, Win7, Win8;
     bool Ya2 = false, Ya3 = false;
     std::u16string R_Rtan1, R_Rtninki1, R_Rtan2, R_Rtninki2;
+    // Today's files: ３連単 and ３連複 in two rows under the exacta, the first combination in the
+    // first column and a dead heat's second combination in the second. `TripleRows` is set when
+    // the race gives them (the rows are shown then).
+    bool TripleRows = false;
+    std::array<TripleRow, 2> R_3Rtan{}, R_3Rfuku{};
     std::array<bool, 6> Henkan{};  // element b-1: boat b refunded
 
     // No results file of the day: the window keeps its empty contents and the main window's

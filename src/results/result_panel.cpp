@@ -1,7 +1,9 @@
 #include "results/result_panel.h"
 
+#include <cstddef>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/race_day_store.h"
@@ -32,18 +34,49 @@ void ResetPanel(ResultPanel& panel) {
     panel.Ya.fill(false);
 }
 
+// What the payout lines gave, for the captions.
+struct Payouts {
+    std::u16string quinella, quinellaPopularity, exacta, exactaPopularity, last, lastPopularity;
+    bool quinellaSpecial = false, exactaSpecial = false;  // "特払い" instead of a combination
+};
+
+// A special payout ("特払い") of today's exacta or quinella: no combination, never a hit.
+void ReadSpecialPayout(const PairLine& p, ResultPanel& panel, std::array<std::u16string, 10>& summary, Payouts& pay) {
+    summary[1] = u"特払い";
+    if (p.Continues == PairKind::Exacta) {
+        pay.exactaSpecial = true;
+        pay.exacta = p.PayoutText;
+        pay.exactaPopularity.clear();
+        panel.Haitou2.Visible = true;
+    } else {
+        pay.quinellaSpecial = true;
+        pay.quinella = p.PayoutText;
+        pay.quinellaPopularity.clear();
+        panel.Haitou1.Visible = true;
+    }
+}
+
 // The pair lines of a race from the current line up to the first empty one.
 void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view picks, bool quinellaSold,
-                 ResultPanel& panel, std::array<std::u16string, 10>& summary, std::u16string& quinellaPayout,
-                 std::u16string& quinellaPopularity, std::u16string& exactaPayout, std::u16string& exactaPopularity,
-                 std::u16string& lastPayout, std::u16string& lastPopularity) {
+                 ResultPanel& panel, std::array<std::u16string, 10>& summary, Payouts& pay) {
+    std::u16string& quinellaPayout = pay.quinella;
+    std::u16string& quinellaPopularity = pay.quinellaPopularity;
+    std::u16string& exactaPayout = pay.exacta;
+    std::u16string& exactaPopularity = pay.exactaPopularity;
     bool hit = false;
     PairKind previous = PairKind::Other;
     for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
         PairLine p = ParsePairLine(*line, previous);
         previous = p.Continues;
-        lastPayout = p.PayoutText;
-        lastPopularity = p.Popularity;
+        // Today's files go on with 拡連複, ３連単 and ３連複, which no pick of the panel bets on; a
+        // void quinella line alone leaves the exacta to show.
+        if (p.Layout == ResultsLayout::Today && (!p.PaysTwoBoatBet() || p.Void)) continue;
+        pay.last = p.PayoutText;
+        pay.lastPopularity = p.Popularity;
+        if (p.Special) {
+            ReadSpecialPayout(p, panel, summary, pay);
+            continue;
+        }
         const std::u16string first = Left(p.Combination, 1);
         const std::u16string last = Right(p.Combination, 1);
         switch (p.Kind) {
@@ -113,17 +146,22 @@ bool QuinellaHit(std::u16string_view picksText, std::u16string_view combination)
 
 void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view picksText,
                      std::u16string_view toriatukai, ResultPanel& panel, std::array<std::u16string, 10>& summary) {
-    std::u16string quinellaPayout, quinellaPopularity, exactaPayout, exactaPopularity, lastPayout, lastPopularity;
+    Payouts pay;
     std::u16string& status = panel.Status;
 
     FindVenueBlock(file, venue);
     VenueStatus venueStatus = ReadVenueStatus(file);
+    std::optional<std::size_t> header;
+    if (venueStatus == VenueStatus::Racing) {
+        header = FindRaceInVenue(file, race);
+        // Today's files give no section to a race that was cancelled while the day went on.
+        if (!header && VenueLayoutAt(file, file.Next - 1) != ResultsLayout::Today) throw AppError(kReadPastEnd);
+    }
     if (venueStatus == VenueStatus::NotFinished) {
         status = kStatusNotFinished;
-    } else if (venueStatus == VenueStatus::Cancelled) {
+    } else if (venueStatus == VenueStatus::Cancelled || !header) {
         status = kStatusCancelled;
     } else {
-        FindRaceSection(file, race);
         RaceSection section;
         SkipLines(file, 2);
         for (int i = 0; i < 6; ++i) {
@@ -148,16 +186,16 @@ void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view
                 ReadLine(file);
             } else {
                 if (CurrentLine(file).empty()) ReadLine(file);
-                ReadPayouts(file, section, picksText, QuinellaSold(toriatukai), panel, summary, quinellaPayout,
-                            quinellaPopularity, exactaPayout, exactaPopularity, lastPayout, lastPopularity);
+                ReadPayouts(file, section, picksText, QuinellaSold(toriatukai), panel, summary, pay);
             }
         }
     }
 
     if (status.empty()) {
-        panel.Haitou1.Caption = u"配当 " + Money(quinellaPayout) + u"円" + (panel.DeadHeat ? kDeadHeatNote : u"");
-        panel.Haitou2.Caption = u"配当 " + Money(exactaPayout) + u"円";
-        summary[3] = Money(lastPayout) + u"円";
+        panel.Haitou1.Caption = (pay.quinellaSpecial ? u"特払い " : u"配当 ") + Money(pay.quinella) + u"円" +
+                                (panel.DeadHeat ? kDeadHeatNote : u"");
+        panel.Haitou2.Caption = (pay.exactaSpecial ? u"特払い " : u"配当 ") + Money(pay.exacta) + u"円";
+        summary[3] = Money(pay.last) + u"円";
     } else {
         panel.R_Ninki1.Visible = panel.R_Ninki2.Visible = false;
         for (PanelPicture* p : {&panel.Result1, &panel.Result2, &panel.Result3, &panel.Result4}) p->Visible = false;
@@ -165,9 +203,9 @@ void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view
         panel.Haitou2.Caption.clear();
         summary[3] = status;
     }
-    panel.R_Ninki1.Caption = Trim(quinellaPopularity) + u"番人気";
-    panel.R_Ninki2.Caption = Trim(exactaPopularity) + u"番人気";
-    summary[4] = Trim(lastPopularity) + u"番人気";
+    panel.R_Ninki1.Caption = Trim(pay.quinellaPopularity) + u"番人気";
+    panel.R_Ninki2.Caption = Trim(pay.exactaPopularity) + u"番人気";
+    summary[4] = Trim(pay.lastPopularity) + u"番人気";
 
     if (panel.HitState == 1) {
         panel.ShowTekityu = true;

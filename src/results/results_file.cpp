@@ -43,6 +43,44 @@ bool IsRegularFile(const std::filesystem::path& p) {
 
 long long Value(std::u16string_view line, int start, int length) { return ReadInteger(Mid(line, start, length)); }
 
+bool IsDigitAt(std::u16string_view line, int column) {
+    const std::u16string c = Mid(line, column, 1);
+    return !c.empty() && c[0] >= u'0' && c[0] <= u'9';
+}
+
+bool IsBlankAt(std::u16string_view line, int column) { return Trim(Mid(line, column, 1)).empty(); }
+
+// The number that stands after "特払い" (today's special payout lines).
+long long AmountAfterSpecialMark(std::u16string_view line) {
+    const size_t at = line.find(u"特払い");
+    return at == std::u16string_view::npos ? 0 : ReadInteger(line.substr(at + 3));
+}
+
+// Today's win and place lines: a blank where the classic boat stands, the boat two further on, or
+// the special mark two further on.
+bool IsTodayWinOrPlaceLine(std::u16string_view line) {
+    return IsBlankAt(line, 14) && (IsDigitAt(line, 16) || Mid(line, 19, 3) == u"特払い");
+}
+
+// A continuation line of today's layout: blanks up to 17, the combination from 18.
+bool IsTodayContinuationLine(std::u16string_view line) {
+    return Trim(Left(line, 17)).empty() && !IsBlankAt(line, 18);
+}
+
+bool IsNamedKind(PairKind kind) { return kind != PairKind::Continuation && kind != PairKind::Other; }
+
+// Combination from `start` up to the first blank, payout ending at `payoutEnd`, popularity from
+// `popularityStart` to `popularityEnd`.
+void ReadTodayFields(PairLine& p, std::u16string_view line, int start, int payoutEnd, int popularityStart,
+                     int popularityEnd) {
+    const std::u16string rest = MidFrom(line, start);
+    p.Combination = rest.substr(0, rest.find(u' '));
+    const int after = start + static_cast<int>(p.Combination.size());
+    p.PayoutText = Trim(Mid(line, after, payoutEnd - after + 1));
+    p.Payout = ReadInteger(p.PayoutText);
+    p.Popularity = Trim(Mid(line, popularityStart, popularityEnd - popularityStart + 1));
+}
+
 }  // namespace
 
 std::u16string ResultsNotFoundMessage(std::u16string_view messageName) {
@@ -144,6 +182,27 @@ std::size_t FindVenueBlock(ResultsFile& file, int venue) {
     return file.Next - 1;
 }
 
+ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index) {
+    const std::vector<std::u16string>& lines = file.Lines;
+    if (lines.empty()) return ResultsLayout::Classic;
+    if (index >= lines.size()) index = lines.size() - 1;
+    for (std::size_t i = index + 1; i-- > 0;) {
+        if (IsTodayPayoutLine(lines[i])) return ResultsLayout::Today;
+        if (IsAnyVenueBeginLine(lines[i])) break;
+    }
+    for (std::size_t i = index + 1; i < lines.size(); ++i) {
+        if (IsVenueEndLine(lines[i]) || IsAnyVenueBeginLine(lines[i])) break;
+        if (IsTodayPayoutLine(lines[i])) return ResultsLayout::Today;
+    }
+    return ResultsLayout::Classic;
+}
+
+std::size_t VenueEndIndex(const ResultsFile& file, std::size_t from) {
+    std::size_t i = from;
+    while (i < file.Lines.size() && !IsVenueEndLine(file.Lines[i]) && !IsAnyVenueBeginLine(file.Lines[i])) ++i;
+    return i;
+}
+
 VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
     if (ReadLine(file).empty() && testLine1) return VenueStatus::NotFinished;
     const std::u16string& line27 = SkipLines(file, kFirstRaceLine - kVenueStatusLine);
@@ -154,22 +213,44 @@ bool IsRaceHeader(std::u16string_view line, int race) {
     return Trim(Mid(line, 3, 3)) == IntegerText(race) + u"R";
 }
 
-std::size_t FindRaceSection(ResultsFile& file, int race) {
+std::optional<std::size_t> RaceHeaderIndex(const ResultsFile& file, std::size_t from, int race) {
+    for (std::size_t i = from;; ++i) {
+        if (i >= file.Lines.size()) throw AppError(kReadPastEnd);
+        const std::u16string& line = file.Lines[i];
+        if (IsRaceHeader(line, race)) return i;
+        // A race never run has no section: the venue's end comes first, never another venue's race.
+        if (IsVenueEndLine(line) || IsAnyVenueBeginLine(line)) return std::nullopt;
+    }
+}
+
+std::optional<std::size_t> FindRaceInVenue(ResultsFile& file, int race) {
     if (file.Next == 0) ReadLine(file);
-    while (!IsRaceHeader(CurrentLine(file), race)) ReadLine(file);
-    return file.Next - 1;
+    try {
+        const std::optional<std::size_t> header = RaceHeaderIndex(file, file.Next - 1, race);
+        file.Next = header ? *header + 1 : VenueEndIndex(file, file.Next - 1) + 1;
+        return header;
+    } catch (const AppError&) {
+        file.Next = file.Lines.size();
+        throw;
+    }
+}
+
+std::size_t FindRaceSection(ResultsFile& file, int race) {
+    const std::optional<std::size_t> header = FindRaceInVenue(file, race);
+    if (!header) throw AppError(kReadPastEnd);
+    return *header;
 }
 
 bool IsVoidRaceLine(std::u16string_view line) { return Trim(line) == u"レース不成立"; }
 
 bool IsVoidPairLine(std::u16string_view line) { return Right(line, 3) == u"不成立"; }
 
-FinishLine ParseFinishLine(std::u16string_view line) {
+FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout) {
     FinishLine f;
     f.Text = std::u16string(line);
     f.Finish = Mid(line, 3, 2);
     f.Boat = Mid(line, 7, 1);
-    f.RacerName = Mid(line, 14, 7);
+    f.RacerName = Mid(line, 14, layout == ResultsLayout::Today ? 8 : 7);
     f.ColumnShift = ReadNumber(Mid(line, 39, 1)) != 0 ? 0 : 1;
     const int s = f.ColumnShift;
     f.Course = Mid(line, 39 + s, 1);
@@ -186,6 +267,23 @@ FinishLine ParseFinishLine(std::u16string_view line) {
 WinLine ParseWinLine(std::u16string_view line) {
     WinLine w;
     w.Text = std::u16string(line);
+    if (IsTodayWinOrPlaceLine(line)) {
+        w.Layout = ResultsLayout::Today;
+        w.BoatText = Mid(line, 16, 1);
+        w.Boat = static_cast<int>(Value(line, 16, 1));
+        w.SpecialPayout = w.Boat == 0 && Mid(line, 19, 3) == u"特払い";
+        if (w.SpecialPayout) {
+            w.SpecialAmount = AmountAfterSpecialMark(line);
+            return w;
+        }
+        w.Payout = Value(line, 17, 13);
+        w.HasSecond = IsDigitAt(line, 32);
+        if (w.HasSecond) {
+            w.SecondBoatText = Mid(line, 32, 1);
+            w.SecondPayout = Value(line, 33, 13);
+        }
+        return w;
+    }
     w.BoatText = Mid(line, 14, 1);
     w.Boat = static_cast<int>(Value(line, 14, 1));
     w.SpecialPayout = w.Boat == 0 && Mid(line, 17, 3) == u"特払い";
@@ -206,6 +304,20 @@ PlaceLine ParsePlaceLine(std::u16string_view line) {
     p.Void = p.Field == u"不成立";
     p.SpecialPayout = p.Field == u"特払い";
     p.SpecialAmount = Value(line, 20, 5);
+    if (IsTodayWinOrPlaceLine(line)) {
+        p.Layout = ResultsLayout::Today;
+        if (p.SpecialPayout) {
+            p.SpecialAmount = AmountAfterSpecialMark(line);
+            return p;
+        }
+        if (p.Void) return p;
+        for (int i = 0; i < 3 && IsDigitAt(line, 16 + 16 * i); ++i) {
+            p.BoatText[i] = Mid(line, 16 + 16 * i, 1);
+            p.Payout[i] = Value(line, 17 + 16 * i, 13);
+            p.Count = i + 1;
+        }
+        return p;
+    }
     if (p.Field.empty() || p.Void || p.SpecialPayout) return p;
     static constexpr int kBoatColumn[3] = {14, 30, 46};
     static constexpr int kPayoutColumn[3] = {23, 39, 55};
@@ -217,9 +329,39 @@ PlaceLine ParsePlaceLine(std::u16string_view line) {
     return p;
 }
 
+PairKind TodayBetKind(std::u16string_view betType) {
+    if (betType == u"２連単") return PairKind::Exacta;
+    if (betType == u"２連複") return PairKind::Quinella;
+    if (betType == u"拡連複") return PairKind::Wide;
+    if (betType == u"３連単") return PairKind::Trifecta;
+    if (betType == u"３連複") return PairKind::Trio;
+    return PairKind::Other;
+}
+
+bool IsTodayPayoutLine(std::u16string_view line) { return TodayBetKind(Mid(line, 9, 3)) != PairKind::Other; }
+
 PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
     PairLine p;
     p.Text = std::u16string(line);
+    const PairKind todayKind = TodayBetKind(Mid(line, 9, 3));
+    if (todayKind != PairKind::Other || IsTodayContinuationLine(line)) {
+        p.Layout = ResultsLayout::Today;
+        p.Kind = todayKind != PairKind::Other ? todayKind : PairKind::Continuation;
+        p.Continues = todayKind != PairKind::Other ? todayKind : previous;
+        p.BetType = todayKind != PairKind::Other ? Mid(line, 9, 3) : std::u16string(u"   ");
+        if (line.find(u"特払い") != std::u16string_view::npos) {
+            p.Special = true;
+            p.Payout = AmountAfterSpecialMark(line);
+            p.PayoutText = IntegerText(p.Payout);
+        } else if (Mid(line, 15, 3) == u"不成立" || IsVoidPairLine(TrimRight(line))) {
+            p.Void = true;
+        } else if (p.Kind == PairKind::Continuation) {
+            ReadTodayFields(p, line, 18, 31, 36, 41);
+        } else {
+            ReadTodayFields(p, line, 15, 28, 33, 38);
+        }
+        return p;
+    }
     p.BetType = Mid(line, 9, 2);
     if (p.BetType == u"連単")
         p.Kind = PairKind::Exacta;
@@ -231,7 +373,7 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
         p.Kind = PairKind::Other;
     if (p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella)
         p.Continues = p.Kind;
-    else if (p.Kind == PairKind::Continuation && (previous == PairKind::Exacta || previous == PairKind::Quinella))
+    else if (p.Kind == PairKind::Continuation && IsNamedKind(previous))
         p.Continues = previous;
     else
         p.Continues = PairKind::Other;
@@ -243,14 +385,36 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
     return p;
 }
 
+namespace {
+
+// The pair lines from the current line up to the first empty line, which is left current. Today's
+// payout lines go on after empty lines where a void 拡連複 left its continuation lines empty.
+void ReadPairLines(ResultsFile& file, RaceSection& r) {
+    PairKind previous = r.Pairs.empty() ? PairKind::Other : r.Pairs.back().Continues;
+    for (;;) {
+        for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
+            r.Pairs.push_back(ParsePairLine(*line, previous));
+            previous = r.Pairs.back().Continues;
+        }
+        if (r.Pairs.empty() || r.Pairs.back().Layout != ResultsLayout::Today) return;
+        std::size_t next = file.Next;
+        while (next < file.Lines.size() && file.Lines[next].empty()) ++next;
+        if (next >= file.Lines.size() || !IsTodayPayoutLine(file.Lines[next])) return;
+        file.Next = next + 1;
+    }
+}
+
+}  // namespace
+
 RaceSection ReadRaceSection(ResultsFile& file) {
     RaceSection r;
     r.HeaderIndex = file.Next - 1;
+    r.Layout = VenueLayoutAt(file, r.HeaderIndex);
     r.Header = CurrentLine(file);
     r.FirstLine = ReadLine(file);
     r.Technique = Trim(Mid(r.FirstLine, 51, 5));
     ReadLine(file);  // H+2
-    for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLine(file));
+    for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLine(file), r.Layout);
     ReadLine(file);  // separator
     const std::u16string& h10 = ReadLine(file);
     if (IsVoidRaceLine(h10)) {
@@ -262,15 +426,17 @@ RaceSection ReadRaceSection(ResultsFile& file) {
     if (ReadLine(file).empty()) ReadLine(file);
     if (IsVoidPairLine(CurrentLine(file))) {
         r.PairBetsVoid = true;
+        const std::u16string voidLine = CurrentLine(file);
         r.VoidFollowingLine = ReadLine(file);
+        // Today's void ２連単 line is followed by the other bet types' lines.
+        if (IsTodayPayoutLine(voidLine) && IsTodayPayoutLine(r.VoidFollowingLine)) {
+            r.Pairs.push_back(ParsePairLine(voidLine));
+            ReadPairLines(file, r);
+        }
         return r;
     }
     if (CurrentLine(file).empty()) ReadLine(file);
-    PairKind previous = PairKind::Other;
-    for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
-        r.Pairs.push_back(ParsePairLine(*line, previous));
-        previous = r.Pairs.back().Continues;
-    }
+    ReadPairLines(file, r);
     return r;
 }
 

@@ -3,7 +3,13 @@
 // values of the lines that the result panel, the race result window and the forecast check read.
 //
 // The file is read whole into a `ResultsFile` (decoded lines and a reading position); the readers
-// walk it line by line with their own counting. Reading past the last line raises AppError 62; a
+// walk it line by line with their own counting.
+//
+// Two layouts of the lines are read, each recognised from the data itself: the classic one and
+// today's official one, whose payout section lists 単勝, 複勝, ２連単, ２連複, 拡連複 (with its
+// continuation lines), ３連単 and ３連複 at other columns, whose racer names are eight characters
+// and whose venue blocks open with a summary table of the day's payouts. A venue block is in
+// today's layout when one of its payout lines names a three-character bet type at characters 9-11. Reading past the last line raises AppError 62; a
 // file that does not exist raises 53 (75/76 for an unreadable path or a missing folder). Column
 // fields never fail: a field beyond the end of a short line is empty and a non-number reads as 0.
 #pragma once
@@ -102,6 +108,15 @@ bool IsAnyVenueBeginLine(std::u16string_view line);
 // line's index; the begin line is then the current line. AppError 62 when the venue is not there.
 std::size_t FindVenueBlock(ResultsFile& file, int venue);
 
+enum class ResultsLayout { Classic, Today };
+
+// The layout of the venue block around line `index` (any line of the block, its end line too).
+ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index);
+
+// Index of the first line from `from` on that ends the venue: its end line or another venue's
+// begin line; the number of lines when the file ends first.
+std::size_t VenueEndIndex(const ResultsFile& file, std::size_t from);
+
 inline constexpr int kVenueStatusLine = 1;   // empty while the venue's races are not all finished
 inline constexpr int kFirstRaceLine = 27;    // header of race 1, or the end line of a cancelled meeting
 
@@ -122,9 +137,18 @@ inline constexpr int kFirstPairLineOffset = 12;  // H+13 when H+12 is empty
 
 // Characters 3-5 trimmed equal the race number without leading zero + "R".
 bool IsRaceHeader(std::u16string_view line, int race);
-// Starting with the current line (line 27 of the block after `ReadVenueStatus`), reads on until a
-// race header of `race`; returns its index and leaves it current. Not bounded by the venue's end
-// line; AppError 62 at the end of the file.
+
+// Index of the header of `race` among the lines from `from` on, moving nothing. The search stops
+// at the venue's end (its end line or another venue's begin line): nullopt, the race has no
+// section in this venue (a later race of a day cut short). AppError 62 when the file ends first.
+std::optional<std::size_t> RaceHeaderIndex(const ResultsFile& file, std::size_t from, int race);
+
+// Starting with the current line (line 27 of the block after `ReadVenueStatus`; usually race 1's
+// header, but today's summary table can push it to line 28), reads on until the header of `race`
+// and leaves it current; returns its index. Nullopt when the venue ends first (its end line is
+// then current). AppError 62 at the end of the file.
+std::optional<std::size_t> FindRaceInVenue(ResultsFile& file, int race);
+// The same where a race without a section is a format error: AppError 62.
 std::size_t FindRaceSection(ResultsFile& file, int race);
 
 // Trimmed line is "レース不成立".
@@ -134,9 +158,10 @@ bool IsVoidPairLine(std::u16string_view line);
 
 struct FinishLine {
     std::u16string Text;
-    std::u16string Finish;       // characters 3-4: "01".."06" or a code
+    std::u16string Finish;       // characters 3-4: "01".."06" or a code ("S0".."S2" and "00" today:
+                                 // no finish, tickets not refunded)
     std::u16string Boat;         // character 7
-    std::u16string RacerName;    // characters 14-20
+    std::u16string RacerName;    // characters 14-20; 14-21 in today's layout
     int ColumnShift = 0;         // 1 when the value of character 39 is 0 (every later column moves right)
     std::u16string Course;       // character 39+S; " " when the boat did not start
     std::u16string StartTiming;  // characters 43+S..47+S
@@ -147,50 +172,73 @@ struct FinishLine {
 
     bool Refunded() const { return RefundCode != 0; }
 };
-FinishLine ParseFinishLine(std::u16string_view line);
+FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout = ResultsLayout::Classic);
 
+// Today's layout is recognised by a blank at 14 with the boat at 16 or "特払い" at 19-21.
 struct WinLine {
     std::u16string Text;
-    int Boat = 0;                 // value of character 14; 0 on a special payout line
-    std::u16string BoatText;      // character 14
-    bool SpecialPayout = false;   // Boat 0 and "特払い" at characters 17-19
-    long long SpecialAmount = 0;  // characters 20-24
-    long long Payout = 0;         // characters 23-27
-    bool HasSecond = false;       // dead heat: the line has at least 30 characters
-    std::u16string SecondBoatText;  // character 30
-    long long SecondPayout = 0;     // characters 39-43
+    ResultsLayout Layout = ResultsLayout::Classic;
+    int Boat = 0;                 // value of character 14 (16 today); 0 on a special payout line
+    std::u16string BoatText;      // character 14 (16)
+    bool SpecialPayout = false;   // Boat 0 and "特払い" at characters 17-19 (19-21)
+    long long SpecialAmount = 0;  // characters 20-24 (the number after "特払い")
+    long long Payout = 0;         // characters 23-27 (the number ending at 29)
+    bool HasSecond = false;       // dead heat: the line has at least 30 characters (a boat at 32)
+    std::u16string SecondBoatText;  // character 30 (32)
+    long long SecondPayout = 0;     // characters 39-43 (the number ending at 45)
 };
 WinLine ParseWinLine(std::u16string_view line);
 
+// Today's layout is recognised by a blank at 14 with the first boat at 16, or "特払い" at 19-21.
 struct PlaceLine {
     std::u16string Text;
+    ResultsLayout Layout = ResultsLayout::Classic;
     std::u16string Field;         // characters 14-21, trimmed
     bool Void = false;            // "不成立"
     bool SpecialPayout = false;   // "特払い"
-    long long SpecialAmount = 0;  // characters 20-24
-    int Count = 0;                // place boats given: 0 to 3 (2 from 30 characters on, 3 from 46)
-    std::array<std::u16string, 3> BoatText{};  // characters 14, 30, 46
-    std::array<long long, 3> Payout{};         // characters 23-27, 39-43, 55-59
+    long long SpecialAmount = 0;  // characters 20-24 (the number after "特払い")
+    int Count = 0;                // place boats given: 0 to 3 (2 from 30 characters on, 3 from 46;
+                                  // today one per boat at 16, 32, 48)
+    std::array<std::u16string, 3> BoatText{};  // characters 14, 30, 46 (16, 32, 48)
+    std::array<long long, 3> Payout{};         // characters 23-27, 39-43, 55-59 (ending at 29, 45, 61)
 };
 PlaceLine ParsePlaceLine(std::u16string_view line);
 
 // The named bet types of a pair line; a blank bet type is a `ContinuationLine` (one more winning
-// combination of a dead heat, of the bet type of the named line above it).
-enum class PairKind { Exacta, Quinella, Continuation, Other };
+// combination of a dead heat, of the bet type of the named line above it). Today's files name
+// "２連単" (Exacta), "２連複" (Quinella), "拡連複" (Wide), "３連単" (Trifecta) and "３連複" (Trio);
+// the last three are bets of their own, never a dead heat of an exacta or quinella.
+enum class PairKind { Exacta, Quinella, Continuation, Other, Wide, Trifecta, Trio };
 
+// The kind named by today's three-character bet type ("２連単" ...), Other for any other text.
+PairKind TodayBetKind(std::u16string_view betType);
+// A payout line of today's layout naming its bet type at characters 9-11.
+bool IsTodayPayoutLine(std::u16string_view line);
+
+// Classic layout: bet type at 9-10, combination 14-19, payout 23-29, popularity 36-39. Today's
+// layout: bet type at 9-11, combination from 15 up to the first blank, payout ending at 28, "人気"
+// at 31-32, popularity ending at 38; its continuation line has blanks up to 17, the combination
+// from 18, the payout ending at 31 and the popularity ending at 41. Special lines of today:
+// "特払い" and its amount behind the bet type (`Special`), "不成立" at 15-17 (`Void`).
 struct PairLine {
     std::u16string Text;
+    ResultsLayout Layout = ResultsLayout::Classic;
     std::u16string BetType;       // characters 9-10: "連単", "連複", blank on a continuation line
+                                  // (today 9-11: "２連単" ...)
     PairKind Kind = PairKind::Other;
-    PairKind Continues = PairKind::Other;  // Exacta or Quinella: the kind this line pays (named
-                                           // or continued); Other before any named line
-    std::u16string Combination;   // characters 14-19, trimmed ("1-6")
-    std::u16string PayoutText;    // characters 23-29, trimmed
+    PairKind Continues = PairKind::Other;  // the named kind this line pays (named or continued);
+                                           // Other before any named line
+    std::u16string Combination;   // characters 14-19, trimmed ("1-6"); empty on a special line
+    std::u16string PayoutText;    // characters 23-29, trimmed; the amount of a special payout
     long long Payout = 0;
     std::u16string Popularity;    // characters 36-39, trimmed
-    std::u16string Technique;     // characters 50-59, trimmed
+    std::u16string Technique;     // characters 50-59, trimmed (classic layout only)
+    bool Special = false;         // "特払い": every ticket gets the amount back; never a hit
+    bool Void = false;            // "不成立" (today's layout)
 
     bool IsContinuationLine() const { return Kind == PairKind::Continuation; }
+    // Pays an exacta or a quinella (named or continued).
+    bool PaysTwoBoatBet() const { return Continues == PairKind::Exacta || Continues == PairKind::Quinella; }
 };
 // `previous` is the kind paid by the line above (Other for the first line).
 PairLine ParsePairLine(std::u16string_view line, PairKind previous = PairKind::Other);
@@ -200,8 +248,12 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous = PairKind::O
 // H+12 (H+13 when H+12 is empty); when the exacta and quinella bets are void one further line is
 // read (kept as `VoidFollowingLine`) and nothing more. Else (one more line when the current one is
 // empty) the pair lines up to the first empty line, which is read too.
+// Today's layout reads on where its payout lines go on: after a void first line (the void line
+// and the lines after it go to `Pairs`), and over the empty lines a void 拡連複 leaves before
+// ３連単 and ３連複; the reading then ends on the empty line after the last payout line.
 struct RaceSection {
     std::size_t HeaderIndex = 0;
+    ResultsLayout Layout = ResultsLayout::Classic;  // of the venue block
     std::u16string Header;
     std::u16string FirstLine;   // H+1
     std::u16string Technique;   // characters 51-55 of H+1, trimmed
