@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The command-line companion as a whole process: `aquaprog-batch forecast` of a full 24-venue day
+# (12 races a venue) with a racer file of 3000 records, beside `iconv -f CP932 -t UTF-8` of the same
+# entry file and the bare start of the program (`--help`: loading the program and its libraries).
+# Wall time and peak memory come from GNU time (`/usr/bin/time -v`); hyperfine, when installed,
+# adds its own timing table.
+#
+#   bash bench/batch_process_bench.sh [BUILD_DIR] [RUNS]     (defaults: build, 10)
+#
+# Needs aquaprog-batch and gen_raceday built in BUILD_DIR, e.g.
+#   ninja -C build aquaprog-batch gen_raceday
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+RUNS=${2:-10}
+BATCH=$BUILD/aquaprog-batch
+GEN=$BUILD/gen_raceday
+for tool in "$BATCH" "$GEN"; do
+  [ -x "$tool" ] || { echo "missing $tool: ninja -C $BUILD aquaprog-batch gen_raceday" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "needs GNU time (Debian package 'time'; tools/install-deps.sh installs it)" >&2; exit 2; }
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# The day: 24 venues; the racer file grown from the generator's records to 3000 (the extra
+# records repeat the first ones, which only makes the lookups of their numbers find the first).
+"$GEN" --seed 11 --venues 24 --out "$WORK/day"
+FAN=$WORK/day/fan2404.txt
+RECORDS=$(( $(stat -c %s "$FAN") / 412 ))
+{ cat "$FAN"; head -c $(( (3000 - RECORDS) * 412 )) "$FAN"; } > "$WORK/fan3000.txt"
+ENTRY=$WORK/day/B240401.TXT
+mkdir "$WORK/out"
+
+FORECAST=("$BATCH" forecast "$ENTRY" -o "$WORK/out/AP240401.TXT" --fan "$WORK/fan3000.txt")
+"${FORECAST[@]}" 2>/dev/null
+RACES=$(LC_ALL=C grep -c -E '^[ 1][0-9]R  ' "$WORK/out/AP240401.TXT" || true)
+VENUES=$(LC_ALL=C grep -c -E '^[0-9][0-9]KBGN' "$WORK/out/AP240401.TXT" || true)
+echo "day: $VENUES venue blocks, $RACES races; entry file $(stat -c %s "$ENTRY") bytes;" \
+     "racer file $(( $(stat -c %s "$WORK/fan3000.txt") / 412 )) records"
+
+# One row: median and fastest wall time and the largest peak resident set over RUNS runs.
+measure() {
+  local label=$1; shift
+  local times=() peak=0
+  for _ in $(seq "$RUNS"); do
+    # GNU time gives the wall time in hundredths only: the clock around it is finer.
+    local start end wall rss
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>/dev/null
+    end=$(date +%s%N)
+    wall=$(awk -v d=$(( end - start )) 'BEGIN { printf "%.1f", d / 1e6 }')
+    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")
+    times+=("$wall")
+    [ "$rss" -gt "$peak" ] && peak=$rss
+  done
+  local sorted median fastest
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  median=$(echo "$sorted" | awk '{ a[NR] = $1 } END { printf "%.1f", (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+  fastest=$(echo "$sorted" | head -n 1)
+  printf '| %-44s | %11s | %11s | %14s |\n' "$label" "$median" "$fastest" "$peak"
+}
+
+echo
+printf '| %-44s | %11s | %11s | %14s |\n' "process ($RUNS runs each)" "median ms" "fastest ms" "peak RSS KiB"
+printf '|%s|%s|%s|%s|\n' "----------------------------------------------" "-------------" "-------------" "----------------"
+measure "aquaprog-batch forecast (24 venues, 3000)" "${FORECAST[@]}"
+measure "iconv -f CP932 -t UTF-8 (same entry file)" iconv -f CP932 -t UTF-8 "$ENTRY"
+measure "aquaprog-batch --help (start only)" "$BATCH" --help
+
+if command -v hyperfine >/dev/null; then
+  echo
+  hyperfine --warmup 2 --runs "$RUNS" --style basic \
+    -n "aquaprog-batch forecast" "$(printf '%q ' "${FORECAST[@]}") 2>/dev/null" \
+    -n "iconv CP932" "iconv -f CP932 -t UTF-8 $(printf '%q' "$ENTRY") >/dev/null"
+fi
