@@ -20,13 +20,26 @@ int Slots(const RaceDayStore& store) {
 
 }  // namespace
 
+int RacerRecordLength(std::string_view bytes) {
+    constexpr size_t kToday = kTodayRacerRecordBytes;
+    constexpr size_t kFirstCheckedRecords = 3;
+    if (bytes.find("\r\n") != kToday - 2) return kRacerRecordBytes;
+    // More than one record ending in CR LF makes the layout certain, not a chance pair of bytes.
+    for (size_t k = 1; k < kFirstCheckedRecords && (k + 1) * kToday <= bytes.size(); ++k)
+        if (bytes.substr((k + 1) * kToday - 2, 2) != "\r\n") return kRacerRecordBytes;
+    return kTodayRacerRecordBytes;
+}
+
 std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes) {
-    const size_t records = bytes.size() / kRacerRecordBytes;  // a short tail is no record
+    const size_t length = static_cast<size_t>(RacerRecordLength(bytes));
+    const size_t data = length == kTodayRacerRecordBytes ? kTodayRacerDataBytes : length;
+    // A short tail is no record; the data of a record without its line end is one.
+    const size_t records = (bytes.size() + (length - data)) / length;
     // The table holds kMaxRacers slots: one more record overflows it.
     if (records > static_cast<size_t>(kMaxRacers)) throw AppError(kIndexOutOfRange);
     std::vector<RacerRecord> table;
     table.reserve(records);
-    for (size_t k = 0; k < records; ++k) table.emplace_back(bytes.substr(k * kRacerRecordBytes, kRacerRecordBytes));
+    for (size_t k = 0; k < records; ++k) table.emplace_back(bytes.substr(k * length, data));
     return table;
 }
 

@@ -1,9 +1,22 @@
-// The racer statistics file: fixed records of 412 bytes, one per registered racer, loaded whole
-// into `RacerTable`, and the lookups by registration number.
+// The racer statistics file: fixed records, one per registered racer, loaded whole into
+// `RacerTable`, and the lookups by registration number.
+//
+// Two layouts are read, told apart by the file's bytes and never by its name:
+// - records of 412 bytes (fields 1-410, bytes 411-412 free; often no line ends at all);
+// - today's records of 418 bytes: 416 data bytes (the same fields 1-410, then the birthplace in
+//   411-416) followed by CR LF.
+// The file is in today's layout when its first CR LF stands at bytes 417-418 and each of its first
+// (up to three) whole 418-byte records ends in CR LF; every other file is read in 412-byte records,
+// exactly as before. The CR LF decides, not the length, so a file whose length divides by both 412
+// and 418 is read right either way, and a 412-byte file whose records end in CR LF (first CR LF at
+// 411-412) stays a 412-byte file. Code page 932 never has CR or LF inside a character, so no field
+// can fake a line end.
 //
 // Loading raises AppError 9 when the file holds more than 3000 records and the errors of
 // ReadWholeFile (53, 75, 76) when it cannot be read. A trailing part shorter than a record is
-// ignored. Nothing checks the content: a record of blanks loads like any other.
+// ignored, except that in today's layout a last record whose 416 data bytes are all there but
+// whose line end is missing (or only its CR) still counts. Nothing checks the content: a record of
+// blanks loads like any other.
 #pragma once
 
 #include <string>
@@ -16,13 +29,20 @@ namespace ap {
 
 struct RaceDayStore;
 
-// Record length of the file layout read today; parsing uses nothing else, so a longer layout is a
-// change of this one place (and of the fields it adds).
+// Record length of the 412-byte layout.
 inline constexpr int kRacerRecordBytes = 412;
+// Today's layout: 416 data bytes and CR LF.
+inline constexpr int kTodayRacerDataBytes = 416;
+inline constexpr int kTodayRacerRecordBytes = kTodayRacerDataBytes + 2;
+
+// Length of one record of the file whose bytes are `bytes`: kTodayRacerRecordBytes or
+// kRacerRecordBytes, by the rule above.
+int RacerRecordLength(std::string_view bytes);
 
 // Fills store.RacerTable and store.RacerCount from the file at `path`.
 void LoadRacerFile(RaceDayStore& store, std::u16string_view path);
-// The records of a file's bytes (for tests and the loader).
+// The records of a file's bytes (for tests and the loader); a record of today's layout keeps its
+// 416 data bytes, without the line end.
 std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes);
 
 // Slot (1-based) of the first / last record whose registration number equals `number`

@@ -57,6 +57,9 @@ int RacerRecord::Age() const { return IntegerField(50, 2); }
 int RacerRecord::Height() const { return IntegerField(52, 3); }
 int RacerRecord::Weight() const { return IntegerField(55, 2); }
 std::u16string RacerRecord::BloodType() const { return Field(57, 2); }
+std::u16string RacerRecord::Birthplace() const {
+    return length_ >= kBirthplaceRecordBytes ? Field(411, 6) : std::u16string();
+}
 
 double RacerRecord::WinRate() const { return NumberField(59, 4) / 100; }
 double RacerRecord::TopTwoRate() const { return NumberField(63, 4) / 10; }

@@ -2,6 +2,9 @@
 // own bytes when asked for, so a broken character in one field never shifts another. See
 // racer_file.h for loading and lookups.
 //
+// Two record layouts share bytes 1-410: the 412-byte record and today's 416 data bytes (the line
+// end is not kept), whose bytes 411-416 add the birthplace.
+//
 // Text fields come as stored, with their padding (half-width and ideographic blanks); numbers are
 // read leniently from their digits (blanks skipped, an empty field is 0) and scaled where the
 // digits are hundredths or tenths. Per-course accessors take the course 1..6 and raise AppError 9
@@ -18,6 +21,8 @@ namespace ap {
 class RacerRecord {
 public:
     static constexpr size_t kMaxBytes = 416;
+    // Data bytes of today's record; only such a record holds a birthplace.
+    static constexpr size_t kBirthplaceRecordBytes = 416;
 
     RacerRecord() = default;
     // Keeps at most kMaxBytes bytes.
@@ -25,7 +30,7 @@ public:
 
     // Registration number, the four characters of bytes 1-4 (the lookup key).
     const std::u16string& RegistrationNumber() const { return registration_; }
-    // The raw bytes of the record (412, or more for longer record layouts).
+    // The raw bytes of the record (412, or 416 for today's layout).
     std::string_view Bytes() const { return {bytes_.data(), length_}; }
     // Text of bytes [first, first+width) (1-based), decoded on its own; what exists of it past the
     // record's end ("" when it starts past the end).
@@ -49,6 +54,9 @@ public:
     int Height() const;                     // bytes 52-54
     int Weight() const;                     // bytes 55-56
     std::u16string BloodType() const;       // bytes 57-58
+    // Birthplace (出身地), bytes 411-416 as stored (three full-width characters such as "静　岡");
+    // "" for a 412-byte record, whose bytes 411-412 are no field.
+    std::u16string Birthplace() const;
 
     // Results of the period.
     double WinRate() const;                 // bytes 59-62, hundredths

@@ -255,3 +255,176 @@ TEST(RacerFile, UnreadablePathsRaiseTheFileErrors) {
 }
 
 }  // namespace
+
+// Today's layout: 416 data bytes and CR LF. The fixture holds the first three records of a real
+// file, byte for byte; the same records in the 412-byte layout (bytes 1-410 and a free pair) give
+// the same fields, and only today's records have a birthplace.
+namespace {
+
+using aptest::ReadBytes;
+using aptest::RealData;
+using aptest::TestData;
+
+std::string TodayRecords() { return ReadBytes(TestData("today/racer_fan2210_3rec.txt")); }
+
+// The records of a today's file rewritten in the 412-byte layout, each closed by `tail`.
+std::string In412Layout(const std::string& today, const std::string& tail) {
+    std::string old;
+    for (size_t at = 0; at + ap::kTodayRacerRecordBytes <= today.size(); at += ap::kTodayRacerRecordBytes)
+        old += today.substr(at, 410) + tail;
+    return old;
+}
+
+int ErrorOfParse(const std::string& bytes) {
+    try {
+        ap::ParseRacerRecords(bytes);
+    } catch (const ap::AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(RacerFile, TodayRecordsAndThe412LayoutGiveTheSameFields) {
+    const std::string today = TodayRecords();
+    ASSERT_EQ(today.size(), 3u * 418u);
+    struct Layout {
+        const char* what;
+        std::string bytes;
+        size_t recordBytes;
+        bool birthplace;
+    };
+    for (const Layout& l : {Layout{"today", today, 416, true},
+                            Layout{"412 with CR LF", In412Layout(today, "\r\n"), 412, false},
+                            Layout{"412 without line ends", In412Layout(today, "  "), 412, false}}) {
+        SCOPED_TRACE(l.what);
+        const auto records = ap::ParseRacerRecords(l.bytes);
+        ASSERT_EQ(records.size(), 3u);
+        for (const ap::RacerRecord& r : records) EXPECT_EQ(r.Bytes().size(), l.recordBytes);
+
+        // Values read off the decoded file by hand.
+        const ap::RacerRecord& first = records[0];
+        EXPECT_EQ(first.RegistrationNumber(), u"2014");
+        EXPECT_EQ(ap::ToUtf8(first.NameKanji()), "高　塚　　清　一");
+        EXPECT_EQ(ap::ToUtf8(first.NameKana()), "ﾀｶﾂｶ ｾｲｲﾁ      ");
+        EXPECT_EQ(first.HomePrefecture(), u"静岡");
+        EXPECT_EQ(first.Class(), u"B1");
+        EXPECT_EQ(first.BirthEra() + first.BirthDate(), u"S220307");
+        EXPECT_TRUE(first.IsMale());
+        EXPECT_EQ(first.Age(), 75);
+        EXPECT_DOUBLE_EQ(first.WinRate(), 4.61);
+        EXPECT_DOUBLE_EQ(first.TopTwoRate(), 23.9);
+        EXPECT_DOUBLE_EQ(first.AverageStart(), 0.16);
+        EXPECT_EQ(first.CourseStarts(1), 16);
+        EXPECT_DOUBLE_EQ(first.CourseTopTwoRate(1), 50.0);
+        EXPECT_DOUBLE_EQ(first.CourseAverageStart(1), 0.15);
+        EXPECT_DOUBLE_EQ(first.CourseStartRank(1), 2.9);
+        EXPECT_EQ(first.CourseStarts(6), 17);
+        EXPECT_DOUBLE_EQ(first.CourseStartRank(6), 4.4);
+        EXPECT_EQ(first.CourseFirsts(1), 6);
+        EXPECT_EQ(first.CourseSeconds(4), 3);
+        EXPECT_DOUBLE_EQ(first.PreviousAbility(), 47.0);
+        EXPECT_DOUBLE_EQ(first.CurrentAbility(), 48.0);
+        EXPECT_EQ(first.PeriodFirstDay(), u"20220501");
+        EXPECT_EQ(first.PeriodLastDay(), u"20221031");
+        EXPECT_EQ(first.TrainingClass(), 20);
+        EXPECT_EQ(records[2].RegistrationNumber(), u"2876");
+        EXPECT_EQ(records[2].CourseStarts(2), 59);
+
+        // The home prefecture and the birthplace differ for racer 2538 (東京 / 千葉).
+        EXPECT_EQ(records[1].HomePrefecture(), u"東京");
+        EXPECT_EQ(records[0].Birthplace(), l.birthplace ? u"静　岡" : u"");
+        EXPECT_EQ(records[1].Birthplace(), l.birthplace ? u"千　葉" : u"");
+    }
+}
+
+TEST(RacerFile, TheRealExcerptLoadsElevenRecords) {
+    ap::RaceDayStore store;
+    ap::LoadRacerFile(store, ap::FromUtf8(RealData("fan2210_excerpt_11rec.cp932.txt").string()));
+    ASSERT_EQ(store.RacerCount, 11);
+    struct Racer {
+        const char* number;
+        const char* name;
+        double ability;
+        int course1Starts;
+        double course1TopTwo;
+        const char* birthplace;
+    };
+    const Racer racers[] = {
+        {"2014", "高　塚　　清　一", 48.0, 16, 50.0, "静　岡"}, {"2538", "高　橋　　二　朗", 47.0, 17, 29.4, "千　葉"},
+        {"2876", "鈴　木　　幸　夫", 47.0, 40, 47.5, "愛　知"}, {"2878", "富　山　　弘　幸", 52.0, 25, 64.0, "大　阪"},
+        {"2903", "山　崎　　　　毅", 48.0, 12, 50.0, "熊　本"}, {"2930", "新　良　　一　規", 49.0, 17, 70.5, "山　口"},
+        {"3022", "西　山　　昇　一", 51.0, 22, 86.3, "愛　知"}, {"3024", "西　島　　義　則", 56.0, 44, 84.0, "島　根"},
+        {"3159", "江　口　　晃　生", 59.0, 38, 84.2, "群　馬"}, {"3182", "久保田　　美　紀", 40.0, 14, 14.2, "群　馬"},
+        {"3186", "沖　　　　　　悟", 47.0, 19, 73.6, "大　阪"},
+    };
+    for (size_t k = 0; k < std::size(racers); ++k) {
+        const Racer& x = racers[k];
+        SCOPED_TRACE(x.number);
+        const ap::RacerRecord& r = store.RacerTable[k];
+        EXPECT_EQ(ap::ToUtf8(r.RegistrationNumber()), x.number);
+        EXPECT_EQ(ap::ToUtf8(r.NameKanji()), x.name);
+        EXPECT_DOUBLE_EQ(r.CurrentAbility(), x.ability);
+        EXPECT_EQ(r.CourseStarts(1), x.course1Starts);
+        EXPECT_DOUBLE_EQ(r.CourseTopTwoRate(1), x.course1TopTwo);
+        EXPECT_EQ(ap::ToUtf8(r.Birthplace()), x.birthplace);
+        EXPECT_EQ(ap::FindRacerFirst(store, ap::FromUtf8(x.number)), static_cast<int>(k) + 1);
+    }
+}
+
+// The record length comes from the bytes: today's layout only when the first CR LF stands at
+// 417-418 and the first whole 418-byte records all end in CR LF; everything else keeps 412.
+TEST(RacerFile, RecordLengthIsRecognisedFromTheBytes) {
+    const std::string today = TodayRecords();
+    const std::string one = today.substr(0, 418);
+    auto repeat = [](const std::string& record, int times) {
+        std::string all;
+        for (int k = 0; k < times; ++k) all += record;
+        return all;
+    };
+    // A second 412-byte record whose bytes 5-6 are CR LF puts the file's first CR LF at 417-418,
+    // but the next 418-byte "record" does not end in one.
+    std::string oddName = WithNumber("1002");
+    oddName.replace(4, 2, "\r\n");
+    const std::string chanceCrLf = WithNumber("1001") + oddName + WithNumber("1003");
+    std::string noLineEnd = today;
+    noLineEnd.resize(noLineEnd.size() - 2);
+    std::string onlyCr = today;
+    onlyCr.resize(onlyCr.size() - 1);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int length;
+        size_t records;
+    } cases[] = {
+        {"today", today, 418, 3},
+        {"today, one record", one, 418, 1},
+        {"412 without line ends", In412Layout(today, "  "), 412, 3},
+        {"412 ending in CR LF", In412Layout(today, "\r\n"), 412, 3},
+        // 86108 bytes divide by 412 and 418: the line ends decide.
+        {"today, 206 records (86108 bytes)", repeat(one, 206), 418, 206},
+        {"412, 209 blank records (86108 bytes)", repeat(WithNumber("1001"), 209), 412, 209},
+        {"412 ending in CR LF, 209 records", repeat(In412Layout(one, "\r\n"), 209), 412, 209},
+        {"412, CR LF by chance at 417-418", chanceCrLf, 412, 3},
+        {"today, last line end missing", noLineEnd, 418, 3},
+        {"today, last LF missing", onlyCr, 418, 3},
+        {"today, short tail", today + one.substr(0, 415), 418, 3},
+        {"empty", "", 412, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ap::RacerRecordLength(c.bytes), c.length);
+        const auto records = ap::ParseRacerRecords(c.bytes);
+        ASSERT_EQ(records.size(), c.records);
+        if (c.length == 418 && c.records > 0) {
+            EXPECT_EQ(records.back().Bytes().size(), 416u);  // the line end is not part of the record
+            EXPECT_EQ(records.back().Birthplace().size(), 3u);
+        }
+    }
+
+    // The 3000-record limit holds for today's layout too.
+    EXPECT_EQ(ErrorOfParse(repeat(one, 3000)), 0);
+    EXPECT_EQ(ErrorOfParse(repeat(one, 3001)), ap::kIndexOutOfRange);
+}
