@@ -21,6 +21,8 @@ public:
 
     bool AtEnd() const { return next_ >= lines_.size(); }
     std::u16string Next() { return DecodeCp932(NextRaw()); }
+    // The next line without reading it; "" at the end of the text.
+    std::u16string Peek() const { return AtEnd() ? std::u16string() : DecodeCp932(lines_[next_]); }
     void Skip(int count) {
         for (int i = 0; i < count; ++i) NextRaw();
     }
@@ -98,6 +100,8 @@ RaceDay ReadEntryFile(std::string_view bytes) {
         day.VenueDateLine(slot) = in.Next();
         if (day.VenueDateLine(slot).empty()) {  // a venue whose data is not published yet
             in.Skip(5);
+            // Today's files close such a block with its "nnBEND" line; a head line never ends so.
+            if (Right(in.Peek(), 4) == u"BEND") in.Skip(1);
             continue;
         }
         in.Skip(3);

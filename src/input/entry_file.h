@@ -6,6 +6,14 @@
 // inside a block (an empty text included), and 9 for more than 30 venue blocks, more than 99
 // races in a block, or a listed venue whose number is not two digits from 01 to 24. Reading stops
 // at the "FINALB" line; a text without it keeps its last block unlisted.
+//
+// A venue block without data is its head line, an empty line and five more lines; today's files
+// add an eighth, ending in "BEND" ("", the venue name, "この場のデータ更新は、いましばらくお待ちください。",
+// "", "" and "nnBEND" after the empty line). The line after the five is taken into the block when
+// it ends in "BEND", else it is the next block's head line, so both forms read alike.
+//
+// Today's race header lines name no bet types after the closing time; nothing here depends on
+// them (the race card then shows none and the output runs fall back on the race number).
 #pragma once
 
 #include <string>

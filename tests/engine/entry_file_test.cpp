@@ -183,6 +183,54 @@ TEST(ReadEntryFile, OfficialFileOfADay) {
     EXPECT_EQ(Mid(day.BoatLine(11, 12, 6), 3, 4), u"4486");
 }
 
+// Today's block without data has an eighth line ending in "BEND". The fixture is a real venue
+// block between two such blocks (built from today's texts); without the "BEND" lines it is the
+// seven-line form, and both read into the same day.
+TEST(ReadEntryFile, TodaysBlocksWithoutDataCloseWithABendLine) {
+    const std::string today = ReadBytes(TestData("today/entry_nodata_blocks.TXT"));
+    std::string sevenLines = today;
+    for (const char* end : {"23BEND\r\n", "01BEND\r\n"}) sevenLines.erase(sevenLines.find(end), 8);
+    ASSERT_EQ(sevenLines.size(), today.size() - 16);
+
+    const RaceDay day = ReadEntryFile(today);
+    EXPECT_EQ(day.VenueCount, 4);
+    EXPECT_EQ(ListedVenues(VenueItems(day)), (std::vector<int>{23, 24, 1}));
+    EXPECT_EQ(day.SlotOfVenue(24), 2);
+    for (int empty : {1, 3}) {
+        EXPECT_EQ(day.VenueDateLine(empty), u"") << empty;
+        EXPECT_EQ(day.VenueRaceCount(empty), 0) << empty;
+    }
+    EXPECT_EQ(day.VenueRaceCount(2), 12);
+    EXPECT_EQ(Trim(day.VenueTitleLine(2)), u"おおむら桜祭り競走");
+    EXPECT_EQ(Mid(day.BoatLine(2, 12, 6), 3, 4), u"4348");
+    ExpectSameDay(ReadEntryFile(sevenLines), day);
+
+    // Hand-made: either form at the very end of a text (no "FINALB"), and a head line after the
+    // five skipped lines is never taken for a closing line.
+    auto block = [](const std::u16string& n, bool bend) {
+        Lines l = {n + u"BBGN", u"", u"", u"ボートレース桐　生", u"この場のデータ更新は、いましばらくお待ちください。", u"", u""};
+        if (bend) l.push_back(n + u"BEND");
+        return l;
+    };
+    struct Case {
+        const char* what;
+        Lines lines;
+        std::vector<int> listed;
+        int venueCount;
+    } cases[] = {
+        {"eight lines, then a venue with data", EntryLines({block(u"03", true), VenueBlock(u"05", 1)}), {3, 5}, 3},
+        {"seven, then eight lines", EntryLines({block(u"03", false), block(u"04", true)}), {3, 4}, 3},
+        {"eight lines at the end, no FINALB", EntryLines({VenueBlock(u"05", 1), block(u"03", true)}, false), {5}, 2},
+        {"seven lines at the end, no FINALB", EntryLines({VenueBlock(u"05", 1), block(u"03", false)}, false), {5}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RaceDay d = ReadEntryFile(EntryBytes(c.lines));
+        EXPECT_EQ(d.VenueCount, c.venueCount);
+        EXPECT_EQ(ListedVenues(VenueItems(d)), c.listed);
+    }
+}
+
 TEST(EntryChooser, OffersArchivesOnlyWithTheExtractor) {
     auto patterns = [](int support) {
         std::vector<std::u16string> p;
