@@ -23,6 +23,7 @@ RacerDetail RacerDetailOf(const RacerRecord& r, std::u16string number) {
     d.KN_Name = r.NameKanji();
     d.K_Name = r.NameKana();
     d.Syusin = r.HomePrefecture();
+    d.Birthplace = r.Birthplace();
     d.Class = r.Class();
     d.Blood = r.BloodType();
 

@@ -22,6 +22,7 @@ struct RacerDetail {
     std::u16string K_Name{};    // name in kana, as stored
     std::u16string KN_Name{};   // name in kanji, as stored
     std::u16string Syusin{};
+    std::u16string Birthplace{};  // today's records only ("千　葉"); "" for a 412-byte record
     std::u16string Class{};
     std::u16string Blood{};
 
