@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/platform.h"
 #include "ui/pictures.h"
@@ -110,7 +111,7 @@ ResultPanelView::ResultPanelView(QFrame* picture3, QWidget* body, QWidget* picks
     const int gap = TwipsToPixels(90, body);
     grid->setContentsMargins(gap, gap, gap, gap);
     grid->setHorizontalSpacing(gap);
-    grid->setVerticalSpacing(TwipsToPixels(120, body));
+    grid->setVerticalSpacing(TwipsToPixels(45, body));
 
     QFont captionFont = body->font();
     captionFont.setPointSizeF(10);
@@ -151,41 +152,44 @@ ResultPanelView::ResultPanelView(QFrame* picture3, QWidget* body, QWidget* picks
     };
     Haitou1 = value("Haitou1", Qt::AlignLeft);
     Haitou2 = value("Haitou2", Qt::AlignLeft);
-    R_Ninki1 = value("R_Ninki1", Qt::AlignRight);
-    R_Ninki2 = value("R_Ninki2", Qt::AlignRight);
+    R_Ninki1 = value("R_Ninki1", Qt::AlignLeft);
+    R_Ninki2 = value("R_Ninki2", Qt::AlignLeft);
 
+    // Each bet row: its caption, the boats with the arrow or bar and the popularity, and the
+    // payout or status on the line below, so the panel stays narrow beside the picks.
     grid->addWidget(R_Fuku, 0, 0);
     grid->addWidget(Result1, 0, 1);
     for (int i = 1; i <= 4; ++i) grid->addWidget(Ya[i], 0, 2);  // one shows at a time
     grid->addWidget(Result2, 0, 3);
-    grid->addWidget(Haitou1, 0, 4);
-    grid->addWidget(R_Ninki1, 0, 5);
+    grid->addWidget(R_Ninki1, 0, 4);
+    grid->addWidget(Haitou1, 1, 1, 1, 4);
 
-    grid->addWidget(R_Tan, 1, 0);
-    grid->addWidget(Result3, 1, 1);
-    grid->addWidget(Ya[5], 1, 2);
-    grid->addWidget(Ya[0], 1, 2);
-    grid->addWidget(Result4, 1, 3);
-    grid->addWidget(Haitou2, 1, 4);
-    grid->addWidget(R_Ninki2, 1, 5);
+    grid->addWidget(R_Tan, 2, 0);
+    grid->addWidget(Result3, 2, 1);
+    grid->addWidget(Ya[5], 2, 2);
+    grid->addWidget(Ya[0], 2, 2);
+    grid->addWidget(Result4, 2, 3);
+    grid->addWidget(R_Ninki2, 2, 4);
+    grid->addWidget(Haitou2, 3, 1, 1, 4);
 
-    grid->addWidget(Res_Label0, 2, 0);
+    grid->addWidget(Res_Label0, 4, 0);
     auto* refunds = new QWidget(body);
     auto* refundRow = new QHBoxLayout(refunds);
     refundRow->setContentsMargins(0, 0, 0, 0);
-    refundRow->setSpacing(TwipsToPixels(60, body));
+    refundRow->setSpacing(TwipsToPixels(45, body));
     for (int i = 0; i < 6; ++i) {
         R_Henkan[i] = Picture(refunds, QStringLiteral("R_Henkan_%1").arg(i), boat);
         refundRow->addWidget(R_Henkan[i]);
     }
     refundRow->addStretch(1);
     refunds->setMinimumHeight(boat.height());
-    grid->addWidget(refunds, 2, 1, 1, 5);
+    grid->addWidget(refunds, 4, 1, 1, 4);
 
-    grid->setColumnMinimumWidth(5, TwipsToPixels(900, body));
-    grid->setColumnStretch(6, 1);
-    grid->setRowStretch(3, 1);
-    for (int r = 0; r < 3; ++r) grid->setRowMinimumHeight(r, boat.height());
+    grid->setColumnMinimumWidth(4, TwipsToPixels(1100, body));
+    grid->setColumnStretch(5, 1);
+    grid->setRowStretch(5, 1);
+    for (const int r : {0, 2, 4}) grid->setRowMinimumHeight(r, boat.height());
+    for (const int r : {1, 3}) grid->setRowMinimumHeight(r, TwipsToPixels(300, body));
 
     Tekityu = Picture(picks, QStringLiteral("Tekityu"), TwipsSize(kTekityuWidth, kTekityuHeight, picks));
     Tekityu->setPixmap(HitMark(Tekityu->size(), picks->font()));
@@ -204,10 +208,13 @@ bool ResultPanelView::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The mark stands in the picks panel's top right corner, over whatever the forecast drew there.
+// The mark stands in the picks panel's lower right corner, above "レース結果詳細", clear of the
+// picks and the verdict the forecast draws from the top.
 void ResultPanelView::PlaceTekityu() {
     const int margin = TwipsToPixels(90, picks_);
-    Tekityu->move(picks_->width() - Tekityu->width() - margin, margin);
+    const int button = Command1->sizeHint().height() + 2 * margin;
+    Tekityu->move(picks_->width() - Tekityu->width() - margin,
+                  std::max(margin, picks_->height() - button - Tekityu->height() - margin));
     Tekityu->raise();
 }
 

@@ -559,7 +559,7 @@ TEST_F(RaceDayOnScreen, Pictures) {
         form->resize(size);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        for (const int race : {1, 3}) {
+        for (const int race : {1, 3, 5}) {
             form->Combo2->setCurrentIndex(race - 1);
             for (int tab = 0; tab < 3; ++tab) {
                 form->SSTab1->setCurrentIndex(tab);
