@@ -245,6 +245,43 @@ private:
     fs::path path_;
 };
 
+// The toolkit the printer needs, when the process has none yet (a test may have one). A terminal
+// has no display, so the offscreen platform serves unless the user chose one; the toolkit's
+// runtime folder, when none is set, lives in the private folder (left to itself, the toolkit makes
+// one under the temporary folder and leaves it there). The settings made here go with the toolkit.
+class Toolkit {
+public:
+    explicit Toolkit(const PrivateFolder& folder) {
+        if (QCoreApplication::instance()) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            setPlatform_ = true;
+        }
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const fs::path runtime = folder.Sub("runtime");
+            fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+            setRuntime_ = true;
+        }
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        SetUpApplication(*app_);
+    }
+    ~Toolkit() {
+        app_.reset();
+        if (setPlatform_) qunsetenv("QT_QPA_PLATFORM");
+        if (setRuntime_) qunsetenv("XDG_RUNTIME_DIR");
+    }
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+
+private:
+    static inline int argc_ = 1;
+    static inline char name_[] = "aquaprog-batch";
+    static inline char* argv_[] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+    bool setPlatform_ = false, setRuntime_ = false;
+};
+
 // ---------------------------------------------------------------------------------------------
 // One run
 
@@ -439,17 +476,7 @@ int BatchRun::Print() {
     if (!LoadRacers() || !LoadEntry() || !SelectVenue(venue) || !UseResultsFor(store_.Day.EntryFileName))
         return kBatchInputFault;
 
-    // The printer needs the toolkit; a terminal has no display, so the offscreen platform serves
-    // unless the user chose one.
-    static int argc = 1;
-    static char name[] = "aquaprog-batch";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-        SetUpApplication(*app);
-    }
+    const Toolkit toolkit(folder_);
     const fs::path staged = folder_.Sub("stage") / "print.pdf";
     PrintEnd end;
     {

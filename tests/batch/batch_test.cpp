@@ -487,18 +487,20 @@ TEST_F(BatchDay, TemporaryFilesStayInThePrivateFolderAndGoWithIt) {
 // The program itself: exit statuses reach the shell, and printing starts its own offscreen
 // toolkit when nothing names a platform.
 TEST_F(BatchDay, TheProgramAsAProcess) {
-    TempDir out;
+    TempDir out, tmp;
     const std::string program = AQ_BATCH;
     auto status = [](const std::string& command) {
         const int s = std::system(command.c_str());
         return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     };
-    EXPECT_EQ(status("env -u QT_QPA_PLATFORM -u DISPLAY '" + program + "' print '" + DayArg("B240401.TXT") + "' --venue " +
+    EXPECT_EQ(status("env -u QT_QPA_PLATFORM -u DISPLAY -u XDG_RUNTIME_DIR TMPDIR='" + tmp.path().string() + "' '" +
+                     program + "' print '" + DayArg("B240401.TXT") + "' --venue " +
                      std::to_string(VenueOfBlock(1)) + " -o '" + (out / "p.pdf").string() + "' --fan '" +
                      DayArg("fan2404.txt") + "' 2>'" + (out / "err.txt").string() + "'"),
               0);
     EXPECT_EQ(PdfPages(out / "p.pdf"), 4);
-    EXPECT_NE(ReadBytes(out / "err.txt").find("印刷完了"), std::string::npos);
+    EXPECT_EQ(ReadBytes(out / "err.txt"), "印刷完了\n");  // and nothing of the toolkit's own
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 
     EXPECT_EQ(status("'" + program + "' forecast '" + (out / "none.TXT").string() + "' -o '" +
                      (out / "x.txt").string() + "' --fan '" + DayArg("fan2404.txt") + "' 2>'" +
