@@ -175,6 +175,8 @@ TEST_F(RaceDayOnScreen, AVenueButtonShowsItsFirstRaceOnceAndClosesTheEntryWindow
     EXPECT_FALSE(form->Card[0].N_No->text().isEmpty());
     // The forecast of the race is drawn with it.
     for (const QLabel* total : form->Forecasts().Total) EXPECT_FALSE(total->text().isEmpty());
+    // With the forecast and the result drawn the window still fits a small screen.
+    EXPECT_LE(form->minimumSizeHint().width(), 1280);
 }
 
 TEST_F(RaceDayOnScreen, AVenueWithoutDataOnlyWarns) {
