@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Seed corpora of the fuzz targets, from generated race days, the test fixtures and the real
+# files of one day: small files (one venue block each where the file has blocks) so the fuzzer
+# mutates something it can run often.
+#
+#   fuzz/make_corpus.sh [BUILD_DIR] [CORPUS_DIR]
+#
+# BUILD_DIR holds gen_raceday (default build-fuzz, built there when missing); CORPUS_DIR defaults to
+# BUILD_DIR/corpus, one folder per target. Existing corpus files are kept.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-fuzz}"
+corpus="${2:-$build/corpus}"
+real="$root/../shared/realdata"
+data="$root/tests/data"
+
+if [ ! -x "$build/gen_raceday" ]; then ninja -C "$build" -j1 gen_raceday >/dev/null; fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for seed in 1 7 20240401; do
+    "$build/gen_raceday" --seed "$seed" --out "$work/gen$seed" >/dev/null
+done
+
+for t in entry_file racer_file results forecast_check settings archive; do mkdir -p "$corpus/$t"; done
+
+python3 - "$work" "$corpus" "$real" "$data" <<'PY'
+import os, re, sys, glob
+work, corpus, real, data = sys.argv[1:5]
+SPLIT = b"\n=====AQ-SPLIT=====\n"
+
+def put(target, name, payload):
+    with open(os.path.join(corpus, target, name), "wb") as f:
+        f.write(payload)
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+def blocks(text, begin, end):
+    """Venue blocks of an entry (B) or results (K) file, each from its begin to its end line."""
+    lines = text.split(b"\r\n")
+    out, cur = [], None
+    for line in lines:
+        s = line.strip()
+        if re.fullmatch(rb"\d\d" + begin, s):
+            cur = [line]
+        elif cur is not None:
+            cur.append(line)
+            if re.fullmatch(rb"\d\d" + end, s):
+                out.append(b"\r\n".join(cur) + b"\r\n")
+                cur = None
+    return out
+
+def sources(pattern):
+    found = sorted(glob.glob(os.path.join(work, "gen*", pattern)))
+    r = os.path.join(real, pattern)
+    return found + ([r] if os.path.exists(r) else [])
+
+# Entry files: each venue block alone between the file's start and end lines, and a few whole days.
+for i, path in enumerate(sources("B240401.TXT")):
+    for k, b in enumerate(blocks(read(path), b"BBGN", b"BEND")[:6]):
+        put("entry_file", f"b{i}-{k}.txt", b"STARTB\r\n" + b + b"FINALB\r\n")
+put("entry_file", "real-whole.txt", read(os.path.join(real, "B240401.TXT")))
+put("entry_file", "nodata.txt", read(os.path.join(data, "today", "entry_nodata_blocks.TXT")))
+put("entry_file", "stored.lzh", read(os.path.join(data, "sample_lh0.lzh")))
+
+# Results files: each venue block alone, the same for the forecast check beside its forecast block.
+for i, path in enumerate(sources("K240401.TXT")):
+    for k, b in enumerate(blocks(read(path), b"KBGN", b"KEND")[:6]):
+        put("results", f"k{i}-{k}.txt", b"STARTK\r\n" + b + b"FINALK\r\n")
+
+forecast = read(os.path.join(data, "golden", "AP240401.TXT"))
+results7 = read(os.path.join(work, "gen7", "K240401.TXT"))
+head = forecast.split(b"\r\n")[0] + b"\r\n"
+for k, (fb, rb) in enumerate(zip(blocks(forecast, b"KBGN", b"KEND"), blocks(results7, b"KBGN", b"KEND"))):
+    put("forecast_check", f"c{k}.txt", head + fb + SPLIT + b"STARTK\r\n" + rb + b"FINALK\r\n")
+put("forecast_check", "whole-day.txt", forecast + SPLIT + results7)
+
+# Racer files: a few records of each layout.
+gen_fan = read(os.path.join(work, "gen1", "fan2404.txt"))
+put("racer_file", "fan412-3.txt", gen_fan[: 3 * 412])
+put("racer_file", "fan412-1-short.txt", gen_fan[: 412 + 100])
+put("racer_file", "fan418-3.txt", read(os.path.join(data, "today", "racer_fan2210_3rec.txt")))
+put("racer_file", "fan418-11.txt", read(os.path.join(real, "fan2210_excerpt_11rec.cp932.txt")))
+
+# Settings files.
+put("settings", "plain.ini", "[PATH]\r\nFanDATA=fan2404.txt\r\nFanPATH=/data/\r\nDataPATH=/data/レース/\r\nF_Format=1\r\n".encode("cp932"))
+put("settings", "mixed.ini", b"; comment\r\n[Other]\r\nDataPATH=x\r\n[path]\r\n  fandata = \"fan 2404.lzh\" \r\n[PATH\nF_Format=2\r\n[PATH]\r\nDataPATH = /old/\r")
+put("settings", "empty.ini", b"")
+
+# Archives: the fixtures and the real archives of the day.
+for path in sorted(glob.glob(os.path.join(data, "*.lzh"))) + sorted(glob.glob(os.path.join(real, "*.lzh"))):
+    put("archive", os.path.basename(path), read(path))
+PY
+
+# Compressed (-lh5-) archives of one venue block, for the entry load and the extractor.
+if command -v lha >/dev/null; then
+    for f in b0-0 b0-3 b3-1; do
+        [ -f "$corpus/entry_file/$f.txt" ] || continue
+        (cd "$work" && cp "$corpus/entry_file/$f.txt" B240401.TXT && rm -f a.lzh &&
+            lha aq a.lzh B240401.TXT >/dev/null 2>&1 &&
+            cp a.lzh "$corpus/entry_file/$f.lzh" && cp a.lzh "$corpus/archive/$f.lzh") || true
+    done
+fi
+
+for t in entry_file racer_file results forecast_check settings archive; do
+    echo "$t: $(ls "$corpus/$t" | wc -l) seeds"
+done
