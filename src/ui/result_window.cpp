@@ -17,7 +17,7 @@ namespace {
 
 // Window layout, in twips.
 constexpr double kWindowWidth = 9240;
-constexpr double kWindowHeight = 7000;
+constexpr double kWindowHeight = 7420;
 constexpr double kTableLeft = 120, kTableTop = 640;
 constexpr double kRowHeight = 330, kHeadHeight = 300;
 constexpr double kGoalWidth = 420, kChakuWidth = 600, kNameWidth = 1700, kTimeWidth = 840;
@@ -144,8 +144,9 @@ void Form7::Build() {
     // Payouts.
     const double captionLeft = 120, firstLeft = captionLeft + kCaptionWidth + 120, secondLeft = firstLeft + 3960;
     double y = kPayTop;
+    QLabel* rowHeading = nullptr;
     auto row = [&](const QString& caption) {
-        heading(caption, captionLeft, y, kCaptionWidth);
+        rowHeading = heading(caption, captionLeft, y, kCaptionWidth);
         const double top = y;
         y += kPayRow;
         return top;
@@ -182,6 +183,22 @@ void Form7::Build() {
          QStringLiteral("R_Rtninki1"), Win5, Ya2, Win6, R_Rtan1, R_Rtninki1);
     pair(secondLeft, top, QStringLiteral("Win7"), QStringLiteral("Ya3"), QStringLiteral("Win8"), QStringLiteral("R_Rtan2"),
          QStringLiteral("R_Rtninki2"), Win7, Ya3, Win8, R_Rtan2, R_Rtninki2);
+    auto triple = [&](double left, double top, const QString& name, TripleRowWidgets& w) {
+        for (int i = 0; i < 3; ++i) {
+            w.Boats[i] = plate(this, QStringLiteral("%1_Boat%2").arg(name).arg(i), left + 660 * i, top);
+            if (i < 2) w.Bars[i] = bar(QStringLiteral("%1_Ya%2").arg(name).arg(i), left + 660 * i + kPlateWidth + 30, top);
+        }
+        w.Payout = label(this, name, QString(), left + 1860, top, 1100);
+        w.Popularity = label(this, name + QStringLiteral("_ninki"), QString(), left + 2960, top, 1000);
+    };
+    top = row(QStringLiteral("３連単"));
+    TrifectaHeading = rowHeading;
+    triple(firstLeft, top, QStringLiteral("R_3Rtan1"), R_3Rtan[0]);
+    triple(secondLeft, top, QStringLiteral("R_3Rtan2"), R_3Rtan[1]);
+    top = row(QStringLiteral("３連複"));
+    TrioHeading = rowHeading;
+    triple(firstLeft, top, QStringLiteral("R_3Rfuku1"), R_3Rfuku[0]);
+    triple(secondLeft, top, QStringLiteral("R_3Rfuku2"), R_3Rfuku[1]);
     top = row(QStringLiteral("決まり手"));
     Kimarite = label(this, QStringLiteral("Kimarite"), QString(), firstLeft, top, 2400);
     top = row(QStringLiteral("返還"));
@@ -260,6 +277,16 @@ void Form7::Draw() {
     R_Rtninki1->setText(Q(r.R_Rtninki1));
     R_Rtan2->setText(Q(r.R_Rtan2));
     R_Rtninki2->setText(Q(r.R_Rtninki2));
+    TrifectaHeading->setVisible(r.TripleRows);
+    TrioHeading->setVisible(r.TripleRows);
+    for (int i = 0; i < 2; ++i) {
+        for (const auto& [widgets, row] : {std::pair{&R_3Rtan[i], &r.R_3Rtan[i]}, {&R_3Rfuku[i], &r.R_3Rfuku[i]}}) {
+            for (int b = 0; b < 3; ++b) showBoat(widgets->Boats[b], row->Boats[b]);
+            for (QFrame* f : widgets->Bars) f->setVisible(row->Bars);
+            widgets->Payout->setText(Q(row->Payout));
+            widgets->Popularity->setText(Q(row->Popularity));
+        }
+    }
     Kimarite->setText(Q(r.Kimarite));
     for (int b = 0; b < 6; ++b) showBoat(Henkan[b], {b + 1, r.Henkan[b]});
 }

@@ -50,6 +50,16 @@ public:
     QFrame *Ya = nullptr, *Ya1 = nullptr, *Ya2 = nullptr, *Ya3 = nullptr;
     QLabel *R_Rfuku1 = nullptr, *R_Rfninki1 = nullptr, *R_Rfuku2 = nullptr, *R_Rfninki2 = nullptr;
     QLabel *R_Rtan1 = nullptr, *R_Rtninki1 = nullptr, *R_Rtan2 = nullptr, *R_Rtninki2 = nullptr;
+    // Today's ３連単 and ３連複 rows under the exacta, shown when the race gives them: element 0
+    // the first combination, element 1 a dead heat's second.
+    struct TripleRowWidgets {
+        std::array<QLabel*, 3> Boats{};
+        std::array<QFrame*, 2> Bars{};
+        QLabel* Payout = nullptr;
+        QLabel* Popularity = nullptr;
+    };
+    QLabel *TrifectaHeading = nullptr, *TrioHeading = nullptr;
+    std::array<TripleRowWidgets, 2> R_3Rtan{}, R_3Rfuku{};
     QLabel* Kimarite = nullptr;
     std::array<QLabel*, 6> Henkan{};
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/race_day_store.h"
 #include "engine/results_fixture.h"
@@ -102,4 +103,37 @@ TEST(ResultWindow, NoResultsFileOpensWithNothingShown) {
     EXPECT_TRUE(checked);
     EXPECT_TRUE(r.ResultsMissing);
     EXPECT_TRUE(day.platform.messages.empty());
+}
+
+// Today's official file: a race of 2024-04-01 read from the day's archive, with the ３連単 and
+// ３連複 rows under the exacta; a classic file leaves those rows hidden.
+TEST(ResultWindow, DrawsARaceOfTodaysFileWithTheTrifectaRows) {
+    WindowDay day;
+    std::filesystem::copy_file(RealData("k240401.lzh"), day.data / "k240401.lzh");
+    day.store.WK_Race = 11;
+    Form7 w(day.store, day.platform);
+    w.show();
+    ASSERT_FALSE(w.Result().Failure);
+    EXPECT_EQ(day.store.ArchiveSupport, 1);
+    EXPECT_EQ(w.N_Name[5]->text(), Q(u" 田　中　　太一郎"));  // the eight characters of today's name
+    EXPECT_EQ(w.Kimarite->text(), Q(u"まくり"));
+    EXPECT_EQ(w.R_Rtan1->text(), Q(u"3,600円"));
+    EXPECT_EQ(w.R_Rfuku1->text(), Q(u"1,130円"));
+    EXPECT_TRUE(w.TrifectaHeading->isVisible() && w.TrioHeading->isVisible());
+    EXPECT_EQ(w.R_3Rtan[0].Payout->text(), Q(u"15,590円"));
+    EXPECT_EQ(w.R_3Rfuku[0].Payout->text(), Q(u"5,610円"));
+    EXPECT_TRUE(w.R_3Rtan[0].Boats[2]->isVisible() && w.R_3Rtan[0].Bars[1]->isVisible());
+    EXPECT_FALSE(w.R_3Rtan[1].Boats[0]->isVisible());
+    EXPECT_FALSE(w.Win7->isVisible() || w.Win3->isVisible());  // 拡連複 is no dead heat
+    if (const char* dir = std::getenv("AQ_SHOTS")) w.grab().save(QString::fromUtf8(dir) + "/result_window_today.png");
+
+    RaceFixture race;
+    ResultsFixture fx;
+    fx.Venue(24).Race(race).End(24);
+    std::filesystem::remove(day.data / "k240401.lzh");
+    WriteBytes(day.data / "K240401.TXT", fx.Bytes());
+    day.store.WK_Race = 1;
+    Form7 classic(day.store, day.platform);
+    classic.show();
+    EXPECT_FALSE(classic.TrifectaHeading->isVisible() || classic.R_3Rtan[0].Boats[0]->isVisible());
 }
