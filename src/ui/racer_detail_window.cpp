@@ -96,14 +96,17 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     K_Name = Value(identity, "K_Name", kLeft, 2300);
     KN_Name = Value(identity, "KN_Name", kLeft, 2300);
     Syusin = Value(identity, "Syusin", kCentre, 900);
+    Birthplace = Value(identity, "Birthplace", kCentre, 900);
     Class = Value(identity, "Class", kCentre, 900);
     Blood = Value(identity, "Blood", kCentre, 900);
     const std::pair<const char*, QLabel*> identityRows[] = {
         {"登録番号", No}, {"氏名カナ", K_Name}, {"氏名漢字", KN_Name},
-        {"出身地", Syusin}, {"級別", Class}, {"血液型", Blood}};
+        {"出身地", Syusin}, {"出生地", Birthplace}, {"級別", Class}, {"血液型", Blood}};
     int row = 0;
     for (const auto& [caption, value] : identityRows) {
-        g->addWidget(Caption(identity, QString::fromUtf8(caption)), row, 0);
+        QLabel* captionLabel = Caption(identity, QString::fromUtf8(caption));
+        if (value == Birthplace) BirthplaceCaption = captionLabel;
+        g->addWidget(captionLabel, row, 0);
         // The short values keep their own width; the names take the whole column.
         g->addWidget(value, row, 1, value == K_Name || value == KN_Name ? Qt::Alignment() : Qt::AlignLeft);
         ++row;
@@ -263,6 +266,7 @@ void Form4::Fill(const RacerDetail& d) {
         {K_Name, &d.K_Name},
         {KN_Name, &d.KN_Name},
         {Syusin, &d.Syusin},
+        {Birthplace, &d.Birthplace},
         {Class, &d.Class},
         {Blood, &d.Blood},
         {YY, &d.YY},
@@ -290,6 +294,9 @@ void Form4::Fill(const RacerDetail& d) {
         {Ed_Count_Kikan, &d.Ed_Count_Kikan},
     };
     for (const auto& [label, text] : values) label->setText(Q(*text));
+    // Only today's records hold a birthplace; a window of a 412-byte record looks as it always did.
+    Birthplace->setVisible(!d.Birthplace.empty());
+    BirthplaceCaption->setVisible(!d.Birthplace.empty());
     for (size_t k = 0; k < 6; ++k) {
         S_Count[k]->setText(Q(d.S_Count[k]));
         CF_Win[k]->setText(Q(d.CF_Win[k]));

@@ -28,6 +28,9 @@ public:
     QLabel* K_Name = nullptr;
     QLabel* KN_Name = nullptr;
     QLabel* Syusin = nullptr;
+    // Birthplace of today's records; hidden with its caption "出生地" when the record has none.
+    QLabel* Birthplace = nullptr;
+    QLabel* BirthplaceCaption = nullptr;
     QLabel* Class = nullptr;
     QLabel* Blood = nullptr;
     // Personal data.
