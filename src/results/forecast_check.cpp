@@ -179,18 +179,22 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
         // has no section before the venue's end was not run.
         ReadLine(results);
         const std::size_t racesFrom = results.Next - 1;
+        const ResultsLayout layout = VenueLayoutAt(results, racesFrom);
+        std::size_t searchFrom = racesFrom;  // races mostly come in order: search on from the last one
 
         while (!IsVenueEndLine(CurrentLine(forecast))) {
             const std::u16string line = CurrentLine(forecast);
             const int raceNumber = static_cast<int>(ReadInteger(Mid(line, 1, 2)));
-            const std::optional<std::size_t> header = RaceHeaderIndex(results, racesFrom, raceNumber);
+            std::optional<std::size_t> header = RaceHeaderIndex(results, searchFrom, raceNumber);
+            if (!header && searchFrom != racesFrom) header = RaceHeaderIndex(results, racesFrom, raceNumber);
             if (!header) {
                 WriteRaceLine(report, Lengthened(line) + kCheckCancelledTail);
                 ReadLine(forecast);
                 continue;
             }
             results.Next = *header + 1;
-            const RaceSection section = ReadRaceSection(results);
+            searchFrom = *header + 1;
+            const RaceSection section = ReadRaceSection(results, layout);
             std::u16string refunded;
             for (const FinishLine& f : section.Finishers)
                 if (f.Refunded()) refunded += f.Boat;

@@ -171,9 +171,23 @@ const std::u16string& SkipLines(ResultsFile& file, int count) {
 
 std::u16string VenueBeginLine(int venue) { return TwoDigits(venue) + u"KBGN"; }
 
-bool IsVenueEndLine(std::u16string_view line) { return Mid(Trim(line), 4, 3) == u"END"; }
+namespace {
 
-bool IsAnyVenueBeginLine(std::u16string_view line) { return Mid(Trim(line), 4, 3) == u"BGN"; }
+// Characters 4-6 of the trimmed line, as a view: the venue mark of a begin or end line. Venue
+// blocks are scanned line by line, so nothing is built here.
+std::u16string_view VenueMark(std::u16string_view line) {
+    std::size_t first = 0, end = line.size();
+    while (first < end && IsBlank(line[first])) ++first;
+    while (end > first && IsBlank(line[end - 1])) --end;
+    const std::u16string_view trimmed = line.substr(first, end - first);
+    return trimmed.size() > 3 ? trimmed.substr(3, 3) : std::u16string_view();
+}
+
+}  // namespace
+
+bool IsVenueEndLine(std::u16string_view line) { return VenueMark(line) == u"END"; }
+
+bool IsAnyVenueBeginLine(std::u16string_view line) { return VenueMark(line) == u"BGN"; }
 
 std::size_t FindVenueBlock(ResultsFile& file, int venue) {
     const std::u16string begin = VenueBeginLine(venue);
@@ -209,15 +223,26 @@ VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
     return IsVenueEndLine(line27) ? VenueStatus::Cancelled : VenueStatus::Racing;
 }
 
-bool IsRaceHeader(std::u16string_view line, int race) {
-    return Trim(Mid(line, 3, 3)) == IntegerText(race) + u"R";
+namespace {
+
+// Characters 3-5 trimmed, as a view into the line.
+std::u16string_view RaceField(std::u16string_view line) {
+    std::u16string_view field = line.size() > 2 ? line.substr(2, 3) : std::u16string_view();
+    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+    return field;
 }
 
+}  // namespace
+
+bool IsRaceHeader(std::u16string_view line, int race) { return RaceField(line) == IntegerText(race) + u"R"; }
+
 std::optional<std::size_t> RaceHeaderIndex(const ResultsFile& file, std::size_t from, int race) {
+    const std::u16string header = IntegerText(race) + u"R";
     for (std::size_t i = from;; ++i) {
         if (i >= file.Lines.size()) throw AppError(kReadPastEnd);
         const std::u16string& line = file.Lines[i];
-        if (IsRaceHeader(line, race)) return i;
+        if (RaceField(line) == header) return i;
         // A race never run has no section: the venue's end comes first, never another venue's race.
         if (IsVenueEndLine(line) || IsAnyVenueBeginLine(line)) return std::nullopt;
     }
@@ -338,7 +363,10 @@ PairKind TodayBetKind(std::u16string_view betType) {
     return PairKind::Other;
 }
 
-bool IsTodayPayoutLine(std::u16string_view line) { return TodayBetKind(Mid(line, 9, 3)) != PairKind::Other; }
+bool IsTodayPayoutLine(std::u16string_view line) {
+    // Checked on every line of a venue block, so without building a text first.
+    return line.size() >= 11 && TodayBetKind(line.substr(8, 3)) != PairKind::Other;
+}
 
 PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
     PairLine p;
@@ -406,10 +434,10 @@ void ReadPairLines(ResultsFile& file, RaceSection& r) {
 
 }  // namespace
 
-RaceSection ReadRaceSection(ResultsFile& file) {
+RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venueLayout) {
     RaceSection r;
     r.HeaderIndex = file.Next - 1;
-    r.Layout = VenueLayoutAt(file, r.HeaderIndex);
+    r.Layout = venueLayout ? *venueLayout : VenueLayoutAt(file, r.HeaderIndex);
     r.Header = CurrentLine(file);
     r.FirstLine = ReadLine(file);
     r.Technique = Trim(Mid(r.FirstLine, 51, 5));

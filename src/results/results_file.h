@@ -266,8 +266,9 @@ struct RaceSection {
     std::vector<PairLine> Pairs;
 };
 
-// Reads the section whose header `FindRaceSection` has just found.
-RaceSection ReadRaceSection(ResultsFile& file);
+// Reads the section whose header `FindRaceSection` has just found. The venue's layout is looked up
+// around the header unless the caller, walking the races of one venue, gives it.
+RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venueLayout = std::nullopt);
 
 // The boat picture a boat character selects: 0..6 for "0".."6" (0 is the empty picture). Any
 // other text selects none: AppError 9.
