@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
+#include <functional>
 
 #include "core/errors.h"
 #include "core/files.h"
