@@ -59,7 +59,7 @@ struct StartBoat {
 };
 
 // A combination of three boats (today's ３連単 and ３連複): the boats with short bars between them,
-// the payout ("1,180円", or the special payout or "不成立") and the popularity ("4番人気").
+// the payout ("1,180円", or a special payout or "不成立") and the popularity ("4番人気").
 struct TripleRow {
     std::array<BoatImage, 3> Boats{};
     bool Bars = false;

@@ -57,7 +57,7 @@ long long AmountAfterSpecialMark(std::u16string_view line) {
 }
 
 // Today's win and place lines: a blank where the classic boat stands, the boat two further on, or
-// the special mark two further on.
+// its special mark two further on.
 bool IsTodayWinOrPlaceLine(std::u16string_view line) {
     return IsBlankAt(line, 14) && (IsDigitAt(line, 16) || Mid(line, 19, 3) == u"特払い");
 }

@@ -111,7 +111,7 @@ TEST(Generator, SameSeedGivesTheSameBytesAndAnotherSeedOthers) {
         EXPECT_EQ(ReadBytes(Day() / name), ReadBytes(again / name)) << name;
         EXPECT_NE(ReadBytes(Day() / name), ReadBytes(other / name)) << name;
     }
-    EXPECT_NE(RunGenerator(other.path(), 7, "--venues 5 2>/dev/null"), 0);  // too few venues for the special cases
+    EXPECT_NE(RunGenerator(other.path(), 7, "--venues 5 2>/dev/null"), 0);  // too few venues for every special case
 }
 
 TEST(Generator, RacerFileHoldsWholeRecordsWithOneNumberTwice) {
