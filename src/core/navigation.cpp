@@ -9,16 +9,6 @@ namespace {
 
 bool IsListedSlot(const RaceDay& day, int slot) { return slot >= 1 && slot <= day.Venues(); }
 
-// The busy pointer while a navigation step runs.
-class BusyPointer {
-public:
-    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
-    ~BusyPointer() { platform_.SetBusy(false); }
-
-private:
-    PlatformServices& platform_;
-};
-
 VenueChange SelectSlot(RaceDayStore& store, PlatformServices& platform, void* owner, int slot,
                        std::u16string_view messageHead) {
     VenueChange change;

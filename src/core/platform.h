@@ -44,6 +44,24 @@ public:
     virtual bool OpenUrl(std::u16string_view url) = 0;
 };
 
+// The hourglass pointer from construction to destruction (or to `Restore`, for handlers that
+// give the pointer back before their closing message), on every path out.
+class BusyPointer {
+public:
+    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
+    ~BusyPointer() { Restore(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    void Restore() {
+        if (on_) platform_.SetBusy(false);
+        on_ = false;
+    }
+
+private:
+    PlatformServices& platform_;
+    bool on_ = true;
+};
+
 // Answers from queues and records every message and chooser call, for tests.
 class ScriptedPlatform : public PlatformServices {
 public:

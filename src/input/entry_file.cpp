@@ -58,21 +58,6 @@ std::u16string NameUpToFirstDot(std::u16string_view name) {
     return std::u16string(name.substr(0, dot + 1));
 }
 
-// The hourglass for the length of the read, off again before any message is shown.
-class BusyPointer {
-public:
-    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
-    ~BusyPointer() { End(); }
-    void End() {
-        if (on_) platform_.SetBusy(false);
-        on_ = false;
-    }
-
-private:
-    PlatformServices& platform_;
-    bool on_ = true;
-};
-
 // The chosen folder is remembered even when the file then fails to load. A settings file that
 // cannot take the value does not stop the load; the user is told why.
 void SaveDataFolder(RaceDayStore& store, PlatformServices& platform, void* owner) {
@@ -174,11 +159,11 @@ EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, v
         store.WK_Race = 0;
         result.loaded = true;
     } catch (const AppError& e) {
-        busy.End();
+        busy.Restore();
         result.venues.clear();
         platform.ShowMessage(owner, FailureMessage(kNotAnEntryFile, kMarkerPlain, e), MsgIcon::Error);
     } catch (const std::exception&) {
-        busy.End();
+        busy.Restore();
         result.venues.clear();
         platform.ShowMessage(owner, FailureMessage(kNotAnEntryFile, kMarkerPlain, AppError(kPathFileAccess)),
                              MsgIcon::Error);

@@ -17,22 +17,6 @@ const FileFilter kOwnFilter{u"AP予想結果ﾌｧｲﾙ(AP*.TXT)", u"AP*.txt"};
 const FileFilter kCommonFilter{u"共通予想ﾌｧｲﾙﾌｫｰﾏｯﾄ(YAP*.TXT)", u"YAP*.txt"};
 const FileFilter kAllFilter{u"全てのﾌｧｲﾙ(*.*)", u"*.*"};
 
-// The hourglass pointer for the run, restored on every path; `Restore` gives it back before the
-// closing message.
-class BusyPointer {
-public:
-    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
-    ~BusyPointer() { Restore(); }
-    void Restore() {
-        if (on_) platform_.SetBusy(false);
-        on_ = false;
-    }
-
-private:
-    PlatformServices& platform_;
-    bool on_ = true;
-};
-
 std::u16string UpperAscii(std::u16string text) {
     for (char16_t& c : text)
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');

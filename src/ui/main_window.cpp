@@ -127,18 +127,6 @@ QFrame* Panel(QWidget* parent, const QString& heading, const char* bodyName, QWi
 
 QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-// The hourglass for as long as a navigation step and the drawing of its race run.
-class BusyPointer {
-public:
-    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
-    ~BusyPointer() { platform_.SetBusy(false); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    PlatformServices& platform_;
-};
-
 }  // namespace
 
 Form1::Form1(RaceDayStore& store, PlatformServices& platform, QWidget* parent)

@@ -74,21 +74,6 @@ private:
     double left_ = 0, top_ = 0, y_ = 0, pageHeight_ = 0;
 };
 
-// The hourglass pointer, given back on every path.
-class BusyPointer {
-public:
-    explicit BusyPointer(PlatformServices& platform) : platform_(platform) { platform_.SetBusy(true); }
-    ~BusyPointer() { Restore(); }
-    void Restore() {
-        if (on_) platform_.SetBusy(false);
-        on_ = false;
-    }
-
-private:
-    PlatformServices& platform_;
-    bool on_ = true;
-};
-
 }  // namespace
 
 PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent, QPrinter* forTests) {
