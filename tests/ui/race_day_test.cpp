@@ -474,7 +474,9 @@ void ExpectPanel(const ap::ResultPanelView& view, const ap::ResultPanel& p, cons
         {view.R_Henkan[3], &p.R_Henkan[3]}, {view.R_Henkan[4], &p.R_Henkan[4]}, {view.R_Henkan[5], &p.R_Henkan[5]}};
     for (const auto& [picture, value] : pictures) {
         EXPECT_EQ(!picture->isHidden(), value->Visible) << where << " " << picture->objectName().toStdString();
-        if (value->Visible) EXPECT_FALSE(picture->pixmap().isNull()) << where << " " << picture->objectName().toStdString();
+        if (value->Visible) {
+            EXPECT_FALSE(picture->pixmap().isNull()) << where << " " << picture->objectName().toStdString();
+        }
     }
     for (int i = 0; i < 6; ++i) EXPECT_EQ(!view.Ya[i]->isHidden(), p.Ya[i]) << where << " Ya(" << i << ")";
 }
