@@ -6,7 +6,8 @@
 #   bench/run_all.sh [--save-baseline] [--no-batch] [BUILD_DIR]     (default build-bench)
 #
 # bench/batch_process_bench.sh (the command-line companion as a whole process) runs too when the
-# program can be built (Qt installed) and --no-batch is not given.
+# program can be built (Qt installed) and --no-batch is not given. BENCH_REPETITIONS (default 3)
+# sets how often each benchmark runs (its median counts); BENCH_JOBS the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 save=()
@@ -21,6 +22,8 @@ for arg in "$@"; do
     esac
 done
 jobs="${BENCH_JOBS:-1}"
+# Each benchmark runs this often and its median counts: a shared machine is noisy.
+repetitions="${BENCH_REPETITIONS:-3}"
 
 gui=OFF
 if [ "$batch" = 1 ] && [ -x "$root/bench/batch_process_bench.sh" -o -f "$root/bench/batch_process_bench.sh" ]; then gui=ON; fi
@@ -35,7 +38,8 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 for p in "${programs[@]}"; do
     echo "running $p" >&2
-    "$build/$p" --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$p.json" >/dev/null
+    "$build/$p" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+        --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$p.json" >/dev/null
 done
 batch_args=()
 if [ "$gui" = ON ]; then

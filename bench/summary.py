@@ -4,7 +4,8 @@
     summary.py [--baseline bench/baseline.json] [--save-baseline] [--batch BATCH_OUTPUT] RESULT.json...
 
 Each RESULT.json is Google Benchmark's --benchmark_format=json output of one program (named after the
-file, without .json). A figure is the CPU time of one iteration (for the process benchmark of
+file, without .json). A figure is the CPU time of one iteration, the median one when the program
+ran with repetitions (for the process benchmark of
 batch_process_bench.sh: the median wall time). Beside it stand
   - the decoding of the same bytes that the program measures beside itself (its DecodeCp932* or
     Decode*File benchmark, else its Iconv* one), as "x decode": the figure in units of that decoding;
@@ -28,12 +29,18 @@ def read_program(path):
     with open(path) as f:
         data = json.load(f)
     program = os.path.basename(path)[: -len(".json")] if path.endswith(".json") else os.path.basename(path)
-    rows = []
+    rows, medians = [], []
     for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+        if b.get("error_occurred"):
             continue
         ns = b["cpu_time"] * UNIT_NS[b.get("time_unit", "ns")]
-        rows.append((f"{program}/{b['name']}", b["name"], ns))
+        name = b.get("run_name", b["name"])
+        if b.get("run_type", "iteration") == "iteration":
+            rows.append((f"{program}/{name}", name, ns))
+        elif b.get("aggregate_name") == "median":
+            medians.append((f"{program}/{name}", name, ns))
+    # With repetitions, the median of each benchmark stands for it.
+    rows = medians or rows
     return program, rows
 
 
