@@ -6,6 +6,8 @@ PKGS=(cmake ninja-build g++ pkg-config
       libarchive-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont-mincho fonts-ipafont-gothic
+      qt6-translations-l10n qt6-charts-dev
+      libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libxgboost-dev
       poppler-utils xvfb xauth time)
 missing=()
 for p in "${PKGS[@]}"; do
