@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 corpus="${2:-$build/corpus}"
-real="$root/../shared/realdata"
+real="$root/tests/data/real"
 data="$root/tests/data"
 
 if [ ! -x "$build/gen_raceday" ]; then ninja -C "$build" -j1 gen_raceday >/dev/null; fi

@@ -22,7 +22,7 @@ private:
 };
 
 std::filesystem::path TestData(const std::string& name);   // tests/data/<name>
-std::filesystem::path RealData(const std::string& name);   // ../shared/realdata/<name>
+std::filesystem::path RealData(const std::string& name);   // tests/data/real/<name>: the official files of one real day
 
 std::string ReadBytes(const std::filesystem::path& p);
 void WriteBytes(const std::filesystem::path& p, const std::string& bytes);
