@@ -19,6 +19,7 @@
 
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
+#include "batch/model_commands.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/navigation.h"
@@ -31,6 +32,7 @@
 #include "forecast/race_card.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
+#include "model/model_forecast.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
 #include "output/print_layout.h"
@@ -68,6 +70,13 @@ constexpr char kHelpText[] =
     "      競艇場 N の予想一覧を、印刷と同じページで PDF ファイル OUT.pdf に出力します。\n"
     "  card ENTRY --venue N --race R [--fan FILE] [--results FILE]\n"
     "      競艇場 N の R レースの出走表・予想・競走結果を、JSON で標準出力に書き出します。\n"
+    "  history DIR -o FILE.db\n"
+    "      フォルダ DIR（とその下のフォルダ）の競走結果ファイルと出走表ファイルから、レース履歴の\n"
+    "      データベース FILE.db を作成します。既にある FILE.db には、まだない日だけを追加します。\n"
+    "  train --history FILE.db --from DATE --to DATE --valid-from DATE --valid-to DATE -o FILE [--refit]\n"
+    "      レース履歴から学習モデルを作成し（乱数の種は固定）、検証期間の成績を艇番だけの予想と\n"
+    "      並べて表示して、モデルを FILE に書き出します。--refit: 検証で決めた設定で、学習期間と\n"
+    "      検証期間の全レースから学習し直したモデルを書き出します。日付は yyyy-mm-dd。\n"
     "\n"
     "オプション:\n"
     "  -o FILE           出力するファイル\n"
@@ -76,6 +85,8 @@ constexpr char kHelpText[] =
     "  --format own|common  全競艇場の予想結果ファイルの形式\n"
     "  --venue N         競艇場の番号（1～24）\n"
     "  --race R          レース番号\n"
+    "  --history FILE.db レース履歴のデータベース。card では学習モデル予想（\"model\"）を加えます\n"
+    "  --model FILE      学習モデルのファイル。指定がなければプログラムに付属のモデル\n"
     "  --results FILE    競走結果ファイル（または lzh ファイル）。指定がなければ出走表ファイルと\n"
     "                    同じフォルダの K + 日付 のファイル\n"
     "  -h, --help        この説明を表示します\n"
@@ -96,13 +107,18 @@ struct Command {
     const char* name;
     std::set<std::string> options;   // the options it takes (each with a value)
     std::set<std::string> required;  // of those, the ones it needs
+    std::set<std::string> flags{};   // options without a value
+    bool takesFile = true;           // one input file (or folder) is needed
 };
 
 const Command kCommands[] = {
     {"forecast", {"-o", "--fan", "--format", "--venue"}, {"-o"}},
     {"check", {"-o", "--results"}, {"-o"}},
     {"print", {"--venue", "-o", "--fan", "--results"}, {"--venue", "-o"}},
-    {"card", {"--venue", "--race", "--fan", "--results"}, {"--venue", "--race"}},
+    {"card", {"--venue", "--race", "--fan", "--results", "--history", "--model"}, {"--venue", "--race"}},
+    {"history", {"-o"}, {"-o"}},
+    {"train", {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"},
+     {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"}, {"--refit"}, false},
 };
 
 struct Arguments {
@@ -157,6 +173,10 @@ Arguments Parse(const std::vector<std::string>& args) {
             value = arg.substr(eq + 1);
             hasValue = true;
         }
+        if (command->flags.count(name) && !hasValue) {
+            a.options[name] = "yes";
+            continue;
+        }
         if (!command->options.count(name))
             throw UsageError{"コマンド " + a.command + " にオプション「" + name + "」はありません。"};
         if (!hasValue) {
@@ -167,9 +187,13 @@ Arguments Parse(const std::vector<std::string>& args) {
         if (a.options.count(name)) throw UsageError{"オプション " + name + " が二度指定されています。"};
         a.options[name] = value;
     }
-    if (files.empty()) throw UsageError{"コマンド " + a.command + " の入力ファイルを指定してください。"};
-    if (files.size() > 1) throw UsageError{"入力ファイルは一つだけ指定してください: " + files[1]};
-    a.file = files[0];
+    if (!command->takesFile) {
+        if (!files.empty()) throw UsageError{"コマンド " + a.command + " に入力ファイルは指定できません: " + files[0]};
+    } else {
+        if (files.empty()) throw UsageError{"コマンド " + a.command + " の入力ファイルを指定してください。"};
+        if (files.size() > 1) throw UsageError{"入力ファイルは一つだけ指定してください: " + files[1]};
+        a.file = files[0];
+    }
     for (const std::string& name : command->required)
         if (!a.options.count(name)) throw UsageError{"コマンド " + a.command + " にはオプション " + name + " が必要です。"};
     return a;
@@ -513,7 +537,14 @@ int BatchRun::Card() {
     const ResultPanel panel = Result_Print(store_, platform_, nullptr, store_.ForecastPicksText, card.Toriatukai);
     if (panel.Failure) platform_.ShowMessage(nullptr, panel.Failure->Text, panel.Failure->Icon);
     const bool found = panel.Picture3Visible || panel.Failure.has_value();
-    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr) << '\n';
+    std::optional<ModelForecast> model;
+    const auto history = args_.Option("--history"), modelFile = args_.Option("--model");
+    if (history || modelFile) {
+        const ModelSources sources = OpenModelSources(modelFile ? ToUtf8(Absolute(*modelFile)) : ShippedModelPath(),
+                                                      history ? ToUtf8(Absolute(*history)) : std::string());
+        model = ForecastWithModel(sources, store_.Day, store_.WK_RCnt, race, store_.Day.EntryFileName);
+    }
+    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, model ? &*model : nullptr) << '\n';
     out_.flush();
     return kBatchSuccess;
 }
@@ -533,6 +564,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << kHelpText;
         return kBatchSuccess;
     }
+
+    // The history and the model work on their own files, without a private folder.
+    const std::string current = currentFolder.empty() ? std::string() : ToUtf8(currentFolder);
+    if (a.command == "history") return RunHistoryCommand(a.file, a.options, current, out, err);
+    if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
 
     CommandLinePlatform fallback(err);
     std::unique_ptr<BatchRun> run;

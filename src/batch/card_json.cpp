@@ -8,6 +8,7 @@
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "input/entry_file.h"
+#include "model/model_forecast.h"
 #include "results/result_panel.h"
 
 namespace ap {
@@ -37,6 +38,20 @@ json Position(double left, double top) { return json{{"Left", left}, {"Top", top
 json Picture(const PanelPicture& p) { return json{{"Boat", p.Boat}, {"Visible", p.Visible}}; }
 json Label(const PanelLabel& l) { return json{{"Caption", Text(l.Caption)}, {"Visible", l.Visible}}; }
 
+json CombinationsJson(const std::vector<Combination>& list) {
+    json out = json::array();
+    for (const Combination& c : list) out.push_back(json{{"combination", CombinationText(c)}, {"probability", c.Probability}});
+    return out;
+}
+
+json ModelJson(const ModelForecast& m) {
+    if (!m.Available) return json{{"available", false}, {"message", Text(m.Unavailable)}};
+    return json{{"available", true},
+                {"win", Numbers(m.Win)},
+                {"exactas", CombinationsJson(m.TopExactas)},
+                {"trifectas", CombinationsJson(m.TopTrifectas)}};
+}
+
 json PanelJson(const ResultPanel& p) {
     json pictures = json::array();
     for (const PanelPicture& r : p.R_Henkan) pictures.push_back(Picture(r));
@@ -64,7 +79,8 @@ json PanelJson(const ResultPanel& p) {
 
 }  // namespace
 
-std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Forecast& f, const ResultPanel* panel) {
+std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Forecast& f, const ResultPanel* panel,
+                     const ModelForecast* model) {
     const int venue = VenueNumberOfSlot(store.Day, card.slot);
     json j;
     j["Venue"] = venue;
@@ -133,6 +149,7 @@ std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Fore
     for (int e = 1; e <= 9; ++e) summary.push_back(ToUtf8(store.ResultSummary[e]));
     j["ResultSummary"] = summary;
     j["ResultPanel"] = panel ? PanelJson(*panel) : json(nullptr);
+    if (model) j["model"] = ModelJson(*model);
     return j.dump(2, ' ', false, json::error_handler_t::replace);
 }
 

@@ -11,9 +11,11 @@ struct RaceDayStore;
 struct RaceCard;
 struct Forecast;
 struct ResultPanel;
+struct ModelForecast;
 
-// `panel` is null when no results file was found for the race day.
+// `panel` is null when no results file was found for the race day; `model`, when given, becomes
+// the "model" section (the learned model's forecast or the line saying why there is none).
 std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Forecast& forecast,
-                     const ResultPanel* panel);
+                     const ResultPanel* panel, const ModelForecast* model = nullptr);
 
 }  // namespace ap

@@ -98,8 +98,8 @@ int CreateFresh(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-// Copies the member the reader stands on into `fd`; false on a damaged member or one over the cap.
-bool CopyMember(struct archive* a, int fd) {
+// Copies the member the reader stands on into `write`; false on a damaged member or one over the cap.
+bool CopyMember(struct archive* a, const std::function<bool(const char*, size_t)>& write) {
     long long written = 0;
     for (;;) {
         const void* block = nullptr;
@@ -113,13 +113,34 @@ bool CopyMember(struct archive* a, int fd) {
         static const char zeros[4096] = {};
         while (written < offset) {
             size_t n = static_cast<size_t>(std::min<long long>(offset - written, sizeof zeros));
-            if (written + static_cast<long long>(n) > kMaxExtractedBytes || !WriteAll(fd, zeros, n)) return false;
+            if (written + static_cast<long long>(n) > kMaxExtractedBytes || !write(zeros, n)) return false;
             written += static_cast<long long>(n);
         }
         if (written + static_cast<long long>(size) > kMaxExtractedBytes) return false;
-        if (!WriteAll(fd, static_cast<const char*>(block), size)) return false;
+        if (!write(static_cast<const char*>(block), size)) return false;
         written += static_cast<long long>(size);
     }
+}
+
+// Walks an opened archive that must hold exactly one regular member (folders are passed over):
+// `begin` is called before its data, `write` takes the data. False when the archive is damaged,
+// holds another number of regular members, a member over the cap, or a callback fails.
+bool ReadSingleMember(struct archive* a, const std::function<bool()>& begin,
+                      const std::function<bool(const char*, size_t)>& write) {
+    int members = 0;
+    for (;;) {
+        struct archive_entry* entry = nullptr;
+        int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        // A warning here only concerns the stored name (its character set), which is never used.
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
+        mode_t type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR) continue;
+        if (type != AE_IFREG || ++members > 1) return false;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxExtractedBytes) return false;
+        if (!begin() || !CopyMember(a, write)) return false;
+    }
+    return members == 1;
 }
 
 void WriteCopy(const std::u16string& target, const std::string& bytes) {
@@ -179,42 +200,33 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
 
     Fd out;
     bool created = false;
-    bool ok = true;
-    int members = 0;
-    for (;;) {
-        struct archive_entry* entry = nullptr;
-        int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF) break;
-        // A warning here only concerns the stored name (its character set), which is never used.
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            ok = false;
-            break;
-        }
-        mode_t type = archive_entry_filetype(entry);
-        if (type == AE_IFDIR) continue;
-        if (type != AE_IFREG || ++members > 1) {
-            ok = false;
-            break;
-        }
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxExtractedBytes) {
-            ok = false;
-            break;
-        }
-        out.Reset(CreateFresh(target));
-        if (out.get() < 0) {
-            ok = false;
-            break;
-        }
-        created = true;
-        if (!CopyMember(a, out.get())) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok && members != 1) ok = false;
+    bool ok = ReadSingleMember(
+        a,
+        [&] {
+            out.Reset(CreateFresh(target));
+            created = out.get() >= 0;
+            return created;
+        },
+        [&](const char* data, size_t size) { return WriteAll(out.get(), data, size); });
     if (!out.Close()) ok = false;
     if (!ok && created) ::unlink(target.c_str());
     return ok;
+}
+
+std::optional<std::string> ExtractArchiveBytes(std::string_view archiveBytes) {
+    ArchiveReader reader;
+    struct archive* a = reader.get();
+    if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return std::nullopt;
+    if (archive_read_open_memory(a, archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK) return std::nullopt;
+    std::string member;
+    bool ok = ReadSingleMember(
+        a, [&] { return member.empty(); },
+        [&](const char* data, size_t size) {
+            member.append(data, size);
+            return true;
+        });
+    if (!ok) return std::nullopt;
+    return member;
 }
 
 bool ProbeArchiveSupport() {

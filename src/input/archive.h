@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::u16string WithTrailingBackslash(std::u16string_view folder);
 // file is opened exclusively, never through a link. `owner` is the window that asked (unused).
 bool ExtractArchive(void* owner, std::u16string_view archivePath, std::u16string_view targetFolder,
                     std::u16string_view extractName);
+
+// The single regular-file member of an LZH archive held in memory, under the same rules as
+// ExtractArchive; nullopt where ExtractArchive gives false.
+std::optional<std::string> ExtractArchiveBytes(std::string_view archiveBytes);
 
 // True when the extractor can read LZH archives. Tests replace the probe to reach "no extractor".
 bool ProbeArchiveSupport();

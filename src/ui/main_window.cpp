@@ -29,6 +29,7 @@
 #include "results/result_panel.h"
 #include "ui/about_window.h"
 #include "ui/check_dialog.h"
+#include "ui/model_panel.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/forecast_view.h"
@@ -437,6 +438,8 @@ QTabWidget* Form1::BuildTabs() {
     }
     ForecastGrid->setRowMinimumHeight(0, TwipsToPixels(kCardHeadRowHeight, this));
     tableLayout->addWidget(tableFrame);
+    ModelView = new ModelPanel(tableSide);
+    tableLayout->addWidget(ModelView);
     tableLayout->addStretch(1);
     tickets->addWidget(tableSide, 5);
 
@@ -538,6 +541,7 @@ void Form1::ClearRace() {
     }
     Forecasts().Clear();
     ResultView->Clear();
+    ModelView->Clear();
 }
 
 void Form1::ShowVenue(const VenueChange& change) {
@@ -585,6 +589,7 @@ void Form1::ShowCurrentRace() {
         const ap::ResultPanel panel =
             Result_Print(store_, platform_, Owner(this), store_.ForecastPicksText, card.Toriatukai, ResultView->Current());
         ResultView->Show(panel, this);
+        ModelView->ShowRace(store_);
         emit raceShown();
     } catch (const std::exception& e) {
         ReportFailure(e);

@@ -33,6 +33,7 @@ class PlatformServices;
 class ClickLabel;
 class Form2;
 class ResultPanelView;
+class ModelPanel;
 class ForecastView;
 struct RaceCard;
 struct VenueItem;
@@ -132,6 +133,7 @@ public:
     QFrame* ResultFrame = nullptr;          // レース結果 (`Picture3`), hidden until a result is shown
     QWidget* ResultPanel = nullptr;
     ResultPanelView* ResultView = nullptr;  // draws the result panel and the hit mark `Tekityu`
+    ModelPanel* ModelView = nullptr;        // 学習モデル予想, below the forecast table
     // Draws the forecast into the three tabs' panels; built when the first race day is shown.
     ForecastView& Forecasts();
 

@@ -1,0 +1,148 @@
+#include "batch/model_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+
+#include "batch/batch.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "history/race_history.h"
+#include "model/training.h"
+
+namespace ap {
+namespace {
+
+std::string Resolve(const std::string& path, const std::string& current) {
+    const std::filesystem::path p(path);
+    if (p.is_absolute() || current.empty()) return path;
+    return (std::filesystem::path(current) / p).string();
+}
+
+// yyyy-mm-dd as yyyymmdd; 0 when it is not a date.
+int ParseDate(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || text.size() != 10) return 0;
+    if (y < 2000 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
+    const int date = y * 10000 + m * 100 + d;
+    return DateOfDayNumber(DayNumber(date)) == date ? date : 0;
+}
+
+std::string Percent(double share) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(2) << share * 100 << " %";
+    return s.str();
+}
+
+void PrintFigures(std::ostream& out, const ValidationFigures& model, const ValidationFigures& base) {
+    auto row = [&](const char* name, double m, double b, bool percent) {
+        out << "  " << std::left << std::setw(22) << name << std::right << std::setw(12)
+            << (percent ? Percent(m) : (std::ostringstream() << std::fixed << std::setprecision(4) << m).str())
+            << std::setw(12)
+            << (percent ? Percent(b) : (std::ostringstream() << std::fixed << std::setprecision(4) << b).str()) << '\n';
+    };
+    out << "  " << std::left << std::setw(22) << "" << std::right << std::setw(12) << "model" << std::setw(12) << "baseline"
+        << '\n';
+    row("winner log-loss", model.WinnerLogLoss, base.WinnerLogLoss, false);
+    row("top-1 winner accuracy", model.WinnerAccuracy, base.WinnerAccuracy, true);
+    row("top exacta hit", model.ExactaHit, base.ExactaHit, true);
+    row("top trifecta hit", model.TrifectaHit, base.TrifectaHit, true);
+    row("top trio hit", model.TrioHit, base.TrioHit, true);
+    out << "  races: " << model.Races << "; log-loss below the baseline's by "
+        << Percent(1 - model.WinnerLogLoss / base.WinnerLogLoss) << '\n';
+}
+
+}  // namespace
+
+int RunHistoryCommand(const std::string& folder, const std::map<std::string, std::string>& options,
+                      const std::string& current, std::ostream& out, std::ostream& err) {
+    const std::string dir = Resolve(folder, current);
+    const std::string db = Resolve(options.at("-o"), current);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        err << "フォルダ「" << dir << "」が見つかりません。\n";
+        return kBatchInputFault;
+    }
+    try {
+        RaceHistory history(db);
+        const HistoryUpdate u = UpdateHistory(history, FromUtf8(dir));
+        out << "追加した日: " << u.DaysAdded << "（" << u.RacesAdded << " レース）、既にあった日: " << u.DaysPresent
+            << "、読めなかった日: " << u.DaysUnreadable << '\n';
+    } catch (const HistoryError& e) {
+        err << "レース履歴のデータベース「" << db << "」を作成・更新できませんでした: " << e.what() << '\n';
+        return kBatchInputFault;
+    } catch (const AppError& e) {
+        err << "フォルダ「" << dir << "」を読めませんでした: " << ToUtf8(e.description()) << '\n';
+        return kBatchInputFault;
+    }
+    return kBatchSuccess;
+}
+
+int RunTrainCommand(const std::map<std::string, std::string>& options, const std::string& current,
+                    std::ostream& out, std::ostream& err) {
+    const int from = ParseDate(options.at("--from")), to = ParseDate(options.at("--to"));
+    const int validFrom = ParseDate(options.at("--valid-from")), validTo = ParseDate(options.at("--valid-to"));
+    if (!from || !to || !validFrom || !validTo || from > to || validFrom > validTo) {
+        err << "日付は yyyy-mm-dd で、期間の始めを終わり以前に指定してください。\n";
+        return kBatchUsageError;
+    }
+    const bool refit = options.count("--refit") && options.at("--refit") != "no";
+    const std::string dbPath = Resolve(options.at("--history"), current);
+    const std::string target = Resolve(options.at("-o"), current);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dbPath, ec)) {
+        err << "レース履歴のデータベース「" << dbPath << "」が見つかりません。\n";
+        return kBatchInputFault;
+    }
+    try {
+        const std::unique_ptr<RaceHistory> history = RaceHistory::OpenExisting(dbPath);
+        out << "features of " << std::min(from, validFrom) << " to " << std::max(to, validTo) << " ...\n" << std::flush;
+        const FeatureTable all = BuildFeatureTable(*history, std::min(from, validFrom), std::max(to, validTo));
+        const FeatureTable train = Slice(all, from, to);
+        const FeatureTable valid = Slice(all, validFrom, validTo);
+        out << "training races: " << train.Races.size() << ", validation races: " << valid.Races.size() << '\n';
+        if (train.Races.empty() || valid.Races.empty()) {
+            err << "学習または検証の期間にレースがありません。\n";
+            return kBatchInputFault;
+        }
+        const TrainSettings settings;
+        TrainOutcome trained = TrainWinModel(train, valid, settings, out);
+        out << "rounds kept: " << trained.Rounds << ", softmax temperature: " << trained.Temperature << '\n';
+
+        const WinProbabilities base = BoatNumberBaseline(train);
+        const std::vector<float> scores = trained.Model->Scores(valid.Features, valid.Rows());
+        auto modelP = [&](std::size_t r) {
+            std::array<double, kHistoryBoats> s{};
+            for (int b = 0; b < kHistoryBoats; ++b) s[b] = scores[r * kHistoryBoats + b];
+            return SoftmaxOfScores(s, trained.Temperature);
+        };
+        auto baseP = [&](std::size_t) { return base; };
+        out << "validation " << validFrom << " to " << validTo << ":\n";
+        PrintFigures(out, Judge(valid, modelP), Judge(valid, baseP));
+        out << "reliability of the win probabilities (validation):\n";
+        for (const ReliabilityBin& bin : ReliabilityTable(valid, modelP))
+            out << "  " << std::fixed << std::setprecision(2) << bin.From << "-" << bin.To << ": boats " << bin.Boats
+                << ", forecast " << std::setprecision(4) << bin.MeanForecast << ", won " << bin.WinShare << '\n';
+        out.unsetf(std::ios::fixed);
+
+        if (refit) {
+            const FeatureTable both = Slice(all, std::min(from, validFrom), std::max(to, validTo));
+            out << "refit on " << both.Races.size() << " races with " << trained.Rounds << " rounds\n" << std::flush;
+            RefitWinModel(both, trained.Rounds, trained.Temperature, settings)->Save(target);
+        } else {
+            trained.Model->Save(target);
+        }
+        out << "model written: " << target << '\n';
+    } catch (const HistoryError& e) {
+        err << "レース履歴のデータベース「" << dbPath << "」を読めませんでした: " << e.what() << '\n';
+        return kBatchInputFault;
+    } catch (const ModelError& e) {
+        err << "学習モデルを作成できませんでした: " << e.what() << '\n';
+        return kBatchInputFault;
+    }
+    return kBatchSuccess;
+}
+
+}  // namespace ap

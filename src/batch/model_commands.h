@@ -1,0 +1,22 @@
+// The command-line companion's commands of the race history and the learned model:
+//
+//   history DIR -o FILE.db
+//   train --history FILE.db --from DATE --to DATE --valid-from DATE --valid-to DATE -o FILE [--refit]
+//
+// They work on their own files only (no settings, no private folder). Dates are yyyy-mm-dd.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace ap {
+
+// `folder` is DIR as given; `options` the options with their values ("-o" ...), already checked
+// against the command's list. Paths are relative to `current` unless absolute.
+int RunHistoryCommand(const std::string& folder, const std::map<std::string, std::string>& options,
+                      const std::string& current, std::ostream& out, std::ostream& err);
+int RunTrainCommand(const std::map<std::string, std::string>& options, const std::string& current,
+                    std::ostream& out, std::ostream& err);
+
+}  // namespace ap

@@ -1,0 +1,511 @@
+#include "history/race_history.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/race_day_store.h"
+#include "core/text.h"
+#include "input/archive.h"
+#include "input/entry_file.h"
+#include "results/results_file.h"
+
+namespace ap {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading a day
+
+bool IsDigits(std::u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::u16string KindName(PairKind kind) {
+    switch (kind) {
+        case PairKind::Exacta: return u"２連単";
+        case PairKind::Quinella: return u"２連複";
+        case PairKind::Wide: return u"拡連複";
+        case PairKind::Trifecta: return u"３連単";
+        case PairKind::Trio: return u"３連複";
+        default: return {};
+    }
+}
+
+void AddPayouts(const RaceSection& section, HistoryRace& race) {
+    const WinLine& win = section.Win;
+    if (!win.SpecialPayout && win.Boat > 0) {
+        race.Payouts.push_back({u"単勝", IntegerText(win.Boat), win.Payout, 0});
+        if (win.HasSecond) race.Payouts.push_back({u"単勝", Trim(win.SecondBoatText), win.SecondPayout, 0});
+    }
+    const PlaceLine& place = section.Place;
+    if (!place.Void && !place.SpecialPayout)
+        for (int k = 0; k < place.Count; ++k)
+            if (IsDigits(Trim(place.BoatText[k])))
+                race.Payouts.push_back({u"複勝", Trim(place.BoatText[k]), place.Payout[k], 0});
+    for (const PairLine& line : section.Pairs) {
+        if (line.Special || line.Void || line.Combination.empty()) continue;
+        std::u16string kind = KindName(line.Continues);
+        if (kind.empty()) continue;
+        race.Payouts.push_back({kind, line.Combination, line.Payout, static_cast<int>(ReadInteger(line.Popularity))});
+    }
+}
+
+void AddResults(const RaceSection& section, HistoryRace& race) {
+    race.Void = section.RaceVoid;
+    for (const FinishLine& f : section.Finishers) {
+        const int boat = static_cast<int>(ReadInteger(f.Boat));
+        if (boat < 1 || boat > kHistoryBoats) continue;
+        HistoryBoat& b = race.Boats[boat - 1];
+        b.Racer = static_cast<int>(ReadInteger(Mid(f.Text, 9, 4)));
+        b.Course = static_cast<int>(ReadInteger(f.Course));
+        if (b.Course < 1 || b.Course > kHistoryBoats) b.Course = 0;
+        b.StartMark = f.StartMark;
+        b.StartTiming = b.Course ? f.StartSeconds : 0;
+        b.Finish = Trim(f.Finish);
+        if (f.Refunded() && b.Finish.empty()) b.Finish = std::u16string(1, f.RefundCode);
+        const long long place = IsDigits(b.Finish) ? ReadInteger(b.Finish) : 0;
+        b.Place = place >= 1 && place <= kHistoryBoats ? static_cast<int>(place) : 0;
+    }
+    if (!section.RaceVoid) AddPayouts(section, race);
+}
+
+void ReadResultsVenue(ResultsFile& file, std::size_t begin, int venue, int date, std::vector<HistoryRace>& races) {
+    file.Next = begin + 1;
+    if (ReadVenueStatus(file) != VenueStatus::Racing) return;
+    const ResultsLayout layout = VenueLayoutAt(file, begin);
+    for (int r = 1; r <= 12; ++r) {
+        std::optional<std::size_t> header = RaceHeaderIndex(file, begin + 1, r);
+        if (!header) continue;
+        file.Next = *header + 1;
+        RaceSection section = ReadRaceSection(file, layout);
+        HistoryRace race;
+        race.Date = date;
+        race.Venue = venue;
+        race.Race = r;
+        for (int b = 0; b < kHistoryBoats; ++b) race.Boats[b].Boat = b + 1;
+        AddResults(section, race);
+        races.push_back(std::move(race));
+    }
+}
+
+void AddEntryFields(const std::u16string& line, HistoryBoat& b) {
+    const int racer = static_cast<int>(ReadInteger(Mid(line, 3, 4)));
+    if (racer == 0 || (b.Racer != 0 && racer != b.Racer)) return;
+    b.Racer = racer;
+    b.EntryKnown = true;
+    b.Age = static_cast<int>(ReadInteger(Mid(line, 11, 2)));
+    b.Weight = ReadNumber(Mid(line, 15, 2));
+    b.Class = Trim(Mid(line, 17, 2));
+    b.NationalWin = ReadNumber(Mid(line, 19, 5));
+    b.NationalTop2 = ReadNumber(Mid(line, 24, 6));
+    b.LocalWin = ReadNumber(Mid(line, 30, 5));
+    b.LocalTop2 = ReadNumber(Mid(line, 35, 6));
+    b.MotorTop2 = ReadNumber(Mid(line, 44, 6));
+    b.BoatTop2 = ReadNumber(Mid(line, 53, 6));
+    b.Meeting = Mid(line, 60, 12);
+}
+
+}  // namespace
+
+HistoryRace EntryRace(const RaceDay& day, int slot, int race, int date) {
+    HistoryRace r;
+    r.Date = date;
+    r.Venue = VenueNumberOfSlot(day, slot);
+    r.Race = race;
+    for (int b = 1; b <= kHistoryBoats; ++b) {
+        r.Boats[b - 1].Boat = b;
+        AddEntryFields(day.BoatLine(slot, race, b), r.Boats[b - 1]);
+    }
+    return r;
+}
+
+namespace {
+
+void JoinEntryFile(std::string_view entryBytes, std::vector<HistoryRace>& races) {
+    RaceDay day = ReadEntryFile(entryBytes);
+    std::map<std::pair<int, int>, HistoryRace*> byRace;
+    for (HistoryRace& r : races) byRace[{r.Venue, r.Race}] = &r;
+    for (int slot = 1; slot <= day.Venues(); ++slot) {
+        int venue = 0;
+        try {
+            venue = VenueNumberOfSlot(day, slot);
+        } catch (const AppError&) {
+            continue;
+        }
+        for (int r = 1; r <= std::min(day.VenueRaceCount(slot), 12); ++r) {
+            auto it = byRace.find({venue, r});
+            if (it == byRace.end()) continue;
+            for (int b = 1; b <= kHistoryBoats; ++b) AddEntryFields(day.BoatLine(slot, r, b), it->second->Boats[b - 1]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite
+
+const char kSchema[] = R"(
+CREATE TABLE IF NOT EXISTS days (date INTEGER PRIMARY KEY, races INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS races (
+  id INTEGER PRIMARY KEY, date INTEGER NOT NULL, venue INTEGER NOT NULL, race INTEGER NOT NULL,
+  void INTEGER NOT NULL, UNIQUE (date, venue, race));
+CREATE TABLE IF NOT EXISTS boats (
+  race_id INTEGER NOT NULL REFERENCES races(id) ON DELETE CASCADE, boat INTEGER NOT NULL,
+  racer INTEGER NOT NULL, entry_known INTEGER NOT NULL, class TEXT, age INTEGER, weight REAL,
+  national_win REAL, national_top2 REAL, local_win REAL, local_top2 REAL, motor_top2 REAL,
+  boat_top2 REAL, meeting TEXT, course INTEGER NOT NULL, start_timing REAL, start_mark TEXT,
+  finish TEXT, place INTEGER NOT NULL, PRIMARY KEY (race_id, boat));
+CREATE INDEX IF NOT EXISTS boats_racer ON boats (racer);
+CREATE TABLE IF NOT EXISTS payouts (
+  race_id INTEGER NOT NULL REFERENCES races(id) ON DELETE CASCADE, kind TEXT NOT NULL,
+  combination TEXT NOT NULL, payout INTEGER NOT NULL, popularity INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS payouts_race ON payouts (race_id);
+)";
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw HistoryError(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int i, long long v) {
+        sqlite3_bind_int64(st_, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, double v) {
+        sqlite3_bind_double(st_, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, const std::u16string& v) {
+        std::string utf8 = ToUtf8(v);
+        sqlite3_bind_text(st_, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while a row is there.
+    bool Step() {
+        int r = sqlite3_step(st_);
+        if (r == SQLITE_ROW) return true;
+        if (r != SQLITE_DONE) throw HistoryError(sqlite3_errmsg(db_));
+        return false;
+    }
+    void Run() {
+        Step();
+        sqlite3_reset(st_);
+    }
+    long long Int(int i) const { return sqlite3_column_int64(st_, i); }
+    double Real(int i) const { return sqlite3_column_double(st_, i); }
+    std::u16string Text(int i) const {
+        const unsigned char* t = sqlite3_column_text(st_, i);
+        return t ? FromUtf8(reinterpret_cast<const char*>(t)) : std::u16string();
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "SQLite error";
+        sqlite3_free(message);
+        throw HistoryError(text);
+    }
+}
+
+// A transaction that is rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { Exec(db, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Commit() {
+        Exec(db_, "COMMIT");
+        done_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int DayNumber(int date) {
+    using namespace std::chrono;
+    const year_month_day ymd{year(date / 10000), month(static_cast<unsigned>(date / 100 % 100)),
+                             day(static_cast<unsigned>(date % 100))};
+    return static_cast<int>(sys_days(ymd).time_since_epoch().count());
+}
+
+int DateOfDayNumber(int dayNumber) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days(days(dayNumber))};
+    return static_cast<int>(ymd.year()) * 10000 + static_cast<int>(static_cast<unsigned>(ymd.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+std::optional<int> DateOfRaceFileName(std::u16string_view name) {
+    if (name.size() < 7) return std::nullopt;
+    const char16_t head = name[0];
+    if (head != u'K' && head != u'k' && head != u'B' && head != u'b') return std::nullopt;
+    std::u16string digits(name.substr(1, 6));
+    if (!IsDigits(digits)) return std::nullopt;
+    std::u16string rest(name.substr(7));
+    for (auto& c : rest)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (rest != u".txt" && rest != u".lzh") return std::nullopt;
+    const int yy = static_cast<int>(ReadInteger(digits.substr(0, 2)));
+    const int mm = static_cast<int>(ReadInteger(digits.substr(2, 2)));
+    const int dd = static_cast<int>(ReadInteger(digits.substr(4, 2)));
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mm < 1 || mm > 12 || dd < 1) return std::nullopt;
+    if (dd > kDays[mm - 1] + (mm == 2 && IsLeapYear(2000 + yy) ? 1 : 0)) return std::nullopt;
+    return (2000 + yy) * 10000 + mm * 100 + dd;
+}
+
+HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes) {
+    HistoryDay day;
+    day.Date = date;
+    ResultsFile file = ResultsFileFromBytes(resultsBytes);
+    for (std::size_t i = 0; i < file.Lines.size(); ++i) {
+        if (!IsAnyVenueBeginLine(file.Lines[i])) continue;
+        const std::u16string head = Trim(file.Lines[i]);
+        const int venue = static_cast<int>(ReadInteger(Left(head, 2)));
+        if (venue < 1 || venue > 24 || !IsDigits(Left(head, 2))) continue;
+        std::vector<HistoryRace> races;
+        try {
+            ReadResultsVenue(file, i, venue, date, races);
+        } catch (const AppError&) {
+            continue;  // a venue block cut off: its races are not taken
+        }
+        for (HistoryRace& r : races) day.Races.push_back(std::move(r));
+    }
+    if (entryBytes) {
+        try {
+            JoinEntryFile(*entryBytes, day.Races);
+        } catch (const AppError&) {
+            // An entry file that cannot be read leaves the races without entry fields.
+        }
+    }
+    std::sort(day.Races.begin(), day.Races.end(),
+              [](const HistoryRace& a, const HistoryRace& b) { return std::pair(a.Venue, a.Race) < std::pair(b.Venue, b.Race); });
+    // A venue listed twice keeps its first block.
+    day.Races.erase(std::unique(day.Races.begin(), day.Races.end(),
+                                [](const HistoryRace& a, const HistoryRace& b) { return a.Venue == b.Venue && a.Race == b.Race; }),
+                    day.Races.end());
+    return day;
+}
+
+RaceHistory::RaceHistory(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw HistoryError(message);
+    }
+    try {
+        Exec(db_, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        CreateTables();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+std::unique_ptr<RaceHistory> RaceHistory::OpenExisting(const std::string& path) {
+    std::unique_ptr<RaceHistory> h(new RaceHistory());
+    if (sqlite3_open_v2(path.c_str(), &h->db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::string message = h->db_ ? sqlite3_errmsg(h->db_) : "cannot open";
+        throw HistoryError(message);
+    }
+    Statement check(h->db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('days', 'races', 'boats', 'payouts')");
+    if (!check.Step() || check.Int(0) != 4) throw HistoryError("not a race history database");
+    return h;
+}
+
+RaceHistory::~RaceHistory() { sqlite3_close(db_); }
+
+void RaceHistory::CreateTables() { Exec(db_, kSchema); }
+
+bool RaceHistory::HasDay(int date) const {
+    Statement st(db_, "SELECT 1 FROM days WHERE date = ?");
+    st.Bind(1, static_cast<long long>(date));
+    return st.Step();
+}
+
+std::vector<int> RaceHistory::Days() const {
+    Statement st(db_, "SELECT date FROM days ORDER BY date");
+    std::vector<int> days;
+    while (st.Step()) days.push_back(static_cast<int>(st.Int(0)));
+    return days;
+}
+
+void RaceHistory::AddDay(const HistoryDay& day) {
+    Transaction tx(db_);
+    {
+        Statement del(db_, "DELETE FROM races WHERE date = ?");
+        del.Bind(1, static_cast<long long>(day.Date)).Run();
+    }
+    Statement race(db_, "INSERT INTO races (date, venue, race, void) VALUES (?, ?, ?, ?)");
+    Statement boat(db_,
+                   "INSERT INTO boats VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement pay(db_, "INSERT INTO payouts VALUES (?, ?, ?, ?, ?)");
+    for (const HistoryRace& r : day.Races) {
+        race.Bind(1, static_cast<long long>(day.Date)).Bind(2, static_cast<long long>(r.Venue));
+        race.Bind(3, static_cast<long long>(r.Race)).Bind(4, static_cast<long long>(r.Void)).Run();
+        const long long id = sqlite3_last_insert_rowid(db_);
+        for (const HistoryBoat& b : r.Boats) {
+            boat.Bind(1, id).Bind(2, static_cast<long long>(b.Boat)).Bind(3, static_cast<long long>(b.Racer));
+            boat.Bind(4, static_cast<long long>(b.EntryKnown)).Bind(5, b.Class).Bind(6, static_cast<long long>(b.Age));
+            boat.Bind(7, b.Weight).Bind(8, b.NationalWin).Bind(9, b.NationalTop2).Bind(10, b.LocalWin);
+            boat.Bind(11, b.LocalTop2).Bind(12, b.MotorTop2).Bind(13, b.BoatTop2).Bind(14, b.Meeting);
+            boat.Bind(15, static_cast<long long>(b.Course)).Bind(16, b.StartTiming);
+            boat.Bind(17, std::u16string(1, b.StartMark)).Bind(18, b.Finish).Bind(19, static_cast<long long>(b.Place));
+            boat.Run();
+        }
+        for (const HistoryPayout& p : r.Payouts) {
+            pay.Bind(1, id).Bind(2, p.Kind).Bind(3, p.Combination).Bind(4, p.Payout);
+            pay.Bind(5, static_cast<long long>(p.Popularity)).Run();
+        }
+    }
+    Statement d(db_, "INSERT OR REPLACE INTO days VALUES (?, ?)");
+    d.Bind(1, static_cast<long long>(day.Date)).Bind(2, static_cast<long long>(day.Races.size())).Run();
+    tx.Commit();
+}
+
+std::vector<HistoryRace> RaceHistory::LoadRaces(const std::string& where, const std::vector<long long>& args) const {
+    std::vector<HistoryRace> races;
+    std::map<long long, std::size_t> index;
+    {
+        Statement st(db_, ("SELECT id, date, venue, race, void FROM races WHERE " + where + " ORDER BY date, venue, race").c_str());
+        for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
+        while (st.Step()) {
+            HistoryRace r;
+            r.Date = static_cast<int>(st.Int(1));
+            r.Venue = static_cast<int>(st.Int(2));
+            r.Race = static_cast<int>(st.Int(3));
+            r.Void = st.Int(4) != 0;
+            index[st.Int(0)] = races.size();
+            races.push_back(std::move(r));
+        }
+    }
+    if (races.empty()) return races;
+    {
+        Statement st(db_, ("SELECT b.* FROM boats b JOIN races ON races.id = b.race_id WHERE " + where).c_str());
+        for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
+        while (st.Step()) {
+            auto it = index.find(st.Int(0));
+            const int boat = static_cast<int>(st.Int(1));
+            if (it == index.end() || boat < 1 || boat > kHistoryBoats) continue;
+            HistoryBoat& b = races[it->second].Boats[boat - 1];
+            b.Boat = boat;
+            b.Racer = static_cast<int>(st.Int(2));
+            b.EntryKnown = st.Int(3) != 0;
+            b.Class = st.Text(4);
+            b.Age = static_cast<int>(st.Int(5));
+            b.Weight = st.Real(6);
+            b.NationalWin = st.Real(7);
+            b.NationalTop2 = st.Real(8);
+            b.LocalWin = st.Real(9);
+            b.LocalTop2 = st.Real(10);
+            b.MotorTop2 = st.Real(11);
+            b.BoatTop2 = st.Real(12);
+            b.Meeting = st.Text(13);
+            b.Course = static_cast<int>(st.Int(14));
+            b.StartTiming = st.Real(15);
+            const std::u16string mark = st.Text(16);
+            b.StartMark = mark.empty() ? u' ' : mark[0];
+            b.Finish = st.Text(17);
+            b.Place = static_cast<int>(st.Int(18));
+        }
+    }
+    {
+        Statement st(db_, ("SELECT p.* FROM payouts p JOIN races ON races.id = p.race_id WHERE " + where + " ORDER BY p.rowid").c_str());
+        for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
+        while (st.Step()) {
+            auto it = index.find(st.Int(0));
+            if (it == index.end()) continue;
+            races[it->second].Payouts.push_back({st.Text(1), st.Text(2), st.Int(3), static_cast<int>(st.Int(4))});
+        }
+    }
+    return races;
+}
+
+std::vector<HistoryRace> RaceHistory::Races(int fromDate, int toDate) const {
+    return LoadRaces("races.date >= ?1 AND races.date <= ?2", {fromDate, toDate});
+}
+
+std::vector<HistoryRace> RaceHistory::RacesOfRacer(int racer, int fromDate, int beforeDate) const {
+    return LoadRaces("races.date >= ?2 AND races.date < ?3 AND races.id IN (SELECT race_id FROM boats WHERE racer = ?1)",
+                     {racer, fromDate, beforeDate});
+}
+
+HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
+                            const std::function<void(int date)>& progress) {
+    // Results and entry files by date; a plain file and an archive of the same day: the plain one.
+    struct DayFiles {
+        std::filesystem::path results, entry;
+    };
+    std::map<int, DayFiles> days;
+    std::error_code ec;
+    const std::filesystem::path root = ToFsPath(folder);
+    if (!std::filesystem::is_directory(root, ec)) throw AppError(kPathNotFound);
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::u16string name = FromFsPath(it->path().filename());
+        const std::optional<int> date = DateOfRaceFileName(name);
+        if (!date) continue;
+        const bool results = name[0] == u'K' || name[0] == u'k';
+        std::filesystem::path& slot = results ? days[*date].results : days[*date].entry;
+        if (slot.empty() || !IsLzhArchive(name)) slot = it->path();
+    }
+
+    auto contents = [](const std::filesystem::path& path) -> std::optional<std::string> {
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(FromFsPath(path));
+        } catch (const AppError&) {
+            return std::nullopt;
+        }
+        if (HasLzhHeader(bytes)) return ExtractArchiveBytes(bytes);
+        return bytes;
+    };
+
+    HistoryUpdate update;
+    for (const auto& [date, files] : days) {
+        if (files.results.empty()) continue;
+        if (history.HasDay(date)) {
+            ++update.DaysPresent;
+            continue;
+        }
+        std::optional<std::string> results = contents(files.results);
+        if (!results) {
+            ++update.DaysUnreadable;
+            continue;
+        }
+        std::optional<std::string> entry = files.entry.empty() ? std::nullopt : contents(files.entry);
+        HistoryDay day = ReadHistoryDay(date, *results, entry ? std::optional<std::string_view>(*entry) : std::nullopt);
+        history.AddDay(day);
+        ++update.DaysAdded;
+        update.RacesAdded += static_cast<int>(day.Races.size());
+        if (progress) progress(date);
+    }
+    return update;
+}
+
+}  // namespace ap

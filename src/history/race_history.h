@@ -1,0 +1,134 @@
+// The race history: every race of past days as the official files record it, kept in one SQLite
+// database that is built and brought up to date from a folder of results files ("K" + date, plain
+// or LZH archive) and the entry files beside them ("B" + date).
+//
+// Each boat of a race holds what the entry file said before the race (racer, class, age, weight,
+// rates, motor and boat, the meeting so far) and what the results file said after it (course
+// taken, start timing, finishing place or status). Each race keeps its payout lines. A day is
+// added in one transaction, so an interrupted update leaves whole days only, and a day already in
+// the database is never read again. Nothing here shows a message: faults come back as values
+// (a day that cannot be read is skipped and counted) or as `HistoryError` for the database itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace ap {
+
+inline constexpr int kHistoryBoats = 6;
+
+// A database that cannot be opened, read or written (the text is SQLite's own description).
+class HistoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct HistoryBoat {
+    int Boat = 0;                 // 1..6
+    int Racer = 0;                // registration number (0 unknown)
+    bool EntryKnown = false;      // the entry file's fields below were read
+    std::u16string Class{};       // "A1", "A2", "B1", "B2"
+    int Age = 0;
+    double Weight = 0;
+    double NationalWin = 0, NationalTop2 = 0, LocalWin = 0, LocalTop2 = 0;
+    double MotorTop2 = 0, BoatTop2 = 0;
+    std::u16string Meeting{};     // the entry file's 12 characters of results earlier in the meeting
+    // Results.
+    int Course = 0;               // course taken, 0 when the boat did not start
+    double StartTiming = 0;       // seconds (a flying start is recorded as its positive value)
+    char16_t StartMark = u' ';    // ' ', 'F' or 'L'
+    std::u16string Finish{};      // "01".."06" or the status code as written ("F", "L0", "K0", "S1" ...)
+    int Place = 0;                // 1..6, 0 when the boat has no finishing place
+};
+
+struct HistoryPayout {
+    std::u16string Kind{};         // "単勝", "複勝", "２連単", "２連複", "拡連複", "３連単", "３連複"
+    std::u16string Combination{};  // "1", "1-3", "1-3-4"
+    long long Payout = 0;          // yen per 100 yen
+    int Popularity = 0;            // 0 where the line gives none (単勝, 複勝)
+};
+
+struct HistoryRace {
+    int Date = 0;                  // yyyymmdd
+    int Venue = 0;                 // 1..24
+    int Race = 0;                  // 1..12
+    bool Void = false;             // "レース不成立"
+    std::array<HistoryBoat, kHistoryBoats> Boats{};
+    std::vector<HistoryPayout> Payouts{};
+};
+
+struct HistoryDay {
+    int Date = 0;
+    std::vector<HistoryRace> Races{};
+};
+
+// Reads one day from the decoded bytes of its results file and, when given, its entry file. A
+// race is taken when its results section is there; the entry file only adds the boats' entry
+// fields. Venue blocks that cannot be read (cut off, not finished, cancelled) are passed over.
+HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes);
+
+// A race as the entry file gives it (no results yet): the boats' racers and entry fields of race
+// `race` of venue slot `slot`. AppError 9 outside the race day's bounds.
+class RaceDay;
+HistoryRace EntryRace(const RaceDay& day, int slot, int race, int date);
+
+// yyyymmdd of a results or entry file name ("K240401.TXT", "k240401.lzh", "B240401.TXT"); nullopt
+// for any other name. Years are 20yy.
+std::optional<int> DateOfRaceFileName(std::u16string_view fileName);
+
+// Days since 1970-01-01 of a yyyymmdd date, for windows of months and gaps between days.
+int DayNumber(int date);
+// The yyyymmdd date of a day number.
+int DateOfDayNumber(int dayNumber);
+
+class RaceHistory {
+public:
+    // Opens (creating when missing) the database at `path` and its tables. HistoryError on failure.
+    explicit RaceHistory(const std::string& path);
+    // An existing database only, read-only; HistoryError when it is missing or not a history.
+    static std::unique_ptr<RaceHistory> OpenExisting(const std::string& path);
+    ~RaceHistory();
+    RaceHistory(const RaceHistory&) = delete;
+    RaceHistory& operator=(const RaceHistory&) = delete;
+
+    bool HasDay(int date) const;
+    std::vector<int> Days() const;
+    // Adds a day in one transaction; a day already there is replaced.
+    void AddDay(const HistoryDay& day);
+
+    // Races of the days from..to (inclusive), by date, venue and race.
+    std::vector<HistoryRace> Races(int fromDate, int toDate) const;
+    // Every race of `racer` on days before `beforeDate` and not before `fromDate`, by date.
+    std::vector<HistoryRace> RacesOfRacer(int racer, int fromDate, int beforeDate) const;
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    RaceHistory() = default;
+    void CreateTables();
+    std::vector<HistoryRace> LoadRaces(const std::string& where, const std::vector<long long>& args) const;
+    sqlite3* db_ = nullptr;
+};
+
+struct HistoryUpdate {
+    int DaysAdded = 0;
+    int DaysPresent = 0;    // found in the folder but already in the database
+    int DaysUnreadable = 0; // a results file that could not be read or extracted
+    int RacesAdded = 0;
+};
+
+// Adds every day of `folder` (and the folders below it) whose results file is there and whose date
+// is not yet in the database. `progress`, when given, is told each date added.
+HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
+                            const std::function<void(int date)>& progress = {});
+
+}  // namespace ap

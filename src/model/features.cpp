@@ -1,0 +1,225 @@
+#include "model/features.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "core/text.h"
+
+namespace ap {
+namespace {
+
+constexpr int kShortWindow = 182;  // days: about 6 months
+constexpr int kLongWindow = 365;   // days: 12 months
+// Rates are pulled toward the field's share with this many imagined races, so a racer with few
+// runs gets no extreme rate from them.
+constexpr double kPriorRuns = 3.0;
+
+const std::vector<PastRun> kNoRuns;
+
+float ClassValue(std::u16string_view c) {
+    if (c == u"A1") return 4;
+    if (c == u"A2") return 3;
+    if (c == u"B1") return 2;
+    if (c == u"B2") return 1;
+    return 0;
+}
+
+struct Tally {
+    int starts = 0, wins = 0, top2 = 0, top3 = 0;
+    void Add(const PastRun& r) {
+        ++starts;
+        wins += r.Place == 1;
+        top2 += r.Place >= 1 && r.Place <= 2;
+        top3 += r.Place >= 1 && r.Place <= 3;
+    }
+    static float Rate(int hits, int n, double prior) { return static_cast<float>((hits + prior * kPriorRuns) / (n + kPriorRuns)); }
+    void Write(BoatFeatures& f, int startsAt) const {
+        f[startsAt] = static_cast<float>(starts);
+        f[startsAt + 1] = Rate(wins, starts, 1.0 / 6);
+        f[startsAt + 2] = Rate(top2, starts, 2.0 / 6);
+        f[startsAt + 3] = Rate(top3, starts, 3.0 / 6);
+    }
+};
+
+void MeetingFeatures(std::u16string_view meeting, BoatFeatures& f) {
+    int races = 0, placed = 0, sum = 0, wins = 0, top2 = 0;
+    for (char16_t c : meeting) {
+        if (IsBlank(c)) continue;
+        ++races;
+        int place = 0;
+        if (c >= u'1' && c <= u'6') place = c - u'0';
+        if (c >= u'１' && c <= u'６') place = c - u'０';
+        if (!place) continue;
+        ++placed;
+        sum += place;
+        wins += place == 1;
+        top2 += place <= 2;
+    }
+    f[F_MeetingRaces] = static_cast<float>(races);
+    f[F_MeetingMeanPlace] = placed ? static_cast<float>(sum) / placed : 0.f;
+    f[F_MeetingWins] = static_cast<float>(wins);
+    f[F_MeetingTop2] = static_cast<float>(top2);
+}
+
+void HistoryFeatures(const std::vector<PastRun>& all, int day, int boat, BoatFeatures& f) {
+    // Runs strictly before the race's day, from 12 months back.
+    auto end = std::lower_bound(all.begin(), all.end(), day, [](const PastRun& r, int d) { return r.Day < d; });
+    auto begin = std::lower_bound(all.begin(), end, day - kLongWindow, [](const PastRun& r, int d) { return r.Day < d; });
+
+    // The course he is likely to take: the one he took most often from this boat number.
+    std::array<int, 7> fromBoat{};
+    for (auto it = begin; it != end; ++it)
+        if (it->Boat == boat && it->Course > 0) ++fromBoat[it->Course];
+    int likely = boat, fromBoatTotal = 0;
+    for (int c = 1; c <= 6; ++c) {
+        fromBoatTotal += fromBoat[c];
+        if (fromBoat[c] > fromBoat[likely]) likely = c;
+    }
+    f[F_LikelyCourse] = static_cast<float>(likely);
+    f[F_CourseShare] = fromBoatTotal ? static_cast<float>(fromBoat[likely]) / fromBoatTotal : -1.f;
+
+    Tally all6, all12, course6, course12;
+    int starts = 0, flying = 0, late = 0;
+    double sum = 0, sum2 = 0;
+    for (auto it = begin; it != end; ++it) {
+        const PastRun& r = *it;
+        const bool recent = r.Day >= day - kShortWindow;
+        flying += r.StartMark == 'F';
+        late += r.StartMark == 'L';
+        if (r.Course == 0) continue;
+        all12.Add(r);
+        if (recent) all6.Add(r);
+        if (r.Course == likely) {
+            course12.Add(r);
+            if (recent) course6.Add(r);
+        }
+        if (r.StartMark == ' ') {
+            ++starts;
+            sum += r.Start;
+            sum2 += r.Start * r.Start;
+        }
+    }
+    all6.Write(f, F_Starts6);
+    all12.Write(f, F_Starts12);
+    course6.Write(f, F_CourseStarts6);
+    course12.Write(f, F_CourseStarts12);
+    const double mean = starts ? sum / starts : 0.18;
+    f[F_StartMean] = static_cast<float>(mean);
+    f[F_StartSpread] = starts > 1 ? static_cast<float>(std::sqrt(std::max(0.0, sum2 / starts - mean * mean))) : -1.f;
+    f[F_Flying12] = static_cast<float>(flying);
+    f[F_Late12] = static_cast<float>(late);
+    f[F_DaysSinceLast] = end != all.begin() ? static_cast<float>(day - std::prev(end)->Day) : -1.f;
+}
+
+// `to` = the boat's value minus the best of the race (best = highest, or lowest when `lowIsBest`).
+void VersusBest(RaceFeatureRows& rows, int from, int to, bool lowIsBest = false) {
+    float best = rows[0][from];
+    for (const BoatFeatures& f : rows) best = lowIsBest ? std::min(best, f[from]) : std::max(best, f[from]);
+    for (BoatFeatures& f : rows) f[to] = f[from] - best;
+}
+
+// `to` = 1 for the highest value of the race, 2 for the next ... (ties share the better rank).
+void RankInRace(RaceFeatureRows& rows, int from, int to) {
+    for (BoatFeatures& f : rows) {
+        int rank = 1;
+        for (const BoatFeatures& g : rows) rank += g[from] > f[from];
+        f[to] = static_cast<float>(rank);
+    }
+}
+
+}  // namespace
+
+void RacerPast::Add(const HistoryRace& race) {
+    const int day = DayNumber(race.Date);
+    if (race.Void) return;
+    for (const HistoryBoat& b : race.Boats) {
+        if (b.Racer == 0) continue;
+        PastRun r;
+        r.Day = day;
+        r.Boat = static_cast<int8_t>(b.Boat);
+        r.Course = static_cast<int8_t>(b.Course);
+        r.Place = static_cast<int8_t>(b.Place);
+        r.StartMark = b.StartMark == u'F' ? 'F' : b.StartMark == u'L' ? 'L' : ' ';
+        r.Start = static_cast<float>(b.StartTiming);
+        std::vector<PastRun>& runs = runs_[b.Racer];
+        // Kept in date order whatever order the races come in.
+        auto at = std::upper_bound(runs.begin(), runs.end(), day, [](int d, const PastRun& x) { return d < x.Day; });
+        runs.insert(at, r);
+    }
+}
+
+const std::vector<PastRun>& RacerPast::Runs(int racer) const {
+    auto it = runs_.find(racer);
+    return it == runs_.end() ? kNoRuns : it->second;
+}
+
+const std::array<const char*, kFeatureCount>& FeatureNames() {
+    static const std::array<const char*, kFeatureCount> names = {
+        "boat", "race", "venue", "class", "age", "weight",
+        "national_win", "national_top2", "local_win", "local_top2", "motor_top2", "boat_top2",
+        "meeting_races", "meeting_mean_place", "meeting_wins", "meeting_top2",
+        "likely_course", "likely_course_share",
+        "starts_6m", "win_6m", "top2_6m", "top3_6m",
+        "starts_12m", "win_12m", "top2_12m", "top3_12m",
+        "course_starts_6m", "course_win_6m", "course_top2_6m", "course_top3_6m",
+        "course_starts_12m", "course_win_12m", "course_top2_12m", "course_top3_12m",
+        "start_mean_12m", "start_spread_12m", "flying_12m", "late_12m", "days_since_last",
+        "national_win_vs_best", "national_win_rank", "win_12m_vs_best", "course_win_12m_vs_best",
+        "course_win_12m_rank", "start_mean_vs_best", "motor_top2_vs_best", "class_vs_best",
+    };
+    return names;
+}
+
+RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
+    RaceFeatureRows rows{};
+    const int day = DayNumber(race.Date);
+    for (int i = 0; i < kHistoryBoats; ++i) {
+        const HistoryBoat& b = race.Boats[i];
+        BoatFeatures& f = rows[i];
+        f.fill(0.f);
+        f[F_Boat] = static_cast<float>(i + 1);
+        f[F_Race] = static_cast<float>(race.Race);
+        f[F_Venue] = static_cast<float>(race.Venue);
+        if (b.EntryKnown) {
+            f[F_Class] = ClassValue(b.Class);
+            f[F_Age] = static_cast<float>(b.Age);
+            f[F_Weight] = static_cast<float>(b.Weight);
+            f[F_NationalWin] = static_cast<float>(b.NationalWin);
+            f[F_NationalTop2] = static_cast<float>(b.NationalTop2);
+            f[F_LocalWin] = static_cast<float>(b.LocalWin);
+            f[F_LocalTop2] = static_cast<float>(b.LocalTop2);
+            f[F_MotorTop2] = static_cast<float>(b.MotorTop2);
+            f[F_BoatTop2] = static_cast<float>(b.BoatTop2);
+            MeetingFeatures(b.Meeting, f);
+        }
+        HistoryFeatures(past.Runs(b.Racer), day, i + 1, f);
+    }
+    VersusBest(rows, F_NationalWin, F_NationalWinVsBest);
+    RankInRace(rows, F_NationalWin, F_NationalWinRank);
+    VersusBest(rows, F_Win12, F_Win12VsBest);
+    VersusBest(rows, F_CourseWin12, F_CourseWin12VsBest);
+    RankInRace(rows, F_CourseWin12, F_CourseWin12Rank);
+    VersusBest(rows, F_StartMean, F_StartMeanVsBest, true);
+    VersusBest(rows, F_MotorTop2, F_MotorTop2VsBest);
+    VersusBest(rows, F_Class, F_ClassVsBest);
+    return rows;
+}
+
+RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
+    RacerPast past;
+    const int fromDate = DateOfDayNumber(DayNumber(race.Date) - kLongWindow);
+    for (const HistoryBoat& b : race.Boats) {
+        if (b.Racer == 0 || !past.Runs(b.Racer).empty()) continue;
+        for (const HistoryRace& r : history.RacesOfRacer(b.Racer, fromDate, race.Date)) {
+            HistoryRace one = r;
+            // Only this racer's run is wanted; the others are read for their own racers.
+            for (HistoryBoat& other : one.Boats)
+                if (other.Racer != b.Racer) other.Racer = 0;
+            past.Add(one);
+        }
+    }
+    return past;
+}
+
+}  // namespace ap

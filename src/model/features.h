@@ -1,0 +1,70 @@
+// The features of a race's six boats for the learned model, taken only from what was known on
+// the morning of the race: the race's own entry fields (racer, class, age, weight, rates, motor,
+// boat, the meeting so far), its date, venue and number, and the racers' races of earlier days.
+//
+// `RacerPast` gathers the races of earlier days; `RaceFeatures` reads from it only runs dated
+// before the race's day and reads nothing of the race's own results, so a result of the race's
+// day or later can never change a feature.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "history/race_history.h"
+
+namespace ap {
+
+// One past race of a racer.
+struct PastRun {
+    int Day = 0;           // DayNumber of the race's date
+    int8_t Boat = 0;
+    int8_t Course = 0;     // 0: did not start
+    int8_t Place = 0;      // 0: no finishing place
+    char StartMark = ' ';  // ' ', 'F', 'L'
+    float Start = 0;       // start timing in seconds (only with a course)
+};
+
+class RacerPast {
+public:
+    // Adds every boat of the race to its racer's runs. Races are added day by day in date order.
+    void Add(const HistoryRace& race);
+    // The racer's runs in date order (empty when none).
+    const std::vector<PastRun>& Runs(int racer) const;
+
+private:
+    std::unordered_map<int, std::vector<PastRun>> runs_;
+};
+
+enum Feature : int {
+    F_Boat, F_Race, F_Venue, F_Class, F_Age, F_Weight,
+    F_NationalWin, F_NationalTop2, F_LocalWin, F_LocalTop2, F_MotorTop2, F_BoatTop2,
+    F_MeetingRaces, F_MeetingMeanPlace, F_MeetingWins, F_MeetingTop2,
+    F_LikelyCourse, F_CourseShare,
+    F_Starts6, F_Win6, F_Top2_6, F_Top3_6,
+    F_Starts12, F_Win12, F_Top2_12, F_Top3_12,
+    F_CourseStarts6, F_CourseWin6, F_CourseTop2_6, F_CourseTop3_6,
+    F_CourseStarts12, F_CourseWin12, F_CourseTop2_12, F_CourseTop3_12,
+    F_StartMean, F_StartSpread, F_Flying12, F_Late12, F_DaysSinceLast,
+    // The boat beside the others of its race.
+    F_NationalWinVsBest, F_NationalWinRank, F_Win12VsBest, F_CourseWin12VsBest, F_CourseWin12Rank,
+    F_StartMeanVsBest, F_MotorTop2VsBest, F_ClassVsBest,
+    kFeatureCount
+};
+
+// Names of the features in the order above (for the model card and the model file).
+const std::array<const char*, kFeatureCount>& FeatureNames();
+
+using BoatFeatures = std::array<float, kFeatureCount>;
+using RaceFeatureRows = std::array<BoatFeatures, kHistoryBoats>;
+
+// The features of the race's boats (element b-1 for boat b). Reads of `race` only its date, venue,
+// number and the boats' entry fields; of `past` only runs before the race's day.
+RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past);
+
+// The racers' runs needed for `race`, read from the history (the twelve months before its day).
+RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race);
+
+}  // namespace ap

@@ -1,0 +1,76 @@
+// The learned model's forecast of one race of the loaded race day, as the 舟券予想 tab and the
+// card JSON show it: each boat's win probability, the three most likely exactas and the five most
+// likely trifectas; or the one line that says why there is none (no model file, no history
+// database, or a race day whose date cannot be told). Also where the model file and the history
+// database are looked for.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/win_model.h"
+
+namespace ap {
+
+class RaceDay;
+
+inline constexpr char16_t kModelPanelTitle[] = u"学習モデル予想";
+inline constexpr char16_t kNoModelFile[] = u"学習モデルのファイルがないため、学習モデル予想はありません。";
+inline constexpr char16_t kNoHistoryDatabase[] = u"レース履歴のデータベースがないため、学習モデル予想はありません。";
+inline constexpr char16_t kNoRaceDate[] = u"出走表ファイルの名前から日付がわからないため、学習モデル予想はありません。";
+inline constexpr char16_t kModelFailed[] = u"学習モデル予想を計算できませんでした。";
+
+inline constexpr int kShownExactas = 3;
+inline constexpr int kShownTrifectas = 5;
+
+struct ModelForecast {
+    bool Available = false;
+    std::u16string Unavailable{};          // the one line shown instead when not available
+    WinProbabilities Win{};
+    std::vector<Combination> TopExactas{};    // kShownExactas, most likely first
+    std::vector<Combination> TopTrifectas{};  // kShownTrifectas
+};
+
+// The model file and the history database in use, opened once and kept (either may be missing).
+struct ModelSources {
+    std::unique_ptr<WinModel> Model;
+    std::unique_ptr<RaceHistory> History;
+    std::u16string Problem;  // the line to show when one of them could not be opened
+};
+
+// Opens what exists of the two files; a missing or broken file leaves its member empty and the
+// matching line in `Problem` (the model's first).
+ModelSources OpenModelSources(const std::string& modelPath, const std::string& historyPath);
+
+// The forecast of race `race` of venue slot `slot` of the race day named `entryFileName`.
+ModelForecast ForecastWithModel(const ModelSources& sources, const RaceDay& day, int slot, int race,
+                                std::u16string_view entryFileName);
+// The same for a race already in its history form (its date set).
+ModelForecast ForecastWithModel(const WinModel& model, const RaceHistory& history, const HistoryRace& race);
+
+// A probability as the panel shows it: "53.2％".
+std::u16string ProbabilityText(double probability);
+// "1-2-3　 4.5％" lines of a list of combinations, one per line.
+std::u16string CombinationLines(const std::vector<Combination>& list);
+
+// The model file shipped with the program (the repository's copy, beside the installed program).
+std::string ShippedModelPath();
+// Default names in the program's data folder.
+inline constexpr char16_t kModelFileName[] = u"win_model.ubj";
+inline constexpr char16_t kHistoryFileName[] = u"history.db";
+// The settings keys (section "PATH") that name the two files.
+inline constexpr char16_t kModelFileKey[] = u"ModelFile";
+inline constexpr char16_t kHistoryFileKey[] = u"HistoryDB";
+
+struct ModelPaths {
+    std::string Model, History;  // UTF-8 paths
+};
+// The files the windows use, given the settings' values (empty when the key is missing): a value
+// wins; else the file of the default name in the program's data folder `appFolder`; for the model,
+// when that does not exist either, the shipped model.
+ModelPaths ModelPathsOf(std::u16string_view modelSetting, std::u16string_view historySetting,
+                        std::u16string_view appFolder);
+
+}  // namespace ap

@@ -1,0 +1,276 @@
+#include "model/training.h"
+
+#include <xgboost/c_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace ap {
+namespace {
+
+void Check(int status) {
+    if (status != 0) throw ModelError(XGBGetLastError());
+}
+
+// Owns an XGBoost matrix.
+class Matrix {
+public:
+    explicit Matrix(const FeatureTable& table) {
+        Check(XGDMatrixCreateFromMat(table.Features.data(), table.Rows(), kFeatureCount, NAN, &m_));
+        std::vector<float> labels(table.Rows(), 0.f);
+        for (std::size_t r = 0; r < table.Races.size(); ++r) labels[r * kHistoryBoats + table.Races[r].Placed[0] - 1] = 1.f;
+        Check(XGDMatrixSetFloatInfo(m_, "label", labels.data(), labels.size()));
+    }
+    ~Matrix() { XGDMatrixFree(m_); }
+    Matrix(const Matrix&) = delete;
+    Matrix& operator=(const Matrix&) = delete;
+    DMatrixHandle get() const { return m_; }
+
+private:
+    DMatrixHandle m_ = nullptr;
+};
+
+BoosterHandle NewBooster(const std::vector<DMatrixHandle>& cache, const TrainSettings& s) {
+    BoosterHandle b = nullptr;
+    Check(XGBoosterCreate(cache.data(), cache.size(), &b));
+    auto set = [&](const char* k, const std::string& v) {
+        if (XGBoosterSetParam(b, k, v.c_str()) != 0) {
+            XGBoosterFree(b);
+            throw ModelError(XGBGetLastError());
+        }
+    };
+    set("objective", "binary:logistic");
+    set("eval_metric", "logloss");
+    set("tree_method", "hist");
+    set("eta", std::to_string(s.LearningRate));
+    set("max_depth", std::to_string(s.MaxDepth));
+    set("min_child_weight", std::to_string(s.MinChildWeight));
+    set("subsample", std::to_string(s.Subsample));
+    set("colsample_bytree", std::to_string(s.ColumnSample));
+    set("seed", std::to_string(s.Seed));
+    set("nthread", std::to_string(s.Threads));
+    set("verbosity", "1");
+    return b;
+}
+
+// Mean winner log-loss of softmax(T * score) over the races of `table`.
+double SoftmaxLogLoss(const FeatureTable& table, const std::vector<float>& scores, double t) {
+    double sum = 0;
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        std::array<double, kHistoryBoats> s{};
+        for (int b = 0; b < kHistoryBoats; ++b) s[b] = scores[r * kHistoryBoats + b];
+        const WinProbabilities p = SoftmaxOfScores(s, t);
+        sum -= std::log(std::max(p[table.Races[r].Placed[0] - 1], 1e-12));
+    }
+    return table.Races.empty() ? 0 : sum / table.Races.size();
+}
+
+// The temperature with the lowest log-loss (golden-section search on 0.2..3).
+double FitTemperature(const FeatureTable& table, const std::vector<float>& scores) {
+    double lo = 0.2, hi = 3.0;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+    double fa = SoftmaxLogLoss(table, scores, a), fb = SoftmaxLogLoss(table, scores, b);
+    for (int i = 0; i < 40; ++i) {
+        if (fa < fb) {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - g * (hi - lo);
+            fa = SoftmaxLogLoss(table, scores, a);
+        } else {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + g * (hi - lo);
+            fb = SoftmaxLogLoss(table, scores, b);
+        }
+    }
+    return (lo + hi) / 2;
+}
+
+// The validation log-loss XGBoost reports in its evaluation line ("...\tvalid-logloss:0.31").
+double ReportedLoss(const char* line) {
+    const std::string text(line);
+    const std::size_t at = text.rfind(':');
+    return at == std::string::npos ? std::numeric_limits<double>::infinity() : std::strtod(text.c_str() + at + 1, nullptr);
+}
+
+bool Matches(const Combination& c, const RaceOutcome& o, bool ordered) {
+    std::array<int, 3> want{o.Placed[0], o.Placed[1], o.Placed[2]};
+    std::array<int, 3> got = c.Boats;
+    for (int k = 0; k < c.Count; ++k)
+        if (want[k] == 0) return false;
+    if (!ordered) {
+        std::sort(want.begin(), want.begin() + c.Count);
+        std::sort(got.begin(), got.begin() + c.Count);
+    }
+    return std::equal(got.begin(), got.begin() + c.Count, want.begin());
+}
+
+}  // namespace
+
+RaceFeatureRows FeatureTable::RowsOf(std::size_t race) const {
+    RaceFeatureRows rows{};
+    const float* at = Features.data() + race * kHistoryBoats * kFeatureCount;
+    for (int b = 0; b < kHistoryBoats; ++b) std::copy(at + b * kFeatureCount, at + (b + 1) * kFeatureCount, rows[b].begin());
+    return rows;
+}
+
+bool IsUsableRace(const HistoryRace& race) {
+    if (race.Void) return false;
+    int winners = 0;
+    for (const HistoryBoat& b : race.Boats) {
+        if (b.Racer == 0) return false;
+        winners += b.Place == 1;
+    }
+    return winners == 1;
+}
+
+FeatureTable BuildFeatureTable(const RaceHistory& history, int from, int to, const std::function<void(int)>& progress) {
+    FeatureTable table;
+    RacerPast past;
+    const int start = DateOfDayNumber(DayNumber(from) - 365);
+    for (int date : history.Days()) {
+        if (date < start) continue;
+        if (date > to) break;
+        const std::vector<HistoryRace> races = history.Races(date, date);
+        if (date >= from) {
+            for (const HistoryRace& race : races) {
+                if (!IsUsableRace(race)) continue;
+                const RaceFeatureRows rows = RaceFeatures(race, past);
+                for (const BoatFeatures& f : rows) table.Features.insert(table.Features.end(), f.begin(), f.end());
+                RaceOutcome o{race.Date, race.Venue, race.Race, {}};
+                for (int place = 1; place <= 3; ++place) {
+                    int boat = 0, count = 0;
+                    for (const HistoryBoat& b : race.Boats)
+                        if (b.Place == place) boat = b.Boat, ++count;
+                    o.Placed[place - 1] = count == 1 ? boat : 0;
+                }
+                table.Races.push_back(o);
+            }
+            if (progress) progress(date);
+        }
+        // The day's results join the past only after every race of the day has its features.
+        for (const HistoryRace& race : races) past.Add(race);
+    }
+    return table;
+}
+
+FeatureTable Slice(const FeatureTable& table, int from, int to) {
+    FeatureTable out;
+    const std::size_t width = kHistoryBoats * kFeatureCount;
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        if (table.Races[r].Date < from || table.Races[r].Date > to) continue;
+        out.Races.push_back(table.Races[r]);
+        out.Features.insert(out.Features.end(), table.Features.begin() + r * width, table.Features.begin() + (r + 1) * width);
+    }
+    return out;
+}
+
+WinProbabilities BoatNumberBaseline(const FeatureTable& train) {
+    WinProbabilities p{};
+    for (const RaceOutcome& o : train.Races) p[o.Placed[0] - 1] += 1;
+    const double n = static_cast<double>(train.Races.size());
+    for (double& v : p) v = n > 0 ? v / n : 1.0 / kHistoryBoats;
+    return p;
+}
+
+ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities) {
+    ValidationFigures f;
+    f.Races = static_cast<int>(table.Races.size());
+    if (table.Races.empty()) return f;
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        const RaceOutcome& o = table.Races[r];
+        const RaceProbabilities p = CombinationProbabilities(probabilities(r));
+        f.WinnerLogLoss -= std::log(std::max(p.Win[o.Placed[0] - 1], 1e-12));
+        const int best = static_cast<int>(std::max_element(p.Win.begin(), p.Win.end()) - p.Win.begin()) + 1;
+        f.WinnerAccuracy += best == o.Placed[0];
+        f.ExactaHit += Matches(p.Exacta.front(), o, true);
+        f.TrifectaHit += Matches(p.Trifecta.front(), o, true);
+        f.TrioHit += Matches(p.Trio.front(), o, false);
+    }
+    const double n = static_cast<double>(table.Races.size());
+    f.WinnerLogLoss /= n;
+    f.WinnerAccuracy /= n;
+    f.ExactaHit /= n;
+    f.TrifectaHit /= n;
+    f.TrioHit /= n;
+    return f;
+}
+
+std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
+                                             const std::function<WinProbabilities(std::size_t)>& probabilities) {
+    static constexpr double kEdges[] = {0, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 1.0000001};
+    std::vector<ReliabilityBin> bins;
+    for (std::size_t i = 0; i + 1 < std::size(kEdges); ++i) bins.push_back({kEdges[i], std::min(kEdges[i + 1], 1.0), 0, 0, 0});
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        const WinProbabilities p = probabilities(r);
+        for (int b = 0; b < kHistoryBoats; ++b) {
+            for (std::size_t i = 0; i < bins.size(); ++i) {
+                if (p[b] < kEdges[i] || p[b] >= kEdges[i + 1]) continue;
+                ++bins[i].Boats;
+                bins[i].MeanForecast += p[b];
+                bins[i].WinShare += table.Races[r].Placed[0] == b + 1;
+            }
+        }
+    }
+    for (ReliabilityBin& bin : bins)
+        if (bin.Boats) {
+            bin.MeanForecast /= bin.Boats;
+            bin.WinShare /= bin.Boats;
+        }
+    return bins;
+}
+
+TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid, const TrainSettings& settings,
+                           std::ostream& log) {
+    if (train.Races.empty() || valid.Races.empty()) throw ModelError("no races to train or validate on");
+    Matrix dtrain(train), dvalid(valid);
+    BoosterHandle booster = NewBooster({dtrain.get(), dvalid.get()}, settings);
+    auto model = std::make_unique<WinModel>(booster);
+    DMatrixHandle evals[] = {dvalid.get()};
+    const char* names[] = {"valid"};
+    double best = std::numeric_limits<double>::infinity();
+    int bestRounds = 0;
+    for (int i = 0; i < settings.MaxRounds; ++i) {
+        Check(XGBoosterUpdateOneIter(booster, i, dtrain.get()));
+        const char* line = nullptr;
+        Check(XGBoosterEvalOneIter(booster, i, evals, names, 1, &line));
+        const double loss = ReportedLoss(line);
+        if (loss < best - 1e-6) {
+            best = loss;
+            bestRounds = i + 1;
+        }
+        if ((i + 1) % 50 == 0) log << "  round " << (i + 1) << ": validation boat log-loss " << loss << '\n' << std::flush;
+        if (i + 1 - bestRounds >= settings.EarlyStop) break;
+    }
+    TrainOutcome out;
+    out.Rounds = bestRounds;
+    int rounds = 0;
+    Check(XGBoosterBoostedRounds(booster, &rounds));
+    if (bestRounds < rounds) {
+        BoosterHandle sliced = nullptr;
+        Check(XGBoosterSlice(booster, 0, bestRounds, 1, &sliced));
+        out.Model = std::make_unique<WinModel>(sliced);
+    } else {
+        out.Model = std::move(model);
+    }
+    const std::vector<float> scores = out.Model->Scores(valid.Features, valid.Rows());
+    out.Temperature = FitTemperature(valid, scores);
+    out.Model->SetTemperature(out.Temperature);
+    return out;
+}
+
+std::unique_ptr<WinModel> RefitWinModel(const FeatureTable& table, int rounds, double temperature,
+                                        const TrainSettings& settings) {
+    Matrix dtrain(table);
+    BoosterHandle booster = NewBooster({dtrain.get()}, settings);
+    auto model = std::make_unique<WinModel>(booster, temperature);
+    for (int i = 0; i < rounds; ++i) Check(XGBoosterUpdateOneIter(booster, i, dtrain.get()));
+    return model;
+}
+
+}  // namespace ap

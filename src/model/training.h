@@ -1,0 +1,93 @@
+// Training and judging the learned model on the race history: the table of features and outcomes
+// of a period (built walking the days in order, so each race sees only the days before it), the
+// boat-number baseline, the validation figures and the reliability table, and the training run
+// itself with a fixed seed.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/features.h"
+#include "model/win_model.h"
+
+namespace ap {
+
+// The outcome of one race of a table: the boats placed first, second and third (0 when that place
+// is not known, as after a dead heat).
+struct RaceOutcome {
+    int Date = 0, Venue = 0, Race = 0;
+    std::array<int, 3> Placed{};
+};
+
+struct FeatureTable {
+    std::vector<float> Features;       // kFeatureCount values per boat, six boats per race
+    std::vector<RaceOutcome> Races;
+    std::size_t Rows() const { return Races.size() * kHistoryBoats; }
+    RaceFeatureRows RowsOf(std::size_t race) const;
+};
+
+// A race the model learns from and is judged on: not void, one winner, every boat with its racer.
+bool IsUsableRace(const HistoryRace& race);
+
+// The usable races of the days from..to (yyyymmdd, inclusive) with their features, reading the
+// history from 12 months before `from` on. `progress` is told each day.
+FeatureTable BuildFeatureTable(const RaceHistory& history, int from, int to,
+                               const std::function<void(int date)>& progress = {});
+// The races of `table` whose day lies in from..to.
+FeatureTable Slice(const FeatureTable& table, int from, int to);
+
+// What the baseline knows: each boat number's share of the wins in the training races.
+WinProbabilities BoatNumberBaseline(const FeatureTable& train);
+
+struct ValidationFigures {
+    int Races = 0;
+    double WinnerLogLoss = 0;
+    double WinnerAccuracy = 0;   // share of races whose most likely boat won
+    double ExactaHit = 0;        // share of races whose most likely exacta came in
+    double TrifectaHit = 0;
+    double TrioHit = 0;
+};
+
+// Figures of a forecast that gives the win probabilities of race k as probabilities(k).
+ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities);
+
+struct ReliabilityBin {
+    double From = 0, To = 0;
+    int Boats = 0;
+    double MeanForecast = 0;
+    double WinShare = 0;
+};
+std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
+                                             const std::function<WinProbabilities(std::size_t)>& probabilities);
+
+struct TrainSettings {
+    int MaxRounds = 600;
+    int EarlyStop = 40;           // rounds without a better validation log-loss
+    double LearningRate = 0.08;
+    int MaxDepth = 6;
+    double MinChildWeight = 20;
+    double Subsample = 0.8;
+    double ColumnSample = 0.8;
+    int Seed = 19;
+    int Threads = 2;
+};
+
+struct TrainOutcome {
+    std::unique_ptr<WinModel> Model;
+    int Rounds = 0;               // rounds kept (best on the validation races)
+    double Temperature = 1;
+};
+
+// Trains on `train`, keeps the rounds that do best on `valid` and fits the softmax temperature
+// on `valid`. `log` gets one line now and then. ModelError when XGBoost fails.
+TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid, const TrainSettings& settings,
+                           std::ostream& log);
+// Trains exactly `rounds` rounds on `table` with the given temperature (a refit on more days).
+std::unique_ptr<WinModel> RefitWinModel(const FeatureTable& table, int rounds, double temperature,
+                                        const TrainSettings& settings);
+
+}  // namespace ap

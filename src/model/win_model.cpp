@@ -1,0 +1,167 @@
+#include "model/win_model.h"
+
+#include <xgboost/c_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <sstream>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+
+namespace ap {
+namespace {
+
+constexpr char kTemperatureKey[] = "aquaprog_temperature";
+constexpr char kFeaturesKey[] = "aquaprog_features";
+
+std::string FeatureSetName() {
+    std::string names;
+    for (const char* n : FeatureNames()) {
+        if (!names.empty()) names += ',';
+        names += n;
+    }
+    return names;
+}
+
+void Check(int status) {
+    if (status != 0) throw ModelError(XGBGetLastError());
+}
+
+void SortByProbability(std::vector<Combination>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Combination& a, const Combination& b) { return a.Probability > b.Probability; });
+}
+
+}  // namespace
+
+RaceProbabilities CombinationProbabilities(const WinProbabilities& p) {
+    RaceProbabilities r;
+    r.Win = p;
+    std::array<std::array<double, 6>, 6> quinella{};
+    std::array<std::array<std::array<double, 6>, 6>, 6> trio{};
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            if (j == i) continue;
+            const double restI = 1 - p[i];
+            const double pij = restI > 0 ? p[i] * p[j] / restI : 0;
+            r.Exacta.push_back({{i + 1, j + 1, 0}, 2, pij});
+            quinella[std::min(i, j)][std::max(i, j)] += pij;
+            for (int k = 0; k < 6; ++k) {
+                if (k == i || k == j) continue;
+                const double restIJ = 1 - p[i] - p[j];
+                const double pijk = restIJ > 0 ? pij * p[k] / restIJ : 0;
+                r.Trifecta.push_back({{i + 1, j + 1, k + 1}, 3, pijk});
+                std::array<int, 3> s{i, j, k};
+                std::sort(s.begin(), s.end());
+                trio[s[0]][s[1]][s[2]] += pijk;
+            }
+        }
+    }
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j) {
+            r.Quinella.push_back({{i + 1, j + 1, 0}, 2, quinella[i][j]});
+            for (int k = j + 1; k < 6; ++k) r.Trio.push_back({{i + 1, j + 1, k + 1}, 3, trio[i][j][k]});
+        }
+    SortByProbability(r.Exacta);
+    SortByProbability(r.Quinella);
+    SortByProbability(r.Trifecta);
+    SortByProbability(r.Trio);
+    return r;
+}
+
+std::string CombinationText(const Combination& c) {
+    std::string text;
+    for (int k = 0; k < c.Count; ++k) {
+        if (k) text += '-';
+        text += std::to_string(c.Boats[k]);
+    }
+    return text;
+}
+
+WinProbabilities SoftmaxOfScores(const std::array<double, kHistoryBoats>& scores, double temperature) {
+    WinProbabilities p{};
+    const double top = *std::max_element(scores.begin(), scores.end());
+    double sum = 0;
+    for (int i = 0; i < kHistoryBoats; ++i) sum += p[i] = std::exp(temperature * (scores[i] - top));
+    for (double& v : p) v /= sum;
+    return p;
+}
+
+WinModel::WinModel(void* booster, double temperature) : booster_(booster), temperature_(temperature) {}
+
+WinModel::~WinModel() {
+    if (booster_) XGBoosterFree(booster_);
+}
+
+std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
+    BoosterHandle booster = nullptr;
+    Check(XGBoosterCreate(nullptr, 0, &booster));
+    auto model = std::make_unique<WinModel>(booster);
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(FromUtf8(path));
+    } catch (const AppError& e) {
+        throw ModelError(ToUtf8(e.description()));
+    }
+    Check(XGBoosterLoadModelFromBuffer(booster, bytes.data(), bytes.size()));
+    int success = 0;
+    const char* value = nullptr;
+    Check(XGBoosterGetAttr(booster, kFeaturesKey, &value, &success));
+    if (!success || FeatureSetName() != value) throw ModelError("the model file was made for another feature set");
+    Check(XGBoosterGetAttr(booster, kTemperatureKey, &value, &success));
+    if (!success) throw ModelError("the model file has no temperature");
+    model->temperature_ = std::strtod(value, nullptr);
+    bst_ulong features = 0;
+    Check(XGBoosterGetNumFeature(booster, &features));
+    if (features != static_cast<bst_ulong>(kFeatureCount)) throw ModelError("the model file has another number of features");
+    // One race at a time: more threads only cost their start.
+    Check(XGBoosterSetParam(booster, "nthread", "1"));
+    return model;
+}
+
+void WinModel::Save(const std::string& path) const {
+    std::ostringstream t;
+    t.precision(17);
+    t << temperature_;
+    Check(XGBoosterSetAttr(booster_, kTemperatureKey, t.str().c_str()));
+    Check(XGBoosterSetAttr(booster_, kFeaturesKey, FeatureSetName().c_str()));
+    bst_ulong length = 0;
+    const char* bytes = nullptr;
+    Check(XGBoosterSaveModelToBuffer(booster_, R"({"format": "ubj"})", &length, &bytes));
+    try {
+        WriteFileAtomically(FromUtf8(path), std::string_view(bytes, length));
+    } catch (const AppError& e) {
+        throw ModelError(ToUtf8(e.description()));
+    }
+}
+
+std::vector<float> WinModel::Scores(const std::vector<float>& features, std::size_t rows) const {
+    DMatrixHandle m = nullptr;
+    Check(XGDMatrixCreateFromMat(features.data(), rows, kFeatureCount, NAN, &m));
+    bst_ulong length = 0;
+    const float* out = nullptr;
+    // Option 1: the margin (log-odds) rather than the probability.
+    int status = XGBoosterPredict(booster_, m, 1, 0, 0, &length, &out);
+    std::vector<float> scores;
+    if (status == 0) scores.assign(out, out + length);
+    XGDMatrixFree(m);
+    Check(status);
+    return scores;
+}
+
+std::array<double, kHistoryBoats> WinModel::Scores(const RaceFeatureRows& rows) const {
+    std::vector<float> flat;
+    flat.reserve(kHistoryBoats * kFeatureCount);
+    for (const BoatFeatures& f : rows) flat.insert(flat.end(), f.begin(), f.end());
+    const std::vector<float> s = Scores(flat, kHistoryBoats);
+    std::array<double, kHistoryBoats> scores{};
+    for (int i = 0; i < kHistoryBoats && i < static_cast<int>(s.size()); ++i) scores[i] = s[i];
+    return scores;
+}
+
+WinProbabilities WinModel::Predict(const RaceFeatureRows& rows) const { return SoftmaxOfScores(Scores(rows), temperature_); }
+
+}  // namespace ap

@@ -1,0 +1,75 @@
+// The learned model: gradient-boosted trees (XGBoost) that score each boat of a race from its
+// features, turned into six win probabilities that sum to 1, and the probabilities of the
+// combinations (exacta, quinella, trifecta, trio) that follow from them by the Harville rule.
+//
+// A model file is XGBoost's own model file; the settings the probabilities need beside the trees
+// (the temperature of the softmax, the feature set) are stored in it as attributes. Loading a file
+// that is missing, damaged or made for another feature set raises `ModelError`.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/features.h"
+
+namespace ap {
+
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using WinProbabilities = std::array<double, kHistoryBoats>;
+
+// One combination of boats (1..6) in order; `Count` boats are used (2 or 3). For quinella and
+// trio the boats are in increasing order.
+struct Combination {
+    std::array<int, 3> Boats{};
+    int Count = 0;
+    double Probability = 0;
+};
+
+// Every combination of each bet type with its probability, most likely first.
+struct RaceProbabilities {
+    WinProbabilities Win{};
+    std::vector<Combination> Exacta, Quinella, Trifecta, Trio;
+};
+
+// Harville: P(i first, j second) = p_i p_j / (1 - p_i), and on for the third place.
+RaceProbabilities CombinationProbabilities(const WinProbabilities& win);
+// Boats joined by "-" ("1-3-4").
+std::string CombinationText(const Combination& c);
+
+// p_i = exp(T m_i) / sum_j exp(T m_j) over the boats of the race.
+WinProbabilities SoftmaxOfScores(const std::array<double, kHistoryBoats>& scores, double temperature);
+
+class WinModel {
+public:
+    static std::unique_ptr<WinModel> Load(const std::string& path);
+    // Takes over a booster trained in this process (training sets the temperature afterwards).
+    explicit WinModel(void* booster, double temperature = 1.0);
+    ~WinModel();
+    WinModel(const WinModel&) = delete;
+    WinModel& operator=(const WinModel&) = delete;
+
+    // The raw scores (log-odds of winning) of the six boats.
+    std::array<double, kHistoryBoats> Scores(const RaceFeatureRows& rows) const;
+    // Scores of many rows at once (rows.size() a multiple of six is not required).
+    std::vector<float> Scores(const std::vector<float>& features, std::size_t rows) const;
+    WinProbabilities Predict(const RaceFeatureRows& rows) const;
+    RaceProbabilities PredictRace(const RaceFeatureRows& rows) const { return CombinationProbabilities(Predict(rows)); }
+
+    double Temperature() const { return temperature_; }
+    void SetTemperature(double t) { temperature_ = t; }
+    // Writes the model file (the temperature and feature set included). ModelError on failure.
+    void Save(const std::string& path) const;
+
+private:
+    void* booster_;
+    double temperature_;
+};
+
+}  // namespace ap

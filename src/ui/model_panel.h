@@ -1,0 +1,45 @@
+// The panel "学習モデル予想" of the 舟券予想 tab: the learned model's win probability of each boat
+// as a bar in the boat's colour with its percentage, the three most likely exactas and the five
+// most likely trifectas; or one line saying why there is none. It sits beside the forecast of the
+// fixed recipe and changes nothing of it.
+//
+// The model file and the history database are those the settings name ("ModelFile", "HistoryDB"
+// in section "PATH"), by default in the program's data folder; they are opened once, when the
+// first race is shown.
+#pragma once
+
+#include <QFrame>
+#include <array>
+#include <memory>
+
+class QLabel;
+
+namespace ap {
+
+struct RaceDayStore;
+struct ModelForecast;
+struct ModelSources;
+
+class ModelPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ModelPanel(QWidget* parent = nullptr);
+    ~ModelPanel() override;
+
+    // The forecast of the store's current race.
+    void ShowRace(const RaceDayStore& store);
+    void Show(const ModelForecast& forecast);
+    void Clear();
+
+    QLabel* ModelMessage = nullptr;           // the line shown when there is no forecast
+    std::array<QLabel*, 6> ModelBar{};        // ModelBar_0 .. ModelBar_5, boat b at b-1
+    std::array<QLabel*, 6> ModelPercent{};    // "53.2%"
+    QLabel* ModelExactas = nullptr;           // three lines "1-2　18.4%"
+    QLabel* ModelTrifectas = nullptr;         // five lines
+
+private:
+    QWidget* figures_ = nullptr;
+    std::unique_ptr<ModelSources> sources_;
+};
+
+}  // namespace ap

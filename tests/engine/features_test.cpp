@@ -1,0 +1,180 @@
+// The features of a race come from its entry fields and from earlier days only: a result of the
+// race's day or later changes none of them, a result of the day before does; the racer's windows
+// of 6 and 12 months, the course he is likely to take, his start timing and the meeting so far.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "core/text.h"
+#include "history/race_history.h"
+#include "model/features.h"
+#include "model/training.h"
+#include "test_support.h"
+
+using namespace ap;
+using namespace aptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The three fixture days in a fresh database at `path`.
+void BuildHistory(const fs::path& path) {
+    RaceHistory h(path.string());
+    UpdateHistory(h, FromUtf8(TestData("history").string()));
+}
+
+void Exec(const fs::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.string().c_str(), &h), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(h);
+}
+
+// Every result of the days from `date` on turned upside down: places reversed (the winner stays
+// one boat), courses, start timings and marks changed, payouts changed.
+std::string ScrambleResultsFrom(int date) {
+    const std::string races = "(SELECT id FROM races WHERE date >= " + std::to_string(date) + ")";
+    return "UPDATE boats SET place = CASE WHEN place BETWEEN 1 AND 6 THEN 7 - place ELSE place END, "
+           "course = 7 - boat, start_timing = start_timing + 0.2, start_mark = CASE boat WHEN 3 THEN 'F' ELSE ' ' END, "
+           "finish = 'S1' WHERE race_id IN " + races + ";"
+           "UPDATE payouts SET payout = payout * 3 + 10, popularity = popularity + 1 WHERE race_id IN " + races + ";";
+}
+
+std::vector<RaceFeatureRows> FeaturesOfDay(const fs::path& db, int date) {
+    const auto h = RaceHistory::OpenExisting(db.string());
+    std::vector<RaceFeatureRows> rows;
+    for (const HistoryRace& r : h->Races(date, date)) rows.push_back(RaceFeatures(r, PastOfRace(*h, r)));
+    return rows;
+}
+
+HistoryRace EntryOnlyRace(int date, int racer, int boat) {
+    HistoryRace r;
+    r.Date = date;
+    r.Venue = 4;
+    r.Race = 7;
+    for (int b = 0; b < kHistoryBoats; ++b) {
+        r.Boats[b].Boat = b + 1;
+        r.Boats[b].Racer = 9000 + b;
+    }
+    r.Boats[boat - 1].Racer = racer;
+    return r;
+}
+
+HistoryRace PastRace(int date, int racer, int boat, int course, int place, double start, char16_t mark = u' ') {
+    HistoryRace r = EntryOnlyRace(date, racer, boat);
+    HistoryBoat& b = r.Boats[boat - 1];
+    b.Course = course;
+    b.Place = place;
+    b.StartTiming = start;
+    b.StartMark = mark;
+    return r;
+}
+
+}  // namespace
+
+TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDoes) {
+    TempDir dir;
+    const fs::path original = dir / "original.db", later = dir / "later.db", before = dir / "before.db";
+    BuildHistory(original);
+    fs::copy_file(original, later);
+    fs::copy_file(original, before);
+    Exec(later, ScrambleResultsFrom(20230602));
+    Exec(before, ScrambleResultsFrom(20230601));
+
+    const std::vector<RaceFeatureRows> base = FeaturesOfDay(original, 20230602);
+    ASSERT_GT(base.size(), 100u);
+    // Not a vacuous comparison: the day's racers have runs of the day before.
+    int withPast = 0;
+    for (const RaceFeatureRows& race : base)
+        for (const BoatFeatures& f : race) withPast += f[F_Starts12] > 0;
+    ASSERT_GT(withPast, 100);
+
+    EXPECT_EQ(FeaturesOfDay(later, 20230602), base);
+    EXPECT_NE(FeaturesOfDay(before, 20230602), base);
+
+    // The table the model learns from: the same rows, built walking the days in order.
+    const auto h = RaceHistory::OpenExisting(original.string());
+    const auto hl = RaceHistory::OpenExisting(later.string());
+    const FeatureTable table = BuildFeatureTable(*h, 20230602, 20230602);
+    const FeatureTable scrambled = BuildFeatureTable(*hl, 20230602, 20230602);
+    ASSERT_FALSE(table.Races.empty());
+    // Scrambling may leave a race without a winner (out of the table); every race in both is alike.
+    std::size_t same = 0;
+    for (std::size_t i = 0, j = 0; i < table.Races.size() && j < scrambled.Races.size();) {
+        const RaceOutcome &a = table.Races[i], &b = scrambled.Races[j];
+        if (std::tie(a.Venue, a.Race) < std::tie(b.Venue, b.Race)) {
+            ++i;
+        } else if (std::tie(b.Venue, b.Race) < std::tie(a.Venue, a.Race)) {
+            ++j;
+        } else {
+            EXPECT_EQ(table.RowsOf(i++), scrambled.RowsOf(j++));
+            ++same;
+        }
+    }
+    EXPECT_GT(same, table.Races.size() * 9 / 10);
+    const std::vector<HistoryRace> races = h->Races(20230602, 20230602);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < races.size() && k < table.Races.size(); ++i) {
+        if (!IsUsableRace(races[i])) continue;
+        EXPECT_EQ(table.RowsOf(k), base[i]) << races[i].Venue << " " << races[i].Race;
+        ++k;
+    }
+    EXPECT_EQ(k, table.Races.size());
+}
+
+TEST(FeaturesOfARacer, WindowsLikelyCourseStartsAndTheMeeting) {
+    const int racer = 4321, day = 20230701;
+    RacerPast past;
+    // Boat 2 taken to course 1 twice and to course 2 once within 6 months; older runs and a run on
+    // the race's own day and after it must not count.
+    past.Add(PastRace(20220601, racer, 2, 2, 1, 0.10));   // more than 12 months back
+    past.Add(PastRace(20221101, racer, 2, 2, 6, 0.30));   // 8 months back: the 12-month window only
+    past.Add(PastRace(20230501, racer, 2, 1, 1, 0.12));
+    past.Add(PastRace(20230520, racer, 2, 1, 3, 0.14, u'F'));
+    past.Add(PastRace(20230610, racer, 5, 5, 2, 0.16));
+    past.Add(PastRace(20230615, racer, 2, 0, 0, 0, u'L'));  // did not start
+    past.Add(PastRace(day, racer, 2, 2, 1, 0.01));          // the race's day
+    past.Add(PastRace(20230801, racer, 2, 2, 1, 0.01));     // later
+
+    HistoryRace race = EntryOnlyRace(day, racer, 2);
+    HistoryBoat& b = race.Boats[1];
+    b.EntryKnown = true;
+    b.Class = u"A1";
+    b.NationalWin = 7.5;
+    b.Meeting = u"1 3 F 2     ";
+    race.Boats[0].EntryKnown = true;
+    race.Boats[0].NationalWin = 5.0;
+    const BoatFeatures f = RaceFeatures(race, past)[1];
+
+    EXPECT_EQ(f[F_Boat], 2);
+    EXPECT_EQ(f[F_Class], 4);
+    EXPECT_EQ(f[F_LikelyCourse], 1);                      // two of three starts from boat 2
+    EXPECT_FLOAT_EQ(f[F_CourseShare], 2.f / 3);
+    EXPECT_EQ(f[F_Starts12], 4);                          // started: 11-01, 05-01, 05-20, 06-10
+    EXPECT_EQ(f[F_Starts6], 3);
+    EXPECT_FLOAT_EQ(f[F_Win12], (1 + 3.0f / 6) / (4 + 3));  // one win, pulled toward 1/6 by 3 races
+    EXPECT_FLOAT_EQ(f[F_Top3_6], (3 + 3 * 0.5f) / (3 + 3));
+    EXPECT_EQ(f[F_CourseStarts12], 2);
+    EXPECT_FLOAT_EQ(f[F_CourseWin12], (1 + 3.0f / 6) / (2 + 3));
+    EXPECT_EQ(f[F_Flying12], 1);
+    EXPECT_EQ(f[F_Late12], 1);
+    EXPECT_NEAR(f[F_StartMean], (0.30 + 0.12 + 0.16) / 3, 1e-6);  // the flying start is left out
+    EXPECT_EQ(f[F_DaysSinceLast], DayNumber(day) - DayNumber(20230615));
+    EXPECT_EQ(f[F_MeetingRaces], 4);
+    EXPECT_EQ(f[F_MeetingWins], 1);
+    EXPECT_FLOAT_EQ(f[F_MeetingMeanPlace], 2);
+    EXPECT_EQ(f[F_MeetingTop2], 2);
+    EXPECT_FLOAT_EQ(f[F_NationalWinVsBest], 0);
+    EXPECT_EQ(f[F_NationalWinRank], 1);
+    EXPECT_FLOAT_EQ(RaceFeatures(race, past)[0][F_NationalWinVsBest], -2.5f);
+
+    // A racer without runs: no starts, the likely course is his boat number.
+    const BoatFeatures none = RaceFeatures(EntryOnlyRace(day, 1111, 4), RacerPast())[3];
+    EXPECT_EQ(none[F_Starts12], 0);
+    EXPECT_EQ(none[F_LikelyCourse], 4);
+    EXPECT_EQ(none[F_DaysSinceLast], -1);
+}

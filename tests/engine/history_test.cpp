@@ -1,0 +1,206 @@
+// The race history: a day read from its results and entry files (boats, results, status codes,
+// payout lines with continuation lines), the SQLite database built from a folder of archives
+// (only new days added, a day that cannot be read skipped), and race file names as dates.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/text.h"
+#include "history/race_history.h"
+#include "input/archive.h"
+#include "test_support.h"
+
+using namespace ap;
+using namespace aptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const HistoryRace& FindRace(const std::vector<HistoryRace>& races, int venue, int race) {
+    auto it = std::find_if(races.begin(), races.end(), [&](const HistoryRace& r) { return r.Venue == venue && r.Race == race; });
+    if (it == races.end()) throw std::runtime_error("race not found");
+    return *it;
+}
+
+bool HasPayout(const HistoryRace& r, std::u16string kind, std::u16string combination, long long payout, int popularity) {
+    return std::any_of(r.Payouts.begin(), r.Payouts.end(), [&](const HistoryPayout& p) {
+        return p.Kind == kind && p.Combination == combination && p.Payout == payout && p.Popularity == popularity;
+    });
+}
+
+HistoryDay RealDay() {
+    const std::string results = ReadBytes(RealData("K240401.TXT"));
+    const std::string entry = ReadBytes(RealData("B240401.TXT"));
+    return ReadHistoryDay(20240401, results, std::string_view(entry));
+}
+
+}  // namespace
+
+TEST(HistoryDay, BoatsOfARealRaceCarryEntryFieldsAndResults) {
+    const HistoryDay day = RealDay();
+    EXPECT_EQ(day.Races.size(), 128u);  // eleven venues of twelve races, one of eight
+    const HistoryRace& r = FindRace(day.Races, 24, 7);
+    EXPECT_EQ(r.Date, 20240401);
+    EXPECT_FALSE(r.Void);
+    struct Want {
+        int boat, racer, course;
+        double start;
+        char16_t mark;
+        std::u16string finish;
+        int place;
+    };
+    const Want wants[] = {
+        {1, 5055, 1, 0.11, u' ', u"01", 1}, {6, 4271, 6, 0.06, u' ', u"02", 2}, {3, 4347, 3, 0.10, u' ', u"05", 5},
+        {5, 4128, 5, 0.01, u'F', u"F", 0},  // a flying start: no place
+    };
+    for (const Want& w : wants) {
+        const HistoryBoat& b = r.Boats[w.boat - 1];
+        SCOPED_TRACE(w.boat);
+        EXPECT_EQ(b.Boat, w.boat);
+        EXPECT_EQ(b.Racer, w.racer);
+        EXPECT_EQ(b.Course, w.course);
+        EXPECT_NEAR(b.StartTiming, w.start, 1e-9);
+        EXPECT_EQ(b.StartMark, w.mark);
+        EXPECT_EQ(b.Finish, w.finish);
+        EXPECT_EQ(b.Place, w.place);
+        EXPECT_TRUE(b.EntryKnown);
+    }
+    // The entry file's fields of race 1's first boat: "1 4346前田健太38福岡57B1 4.23 24.14 4.55 23.08 69 33.33 21 41.36 3 62613 6 41"
+    const HistoryBoat& first = FindRace(day.Races, 24, 1).Boats[0];
+    EXPECT_EQ(first.Racer, 4346);
+    EXPECT_EQ(first.Class, u"B1");
+    EXPECT_EQ(first.Age, 38);
+    EXPECT_DOUBLE_EQ(first.Weight, 57);
+    EXPECT_DOUBLE_EQ(first.NationalWin, 4.23);
+    EXPECT_DOUBLE_EQ(first.NationalTop2, 24.14);
+    EXPECT_DOUBLE_EQ(first.LocalWin, 4.55);
+    EXPECT_DOUBLE_EQ(first.LocalTop2, 23.08);
+    EXPECT_DOUBLE_EQ(first.MotorTop2, 33.33);
+    EXPECT_DOUBLE_EQ(first.BoatTop2, 41.36);
+    EXPECT_EQ(first.Meeting, u"3 62613 6 41");
+}
+
+TEST(HistoryDay, EveryPayoutLineIsKeptWithItsBetType) {
+    const HistoryRace& r = FindRace(RealDay().Races, 24, 7);
+    struct Want {
+        std::u16string kind, combination;
+        long long payout;
+        int popularity;
+    };
+    const Want wants[] = {
+        {u"単勝", u"1", 130, 0},         {u"複勝", u"1", 140, 0},          {u"複勝", u"6", 710, 0},
+        {u"２連単", u"1-6", 8550, 13},   {u"２連複", u"1-6", 3050, 7},     {u"拡連複", u"1-6", 860, 7},
+        {u"拡連複", u"1-2", 190, 2},     {u"拡連複", u"2-6", 1230, 9},     // continuation lines
+        {u"３連単", u"1-6-2", 37950, 40}, {u"３連複", u"1-2-6", 6040, 8},
+    };
+    for (const Want& w : wants)
+        EXPECT_TRUE(HasPayout(r, w.kind, w.combination, w.payout, w.popularity)) << ToUtf8(w.kind) << ToUtf8(w.combination);
+    EXPECT_EQ(r.Payouts.size(), std::size(wants));
+}
+
+TEST(HistoryDay, WithoutTheEntryFileTheRacesStillComeFromTheResults) {
+    const HistoryDay day = ReadHistoryDay(20240401, ReadBytes(RealData("K240401.TXT")), std::nullopt);
+    ASSERT_EQ(day.Races.size(), 128u);
+    const HistoryBoat& b = FindRace(day.Races, 24, 1).Boats[0];
+    EXPECT_EQ(b.Racer, 4346);
+    EXPECT_EQ(b.Place, 1);
+    EXPECT_FALSE(b.EntryKnown);
+}
+
+TEST(HistoryNames, RaceFileNamesGiveTheirDates) {
+    const struct {
+        const char16_t* name;
+        std::optional<int> date;
+    } cases[] = {
+        {u"K240401.TXT", 20240401}, {u"k230603.lzh", 20230603}, {u"B240229.LZH", 20240229}, {u"b230229.lzh", std::nullopt},
+        {u"K241301.TXT", std::nullopt}, {u"X240401.TXT", std::nullopt}, {u"K2404011.TXT", std::nullopt},
+        {u"K240401.DAT", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DateOfRaceFileName(c.name), c.date) << ToUtf8(c.name);
+    EXPECT_EQ(DateOfDayNumber(DayNumber(20240229) + 1), 20240301);
+    EXPECT_EQ(DayNumber(20230601) - DayNumber(20220601), 365);
+}
+
+TEST(HistoryDatabase, AFolderIsLoadedOnceAndOnlyNewDaysAreAdded) {
+    TempDir dir;
+    const fs::path folder = dir / "files";
+    fs::create_directories(folder / "2023");
+    for (const char* name : {"b230601.lzh", "k230601.lzh", "b230602.lzh", "k230602.lzh"})
+        fs::copy_file(TestData(std::string("history/") + name), folder / "2023" / name);
+    const std::string db = (dir / "h.db").string();
+    {
+        RaceHistory h(db);
+        const HistoryUpdate u = UpdateHistory(h, FromUtf8(folder.string()));
+        EXPECT_EQ(u.DaysAdded, 2);
+        EXPECT_EQ(u.DaysPresent, 0);
+        EXPECT_EQ(h.Days(), (std::vector<int>{20230601, 20230602}));
+    }
+    // A third day arrives beside a results archive that is cut off.
+    fs::copy_file(TestData("history/k230603.lzh"), folder / "k230603.lzh");
+    fs::copy_file(TestData("history/b230603.lzh"), folder / "b230603.lzh");
+    const std::string cut = ReadBytes(TestData("history/k230601.lzh")).substr(0, 5000);
+    WriteBytes(folder / "k230604.lzh", cut);
+    RaceHistory h(db);
+    const HistoryUpdate u = UpdateHistory(h, FromUtf8(folder.string()));
+    EXPECT_EQ(u.DaysAdded, 1);
+    EXPECT_EQ(u.DaysPresent, 2);
+    EXPECT_EQ(u.DaysUnreadable, 1);
+    EXPECT_EQ(h.Days(), (std::vector<int>{20230601, 20230602, 20230603}));
+
+    // What went in comes back out the same.
+    const std::vector<HistoryRace> stored = h.Races(20230603, 20230603);
+    const HistoryDay read = ReadHistoryDay(20230603, *ExtractArchiveBytes(ReadBytes(TestData("history/k230603.lzh"))),
+                                           std::string_view(*ExtractArchiveBytes(ReadBytes(TestData("history/b230603.lzh")))));
+    ASSERT_EQ(stored.size(), read.Races.size());
+    ASSERT_FALSE(stored.empty());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const HistoryRace &a = stored[i], &b = read.Races[i];
+        ASSERT_EQ(std::tie(a.Date, a.Venue, a.Race, a.Void), std::tie(b.Date, b.Venue, b.Race, b.Void));
+        for (int k = 0; k < kHistoryBoats; ++k) {
+            const HistoryBoat &x = a.Boats[k], &y = b.Boats[k];
+            EXPECT_EQ(std::tie(x.Racer, x.Class, x.Age, x.Meeting, x.Course, x.StartMark, x.Finish, x.Place),
+                      std::tie(y.Racer, y.Class, y.Age, y.Meeting, y.Course, y.StartMark, y.Finish, y.Place));
+            EXPECT_DOUBLE_EQ(x.NationalWin, y.NationalWin);
+            EXPECT_DOUBLE_EQ(x.StartTiming, y.StartTiming);
+        }
+        ASSERT_EQ(a.Payouts.size(), b.Payouts.size());
+        for (std::size_t p = 0; p < a.Payouts.size(); ++p)
+            EXPECT_EQ(std::tie(a.Payouts[p].Kind, a.Payouts[p].Combination, a.Payouts[p].Payout, a.Payouts[p].Popularity),
+                      std::tie(b.Payouts[p].Kind, b.Payouts[p].Combination, b.Payouts[p].Payout, b.Payouts[p].Popularity));
+    }
+    // One racer's races before a day: his runs of the days before only.
+    const int racer = stored.front().Boats[0].Racer;
+    for (const HistoryRace& r : h.RacesOfRacer(racer, 20230601, 20230603)) {
+        EXPECT_LT(r.Date, 20230603);
+        EXPECT_TRUE(std::any_of(r.Boats.begin(), r.Boats.end(), [&](const HistoryBoat& b) { return b.Racer == racer; }));
+    }
+}
+
+TEST(HistoryDatabase, ADayAddedAgainReplacesItsRacesAndAFailedDayLeavesNothing) {
+    TempDir dir;
+    const std::string db = (dir / "h.db").string();
+    RaceHistory h(db);
+    HistoryDay day = RealDay();
+    h.AddDay(day);
+    h.AddDay(day);
+    EXPECT_EQ(h.Races(20240401, 20240401).size(), 128u);
+
+    // A day whose insert fails half-way (a second race under the same number) is rolled back whole.
+    HistoryDay bad;
+    bad.Date = 20240402;
+    bad.Races = {day.Races[0], day.Races[1], day.Races[0]};
+    for (HistoryRace& r : bad.Races) r.Date = bad.Date;
+    EXPECT_THROW(h.AddDay(bad), HistoryError);
+    EXPECT_FALSE(h.HasDay(20240402));
+    EXPECT_TRUE(h.Races(20240402, 20240402).empty());
+}
+
+TEST(HistoryDatabase, AFileThatIsNoHistoryIsRefused) {
+    TempDir dir;
+    WriteBytes(dir / "other.db", "not a database at all, just text");
+    EXPECT_THROW(RaceHistory::OpenExisting((dir / "other.db").string()), HistoryError);
+    EXPECT_THROW(RaceHistory::OpenExisting((dir / "missing.db").string()), HistoryError);
+}
