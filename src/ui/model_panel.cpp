@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "core/race_day_store.h"
@@ -52,6 +53,10 @@ ModelPanel::ModelPanel(QWidget* parent) : QFrame(parent) {
         grid->addWidget(number, b - 1, 0);
         auto* track = new QWidget(figures_);
         track->setFixedSize(TwipsSize(kBarFullTwips, kBarHeightTwips, this));
+        // The track shows the whole 100 %, so a bar reads as a share of it.
+        track->setObjectName(QStringLiteral("ModelTrack_%1").arg(b - 1));
+        track->setAttribute(Qt::WA_StyledBackground, true);
+        track->setStyleSheet(QStringLiteral("QWidget#ModelTrack_%1 { background: #eef3f8; }").arg(b - 1));
         ModelBar[b - 1] = new QLabel(track);
         ModelBar[b - 1]->setObjectName(QStringLiteral("ModelBar_%1").arg(b - 1));
         ModelBar[b - 1]->setStyleSheet(fview::BoatColourStyle(b));
@@ -73,7 +78,8 @@ ModelPanel::ModelPanel(QWidget* parent) : QFrame(parent) {
     grid->addWidget(ModelExactas, 1, 3, 5, 1);
     grid->addWidget(trifectaHead, 0, 4);
     grid->addWidget(ModelTrifectas, 1, 4, 5, 1);
-    grid->setColumnStretch(5, 1);
+    grid->setColumnMinimumWidth(3, TwipsToPixels(1500, this));
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 5);
     bodyLayout->addWidget(figures_);
     bodyLayout->addStretch(1);
     layout->addWidget(body, 1);
