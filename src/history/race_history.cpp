@@ -454,6 +454,22 @@ std::vector<HistoryRace> RaceHistory::RacesOfRacer(int racer, int fromDate, int 
                      {racer, fromDate, beforeDate});
 }
 
+void RaceHistory::CourseCounts(int venue, int fromDate, int beforeDate, std::array<int, 7>& starts,
+                               std::array<int, 7>& wins) const {
+    starts.fill(0);
+    wins.fill(0);
+    Statement st(db_,
+                 "SELECT b.course, count(*), sum(b.place = 1) FROM boats b JOIN races r ON r.id = b.race_id "
+                 "WHERE r.venue = ?1 AND r.date >= ?2 AND r.date < ?3 AND r.void = 0 AND b.course BETWEEN 1 AND 6 "
+                 "GROUP BY b.course");
+    st.Bind(1, static_cast<long long>(venue)).Bind(2, static_cast<long long>(fromDate)).Bind(3, static_cast<long long>(beforeDate));
+    while (st.Step()) {
+        const int c = static_cast<int>(st.Int(0));
+        starts[c] = static_cast<int>(st.Int(1));
+        wins[c] = static_cast<int>(st.Int(2));
+    }
+}
+
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
                             const std::function<void(int date)>& progress) {
     // Results and entry files by date; a plain file and an archive of the same day: the plain one.

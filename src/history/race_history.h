@@ -110,6 +110,10 @@ public:
     // Every race of `racer` on days before `beforeDate` and not before `fromDate`, by date.
     std::vector<HistoryRace> RacesOfRacer(int racer, int fromDate, int beforeDate) const;
 
+    // Starts (a course taken) and wins of each course 1..6 at `venue` on days before `beforeDate`
+    // and not before `fromDate`: element c of `starts` and `wins` for course c (element 0 unused).
+    void CourseCounts(int venue, int fromDate, int beforeDate, std::array<int, 7>& starts, std::array<int, 7>& wins) const;
+
     sqlite3* Handle() const { return db_; }
 
 private:

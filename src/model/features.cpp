@@ -131,6 +131,18 @@ void RankInRace(RaceFeatureRows& rows, int from, int to) {
 }  // namespace
 
 void RacerPast::Add(const HistoryRace& race) {
+    if (race.Void) return;
+    CourseTally tally;
+    for (const HistoryBoat& b : race.Boats) {
+        if (b.Course < 1 || b.Course > 6) continue;
+        ++tally.Starts[b.Course];
+        tally.Wins[b.Course] += b.Place == 1;
+    }
+    AddCourseTally(race.Venue, DayNumber(race.Date), tally);
+    AddRuns(race);
+}
+
+void RacerPast::AddRuns(const HistoryRace& race) {
     const int day = DayNumber(race.Date);
     if (race.Void) return;
     for (const HistoryBoat& b : race.Boats) {
@@ -149,6 +161,37 @@ void RacerPast::Add(const HistoryRace& race) {
     }
 }
 
+void RacerPast::AddCourseTally(int venue, int day, const CourseTally& tally) {
+    std::vector<TallyAfterDay>& days = venues_[venue];
+    if (days.empty() || days.back().Day < day) days.push_back({day, days.empty() ? CourseTally{} : days.back().Total});
+    // A day before the last one added would break the running totals; it is added to the last.
+    TallyAfterDay& last = days.back();
+    for (int c = 1; c <= 6; ++c) {
+        last.Total.Starts[c] += tally.Starts[c];
+        last.Total.Wins[c] += tally.Wins[c];
+    }
+}
+
+CourseTally RacerPast::VenueCourses(int venue, int fromDay, int beforeDay) const {
+    CourseTally t;
+    auto it = venues_.find(venue);
+    if (it == venues_.end()) return t;
+    const std::vector<TallyAfterDay>& days = it->second;
+    // The totals after the last day before `d` (none: zero).
+    auto totalBefore = [&](int d) -> const CourseTally* {
+        auto at = std::lower_bound(days.begin(), days.end(), d, [](const TallyAfterDay& x, int v) { return x.Day < v; });
+        return at == days.begin() ? nullptr : &std::prev(at)->Total;
+    };
+    const CourseTally* upTo = totalBefore(beforeDay);
+    if (!upTo) return t;
+    const CourseTally* before = totalBefore(fromDay);
+    for (int c = 1; c <= 6; ++c) {
+        t.Starts[c] = upTo->Starts[c] - (before ? before->Starts[c] : 0);
+        t.Wins[c] = upTo->Wins[c] - (before ? before->Wins[c] : 0);
+    }
+    return t;
+}
+
 const std::vector<PastRun>& RacerPast::Runs(int racer) const {
     auto it = runs_.find(racer);
     return it == runs_.end() ? kNoRuns : it->second;
@@ -165,6 +208,7 @@ const std::array<const char*, kFeatureCount>& FeatureNames() {
         "course_starts_6m", "course_win_6m", "course_top2_6m", "course_top3_6m",
         "course_starts_12m", "course_win_12m", "course_top2_12m", "course_top3_12m",
         "start_mean_12m", "start_spread_12m", "flying_12m", "late_12m", "days_since_last",
+        "venue_course_win_12m", "venue_course1_win_12m",
         "national_win_vs_best", "national_win_rank", "win_12m_vs_best", "course_win_12m_vs_best",
         "course_win_12m_rank", "start_mean_vs_best", "motor_top2_vs_best", "class_vs_best",
     };
@@ -195,6 +239,15 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
         }
         HistoryFeatures(past.Runs(b.Racer), day, i + 1, f);
     }
+    // Pulled toward the field's share by 30 imagined starts, so a venue with few races shows little.
+    const CourseTally venue = past.VenueCourses(race.Venue, day - kLongWindow, day);
+    auto courseWin = [&](int c) {
+        return static_cast<float>((venue.Wins[c] + 30.0 / 6) / (venue.Starts[c] + 30.0));
+    };
+    for (BoatFeatures& f : rows) {
+        f[F_VenueCourseWin] = courseWin(static_cast<int>(f[F_LikelyCourse]));
+        f[F_VenueCourse1Win] = courseWin(1);
+    }
     VersusBest(rows, F_NationalWin, F_NationalWinVsBest);
     RankInRace(rows, F_NationalWin, F_NationalWinRank);
     VersusBest(rows, F_Win12, F_Win12VsBest);
@@ -208,7 +261,11 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
 
 RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
     RacerPast past;
-    const int fromDate = DateOfDayNumber(DayNumber(race.Date) - kLongWindow);
+    const int day = DayNumber(race.Date);
+    const int fromDate = DateOfDayNumber(day - kLongWindow);
+    CourseTally venue;
+    history.CourseCounts(race.Venue, fromDate, race.Date, venue.Starts, venue.Wins);
+    past.AddCourseTally(race.Venue, day - 1, venue);
     for (const HistoryBoat& b : race.Boats) {
         if (b.Racer == 0 || !past.Runs(b.Racer).empty()) continue;
         for (const HistoryRace& r : history.RacesOfRacer(b.Racer, fromDate, race.Date)) {
@@ -216,7 +273,7 @@ RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
             // Only this racer's run is wanted; the others are read for their own racers.
             for (HistoryBoat& other : one.Boats)
                 if (other.Racer != b.Racer) other.Racer = 0;
-            past.Add(one);
+            past.AddRuns(one);
         }
     }
     return past;

@@ -27,15 +27,33 @@ struct PastRun {
     float Start = 0;       // start timing in seconds (only with a course)
 };
 
+// Starts and wins of each course (1..6; element 0 unused).
+struct CourseTally {
+    std::array<int, 7> Starts{}, Wins{};
+};
+
 class RacerPast {
 public:
-    // Adds every boat of the race to its racer's runs. Races are added day by day in date order.
+    // Adds every boat of the race to its racer's runs and to its venue's course tally. Races are
+    // added day by day in date order.
     void Add(const HistoryRace& race);
+    // Only the boats' runs, no tally.
+    void AddRuns(const HistoryRace& race);
+    // Adds a tally of a venue's races up to and including `day` (day numbers).
+    void AddCourseTally(int venue, int day, const CourseTally& tally);
     // The racer's runs in date order (empty when none).
     const std::vector<PastRun>& Runs(int racer) const;
+    // The venue's course tally of the days from `fromDay` up to but not including `beforeDay`.
+    CourseTally VenueCourses(int venue, int fromDay, int beforeDay) const;
 
 private:
     std::unordered_map<int, std::vector<PastRun>> runs_;
+    // Per venue, the running totals after each day that had races there.
+    struct TallyAfterDay {
+        int Day = 0;
+        CourseTally Total;
+    };
+    std::unordered_map<int, std::vector<TallyAfterDay>> venues_;
 };
 
 enum Feature : int {
@@ -48,6 +66,8 @@ enum Feature : int {
     F_CourseStarts6, F_CourseWin6, F_CourseTop2_6, F_CourseTop3_6,
     F_CourseStarts12, F_CourseWin12, F_CourseTop2_12, F_CourseTop3_12,
     F_StartMean, F_StartSpread, F_Flying12, F_Late12, F_DaysSinceLast,
+    // The venue over the last 12 months: the win rate of the likely course and of course 1.
+    F_VenueCourseWin, F_VenueCourse1Win,
     // The boat beside the others of its race.
     F_NationalWinVsBest, F_NationalWinRank, F_Win12VsBest, F_CourseWin12VsBest, F_CourseWin12Rank,
     F_StartMeanVsBest, F_MotorTop2VsBest, F_ClassVsBest,
@@ -64,7 +84,8 @@ using RaceFeatureRows = std::array<BoatFeatures, kHistoryBoats>;
 // number and the boats' entry fields; of `past` only runs before the race's day.
 RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past);
 
-// The racers' runs needed for `race`, read from the history (the twelve months before its day).
+// The racers' runs and the venue's course tally needed for `race`, read from the history (the
+// twelve months before its day).
 RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race);
 
 }  // namespace ap

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <optional>
+#include <string_view>
 #include <sstream>
 
 #include "core/errors.h"
@@ -24,6 +27,42 @@ std::string FeatureSetName() {
         names += n;
     }
     return names;
+}
+
+// The file: this mark, the payload's length and its FNV-1a hash (8 bytes each, little-endian),
+// then XGBoost's own model bytes. XGBoost's reader trusts the lengths inside its data, so a file
+// cut short or damaged is refused here before it reaches it.
+constexpr char kFileMark[] = "AQMODEL1";
+constexpr std::size_t kMarkSize = sizeof kFileMark - 1;
+constexpr std::size_t kHeaderSize = kMarkSize + 16;
+
+uint64_t Fnv1a(std::string_view bytes) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+void PutNumber(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+uint64_t GetNumber(std::string_view in) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(in[i]);
+    return v;
+}
+
+// The XGBoost bytes of a model file; nullopt when the file is not whole.
+std::optional<std::string_view> Payload(std::string_view file) {
+    if (file.size() < kHeaderSize || file.substr(0, kMarkSize) != kFileMark) return std::nullopt;
+    const uint64_t length = GetNumber(file.substr(kMarkSize, 8));
+    const uint64_t hash = GetNumber(file.substr(kMarkSize + 8, 8));
+    const std::string_view payload = file.substr(kHeaderSize);
+    if (payload.size() != length || Fnv1a(payload) != hash) return std::nullopt;
+    return payload;
 }
 
 void Check(int status) {
@@ -106,7 +145,9 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     } catch (const AppError& e) {
         throw ModelError(ToUtf8(e.description()));
     }
-    Check(XGBoosterLoadModelFromBuffer(booster, bytes.data(), bytes.size()));
+    const std::optional<std::string_view> payload = Payload(bytes);
+    if (!payload) throw ModelError("not a whole model file");
+    Check(XGBoosterLoadModelFromBuffer(booster, payload->data(), payload->size()));
     int success = 0;
     const char* value = nullptr;
     Check(XGBoosterGetAttr(booster, kFeaturesKey, &value, &success));
@@ -131,8 +172,13 @@ void WinModel::Save(const std::string& path) const {
     bst_ulong length = 0;
     const char* bytes = nullptr;
     Check(XGBoosterSaveModelToBuffer(booster_, R"({"format": "ubj"})", &length, &bytes));
+    const std::string_view payload(bytes, length);
+    std::string file(kFileMark);
+    PutNumber(file, payload.size());
+    PutNumber(file, Fnv1a(payload));
+    file += payload;
     try {
-        WriteFileAtomically(FromUtf8(path), std::string_view(bytes, length));
+        WriteFileAtomically(FromUtf8(path), file);
     } catch (const AppError& e) {
         throw ModelError(ToUtf8(e.description()));
     }

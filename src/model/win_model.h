@@ -2,7 +2,8 @@
 // features, turned into six win probabilities that sum to 1, and the probabilities of the
 // combinations (exacta, quinella, trifecta, trio) that follow from them by the Harville rule.
 //
-// A model file is XGBoost's own model file; the settings the probabilities need beside the trees
+// A model file holds XGBoost's own model bytes behind a mark, their length and a checksum (a file
+// cut short or damaged is refused before XGBoost reads it); the settings the probabilities need beside the trees
 // (the temperature of the softmax, the feature set) are stored in it as attributes. Loading a file
 // that is missing, damaged or made for another feature set raises `ModelError`.
 #pragma once

@@ -173,7 +173,10 @@ TEST(ModelTraining, BrokenOrMissingModelFilesAreRefused) {
     const std::string full = ReadBytes(tiny);
     WriteBytes(dir / "cut.ubj", full.substr(0, full.size() / 2));
     WriteBytes(dir / "text.ubj", "not a model");
-    for (const char* name : {"cut.ubj", "text.ubj", "missing.ubj"})
+    std::string damaged = full;
+    damaged[damaged.size() / 2] ^= 0x20;
+    WriteBytes(dir / "damaged.ubj", damaged);
+    for (const char* name : {"cut.ubj", "text.ubj", "damaged.ubj", "missing.ubj"})
         EXPECT_THROW(WinModel::Load((dir / name).string()), ModelError) << name;
     EXPECT_NO_THROW(WinModel::Load(tiny));
 

@@ -1,0 +1,128 @@
+// The history and model commands of the command-line companion: the database built from a folder
+// and brought up to date, a model trained on a day and judged on the next beside the baseline,
+// and the card's "model" section (the forecast, or the line saying why there is none), while the
+// card without these options stays as it was.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <numeric>
+#include <sstream>
+
+#include "batch/batch.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "model/model_forecast.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace ap;
+namespace fs = std::filesystem;
+using aptest::TempDir;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome Batch(const std::vector<std::string>& args, const fs::path& current) {
+    std::ostringstream out, err;
+    Outcome r;
+    r.status = RunBatch(args, out, err, FromFsPath(current));
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+class ModelCommands : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        fs::create_directories(dir / "days");
+        for (const char* name : {"b230601.lzh", "k230601.lzh", "b230602.lzh", "k230602.lzh", "b230603.lzh", "k230603.lzh"})
+            fs::copy_file(aptest::TestData(std::string("history/") + name), dir / "days" / name);
+    }
+};
+
+TEST_F(ModelCommands, HistoryTrainAndTheCardsModelSection) {
+    Outcome r = Batch({"history", "days", "-o", "h.db"}, dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    EXPECT_NE(r.out.find("追加した日: 3"), std::string::npos) << r.out;
+    r = Batch({"history", "days", "-o", "h.db"}, dir.path());
+    EXPECT_EQ(r.status, kBatchSuccess);
+    EXPECT_NE(r.out.find("追加した日: 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("既にあった日: 3"), std::string::npos) << r.out;
+
+    r = Batch({"train", "--history", "h.db", "--from", "2023-06-01", "--to", "2023-06-02", "--valid-from", "2023-06-03",
+               "--valid-to", "2023-06-03", "-o", "m.ubj"},
+              dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    ASSERT_TRUE(fs::exists(dir / "m.ubj"));
+    for (const char* figure : {"winner log-loss", "top-1 winner accuracy", "top exacta hit", "top trifecta hit",
+                               "top trio hit", "baseline", "reliability"})
+        EXPECT_NE(r.out.find(figure), std::string::npos) << figure << "\n" << r.out;
+
+    const std::vector<std::string> card = {"card", "days/b230603.lzh", "--venue", "7", "--race", "1"};
+    const Outcome plain = Batch(card, dir.path());
+    ASSERT_EQ(plain.status, kBatchSuccess) << plain.err;
+    EXPECT_FALSE(nlohmann::json::parse(plain.out).contains("model"));
+
+    std::vector<std::string> withModel = card;
+    withModel.insert(withModel.end(), {"--history", "h.db", "--model", "m.ubj"});
+    r = Batch(withModel, dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    const nlohmann::json& model = j.at("model");
+    ASSERT_TRUE(model.at("available").get<bool>());
+    const std::vector<double> win = model.at("win").get<std::vector<double>>();
+    ASSERT_EQ(win.size(), 6u);
+    EXPECT_NEAR(std::accumulate(win.begin(), win.end(), 0.0), 1.0, 1e-9);
+    ASSERT_EQ(model.at("exactas").size(), 3u);
+    ASSERT_EQ(model.at("trifectas").size(), 5u);
+    EXPECT_GE(model["exactas"][0]["probability"].get<double>(), model["exactas"][2]["probability"].get<double>());
+    EXPECT_EQ(model["trifectas"][0]["combination"].get<std::string>().size(), 5u);  // "1-2-3"
+    // Everything else of the card is what it was.
+    nlohmann::json rest = j;
+    rest.erase("model");
+    EXPECT_EQ(rest, nlohmann::json::parse(plain.out));
+}
+
+TEST_F(ModelCommands, MissingFilesAndBadDates) {
+    std::vector<std::string> card = {"card", "days/b230603.lzh", "--venue", "7", "--race", "1", "--history", "none.db",
+                                     "--model", "none.ubj"};
+    Outcome r = Batch(card, dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    nlohmann::json model = nlohmann::json::parse(r.out).at("model");
+    EXPECT_FALSE(model.at("available").get<bool>());
+    EXPECT_EQ(model.at("message").get<std::string>(), ToUtf8(kNoModelFile));
+
+    r = Batch({"history", "nowhere", "-o", "h.db"}, dir.path());
+    EXPECT_EQ(r.status, kBatchInputFault);
+    EXPECT_NE(r.err.find("nowhere"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "h.db"));
+
+    r = Batch({"train", "--history", "none.db", "--from", "2023-06-01", "--to", "2023-06-02", "--valid-from",
+               "2023-06-03", "--valid-to", "2023-06-03", "-o", "m.ubj"},
+              dir.path());
+    EXPECT_EQ(r.status, kBatchInputFault);
+    EXPECT_NE(r.err.find("none.db"), std::string::npos);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"train", "--history", "h.db", "--from", "2023-02-30", "--to", "2023-06-02", "--valid-from", "2023-06-03",
+              "--valid-to", "2023-06-03", "-o", "m.ubj"},
+             {"train", "--history", "h.db", "--from", "2023-06-05", "--to", "2023-06-02", "--valid-from", "2023-06-03",
+              "--valid-to", "2023-06-03", "-o", "m.ubj"},
+             {"train", "--history", "h.db", "--from", "2023-06-01", "-o", "m.ubj"},
+             {"train", "h.db", "--history", "h.db", "--from", "2023-06-01", "--to", "2023-06-02", "--valid-from",
+              "2023-06-03", "--valid-to", "2023-06-03", "-o", "m.ubj"},
+             {"history", "-o", "h.db"},
+         }) {
+        r = Batch(args, dir.path());
+        EXPECT_EQ(r.status, kBatchUsageError) << args[2] << " " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "m.ubj"));
+    }
+}
+
+}  // namespace
