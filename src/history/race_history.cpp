@@ -317,7 +317,9 @@ RaceHistory::RaceHistory(const std::string& path) {
         throw HistoryError(message);
     }
     try {
-        Exec(db_, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        // A larger page cache and fewer checkpoints keep a bulk load from rewriting the same pages.
+        Exec(db_, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                  "PRAGMA cache_size = -65536; PRAGMA wal_autocheckpoint = 8192;");
         CreateTables();
     } catch (...) {
         sqlite3_close(db_);

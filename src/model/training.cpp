@@ -41,8 +41,10 @@ BoosterHandle NewBooster(const std::vector<DMatrixHandle>& cache, const TrainSet
             throw ModelError(XGBGetLastError());
         }
     };
-    set("objective", "binary:logistic");
-    set("eval_metric", "logloss");
+    // The trees learn a score per boat whose softmax over the race is the win probability: the
+    // gradients come from the race's winner (SoftmaxGradients), not from a built-in objective.
+    set("objective", "reg:squarederror");
+    set("base_score", "0");
     set("tree_method", "hist");
     set("eta", std::to_string(s.LearningRate));
     set("max_depth", std::to_string(s.MaxDepth));
@@ -91,11 +93,36 @@ double FitTemperature(const FeatureTable& table, const std::vector<float>& score
     return (lo + hi) / 2;
 }
 
-// The validation log-loss XGBoost reports in its evaluation line ("...\tvalid-logloss:0.31").
-double ReportedLoss(const char* line) {
-    const std::string text(line);
-    const std::size_t at = text.rfind(':');
-    return at == std::string::npos ? std::numeric_limits<double>::infinity() : std::strtod(text.c_str() + at + 1, nullptr);
+// The margins (scores) of every row of `m`; `training` for the matrix being trained on.
+std::vector<float> Margins(BoosterHandle booster, DMatrixHandle m, bool training) {
+    bst_ulong length = 0;
+    const float* out = nullptr;
+    Check(XGBoosterPredict(booster, m, 1, 0, training ? 1 : 0, &length, &out));
+    return std::vector<float>(out, out + length);
+}
+
+// Gradient and second derivative of each race's winner log-loss under the softmax of its scores
+// (the conditional logit): p_i - y_i and p_i (1 - p_i).
+void SoftmaxGradients(const FeatureTable& table, const std::vector<float>& margins, std::vector<float>& grad,
+                      std::vector<float>& hess) {
+    grad.resize(table.Rows());
+    hess.resize(table.Rows());
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        std::array<double, kHistoryBoats> s{};
+        for (int b = 0; b < kHistoryBoats; ++b) s[b] = margins[r * kHistoryBoats + b];
+        const WinProbabilities p = SoftmaxOfScores(s, 1.0);
+        for (int b = 0; b < kHistoryBoats; ++b) {
+            const std::size_t i = r * kHistoryBoats + b;
+            grad[i] = static_cast<float>(p[b] - (table.Races[r].Placed[0] == b + 1 ? 1.0 : 0.0));
+            hess[i] = static_cast<float>(std::max(p[b] * (1 - p[b]), 1e-6));
+        }
+    }
+}
+
+void BoostOneRound(BoosterHandle booster, const Matrix& m, const FeatureTable& table, std::vector<float>& grad,
+                   std::vector<float>& hess) {
+    SoftmaxGradients(table, Margins(booster, m.get(), true), grad, hess);
+    Check(XGBoosterBoostOneIter(booster, m.get(), grad.data(), hess.data(), grad.size()));
 }
 
 bool Matches(const Combination& c, const RaceOutcome& o, bool ordered) {
@@ -231,20 +258,17 @@ TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid,
     Matrix dtrain(train), dvalid(valid);
     BoosterHandle booster = NewBooster({dtrain.get(), dvalid.get()}, settings);
     auto model = std::make_unique<WinModel>(booster);
-    DMatrixHandle evals[] = {dvalid.get()};
-    const char* names[] = {"valid"};
     double best = std::numeric_limits<double>::infinity();
     int bestRounds = 0;
+    std::vector<float> grad, hess;
     for (int i = 0; i < settings.MaxRounds; ++i) {
-        Check(XGBoosterUpdateOneIter(booster, i, dtrain.get()));
-        const char* line = nullptr;
-        Check(XGBoosterEvalOneIter(booster, i, evals, names, 1, &line));
-        const double loss = ReportedLoss(line);
+        BoostOneRound(booster, dtrain, train, grad, hess);
+        const double loss = SoftmaxLogLoss(valid, Margins(booster, dvalid.get(), false), 1.0);
         if (loss < best - 1e-6) {
             best = loss;
             bestRounds = i + 1;
         }
-        if ((i + 1) % 50 == 0) log << "  round " << (i + 1) << ": validation boat log-loss " << loss << '\n' << std::flush;
+        if ((i + 1) % 50 == 0) log << "  round " << (i + 1) << ": validation winner log-loss " << loss << '\n' << std::flush;
         if (i + 1 - bestRounds >= settings.EarlyStop) break;
     }
     TrainOutcome out;
@@ -269,7 +293,8 @@ std::unique_ptr<WinModel> RefitWinModel(const FeatureTable& table, int rounds, d
     Matrix dtrain(table);
     BoosterHandle booster = NewBooster({dtrain.get()}, settings);
     auto model = std::make_unique<WinModel>(booster, temperature);
-    for (int i = 0; i < rounds; ++i) Check(XGBoosterUpdateOneIter(booster, i, dtrain.get()));
+    std::vector<float> grad, hess;
+    for (int i = 0; i < rounds; ++i) BoostOneRound(booster, dtrain, table, grad, hess);
     return model;
 }
 

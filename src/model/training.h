@@ -82,7 +82,8 @@ struct TrainOutcome {
     double Temperature = 1;
 };
 
-// Trains on `train`, keeps the rounds that do best on `valid` and fits the softmax temperature
+// Trains on `train` so that the softmax of the six scores of a race is its win distribution (the
+// winner log-loss is the loss), keeps the rounds that do best on `valid` and fits the temperature
 // on `valid`. `log` gets one line now and then. ModelError when XGBoost fails.
 TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid, const TrainSettings& settings,
                            std::ostream& log);
