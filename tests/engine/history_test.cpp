@@ -84,7 +84,8 @@ TEST(HistoryDay, BoatsOfARealRaceCarryEntryFieldsAndResults) {
 }
 
 TEST(HistoryDay, EveryPayoutLineIsKeptWithItsBetType) {
-    const HistoryRace& r = FindRace(RealDay().Races, 24, 7);
+    const HistoryDay day = RealDay();
+    const HistoryRace& r = FindRace(day.Races, 24, 7);
     struct Want {
         std::u16string kind, combination;
         long long payout;
