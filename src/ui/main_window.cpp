@@ -28,6 +28,7 @@
 #include "input/entry_file.h"
 #include "results/result_panel.h"
 #include "ui/about_window.h"
+#include "ui/backtest_window.h"
 #include "ui/check_dialog.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
@@ -174,6 +175,7 @@ void Form1::BuildMenus() {
     mnuTool = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
     mnuTool->setObjectName(QStringLiteral("mnuTool"));
     mnuToolCheck = action(mnuTool, "mnuToolCheck", QStringLiteral("予想結果ファイルの照合"));
+    mnuToolBacktest = action(mnuTool, "mnuToolBacktest", QStringLiteral("予想成績（バックテスト）…"));
     mnuTool->addSeparator();
     mnuToolSettings = action(mnuTool, "mnuToolSettings", QStringLiteral("環境設定"));
 
@@ -189,6 +191,7 @@ void Form1::BuildMenus() {
     connect(mnuFilePrint, &QAction::triggered, this, &Form1::mnuFilePrint_Click);
     connect(mnuFileExit, &QAction::triggered, this, &Form1::mnuFileExit_Click);
     connect(mnuToolCheck, &QAction::triggered, this, &Form1::mnuToolCheck_Click);
+    connect(mnuToolBacktest, &QAction::triggered, this, [this] { ShowBacktestWindow(store_, platform_, this); });
     connect(mnuToolSettings, &QAction::triggered, this, &Form1::OpenSettingsWindow);
     connect(mnuHelpContents, &QAction::triggered, this, &Form1::mnuHelpContents_Click);
     connect(mnuHelpHomePage, &QAction::triggered, this, &Form1::mnuHelpHomePage_Click);

@@ -144,6 +144,7 @@ public:
     QAction* mnuFilePrint = nullptr;      // 予想結果を含め印刷
     QAction* mnuFileExit = nullptr;       // 終了(&X)
     QAction* mnuToolCheck = nullptr;      // 予想結果ファイルの照合
+    QAction* mnuToolBacktest = nullptr;   // 予想成績（バックテスト）…
     QAction* mnuToolSettings = nullptr;   // 環境設定
     QAction* mnuHelpContents = nullptr;   // 目次とキーワード
     QAction* mnuHelpHomePage = nullptr;   // A/Pのホームページ

@@ -116,6 +116,22 @@ std::u16string QtPlatform::ShowSaveFileDialog(void* owner, const std::vector<Fil
     return RunFileDialog(static_cast<QWidget*>(owner), true, filters, initialFolder, proposedName);
 }
 
+std::u16string QtPlatform::ShowFolderDialog(void* owner, std::u16string_view initialFolder) {
+    QString folder = Q(initialFolder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = lastFolder_;
+    QFileDialog dialog(static_cast<QWidget*>(owner));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
+    const QString path = QDir::cleanPath(QFileInfo(chosen.front()).absoluteFilePath());
+    lastFolder_ = path;
+    return path.toStdU16String();
+}
+
 void QtPlatform::SetBusy(bool busy) {
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
