@@ -46,6 +46,8 @@ Date FromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }
 
 QString Yen(long long yen) { return Q(FormatNumber(static_cast<double>(yen), u"#,###,##0")); }
 QString Percent(double value) { return Q(FormatNumber(value, u"0.0")); }
+// The chart's unit: ten thousand yen.
+qreal ManYen(long long yen) { return static_cast<qreal>(yen) / 10000.0; }
 
 const QStringList kFigureHeaders = {QStringLiteral("レース数"), QStringLiteral("的中"),     QStringLiteral("的中率(%)"),
                                     QStringLiteral("投資額(円)"), QStringLiteral("回収額(円)"), QStringLiteral("回収率(%)"),
@@ -84,6 +86,7 @@ void FillTable(QTableWidget* t, const Breakdown& b) {
         SetRow(t, r, QStringList{Q(row.Key)} + FigureCells(row.Values), 1);
     }
     t->resizeColumnsToContents();
+    for (int c = 0; c < t->columnCount(); ++c) t->setColumnWidth(c, t->columnWidth(c) + 12);
 }
 
 const Breakdown* FindBreakdown(const BacktestResult& r, const std::string& id) {
@@ -197,8 +200,8 @@ BacktestWindow::BacktestWindow(RaceDayStore& store, PlatformServices& platform, 
     VenueChart->setObjectName(QStringLiteral("VenueChart"));
     VenueChart->setRenderHint(QPainter::Antialiasing);
     VenueTable = NewTable(venuePage, "VenueTable");
-    venueLayout->addWidget(VenueChart, 3);
-    venueLayout->addWidget(VenueTable, 4);
+    venueLayout->addWidget(VenueChart, 2);
+    venueLayout->addWidget(VenueTable, 3);
     Tabs->addTab(venuePage, QStringLiteral("場別"));
 
     VerdictTable = NewTable(this, "VerdictTable");
@@ -424,6 +427,7 @@ void BacktestWindow::ShowResult(const BacktestResult& r) {
                4);
     }
     DayTable->resizeColumnsToContents();
+    for (int c = 0; c < DayTable->columnCount(); ++c) DayTable->setColumnWidth(c, DayTable->columnWidth(c) + 12);
 
     // Cumulative stake and return after each day, and 75 % of the stake for reference.
     QChart* cumulative = NewChart(QStringLiteral("累計の投資額と回収額"));
@@ -439,20 +443,20 @@ void BacktestWindow::ShowResult(const BacktestResult& r) {
     long long top = 0;
     for (const DayRow& d : r.Days) {
         const qreal x = static_cast<qreal>(QDateTime(ToQDate(d.Day), QTime(12, 0)).toMSecsSinceEpoch());
-        stake->append(x, static_cast<qreal>(d.CumulativeStake));
-        ret->append(x, static_cast<qreal>(d.CumulativeReturn));
-        pool->append(x, 0.75 * static_cast<qreal>(d.CumulativeStake));
+        stake->append(x, ManYen(d.CumulativeStake));
+        ret->append(x, ManYen(d.CumulativeReturn));
+        pool->append(x, 0.75 * ManYen(d.CumulativeStake));
         top = std::max({top, d.CumulativeStake, d.CumulativeReturn});
     }
     for (QLineSeries* s : {stake, ret, pool}) cumulative->addSeries(s);
     auto* dates = new QDateTimeAxis;
-    dates->setFormat(r.Days.size() > 92 ? QStringLiteral("yyyy/MM") : QStringLiteral("MM/dd"));
+    dates->setFormat(r.Days.size() > 92 ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("MM/dd"));
     dates->setTitleText(QStringLiteral("日付"));
     dates->setTickCount(std::clamp<int>(static_cast<int>(r.Days.size()), 2, 9));
     auto* yen = new QValueAxis;
-    yen->setLabelFormat(QStringLiteral("%.0f"));
-    yen->setTitleText(QStringLiteral("円"));
-    yen->setRange(0, top > 0 ? static_cast<qreal>(top) * 1.05 : 100);
+    yen->setLabelFormat(top >= 100000 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+    yen->setTitleText(QStringLiteral("万円"));
+    yen->setRange(0, top > 0 ? ManYen(top) * 1.05 : 1);
     yen->applyNiceNumbers();
     cumulative->addAxis(dates, Qt::AlignBottom);
     cumulative->addAxis(yen, Qt::AlignLeft);
@@ -483,6 +487,11 @@ void BacktestWindow::ShowResult(const BacktestResult& r) {
     venues->addSeries(bars);
     auto* venueAxis = new QBarCategoryAxis;
     venueAxis->append(names);
+    // Twenty-four names in the chart's height: a smaller font, never cut to "...".
+    QFont labels = venueAxis->labelsFont();
+    labels.setPointSizeF(std::min<qreal>(labels.pointSizeF() > 0 ? labels.pointSizeF() : 9, 8));
+    venueAxis->setLabelsFont(labels);
+    venueAxis->setTruncateLabels(false);
     auto* percentAxis = new QValueAxis;
     percentAxis->setRange(0, highest * 1.05);
     percentAxis->setLabelFormat(QStringLiteral("%.0f"));

@@ -110,8 +110,9 @@ TEST(BacktestWindow, RunsOffTheWindowThreadRemembersAndExports) {
         auto* stake = qobject_cast<QLineSeries*>(lines[0]);
         auto* pool = qobject_cast<QLineSeries*>(lines[2]);
         ASSERT_EQ(stake->count(), 3);
-        EXPECT_DOUBLE_EQ(stake->at(2).y(), static_cast<double>(r.Total.Stake));
-        EXPECT_DOUBLE_EQ(pool->at(2).y(), 0.75 * static_cast<double>(r.Total.Stake));
+        // In units of ten thousand yen.
+        EXPECT_DOUBLE_EQ(stake->at(2).y(), static_cast<double>(r.Total.Stake) / 10000);
+        EXPECT_DOUBLE_EQ(pool->at(2).y(), 0.75 * static_cast<double>(r.Total.Stake) / 10000);
         auto* bars = qobject_cast<QHorizontalBarSeries*>(w.VenueChart->chart()->series().value(0));
         ASSERT_NE(bars, nullptr);
         EXPECT_EQ(bars->barSets().value(0)->count(), w.VenueTable->rowCount());
