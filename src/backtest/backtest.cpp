@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/race_day_store.h"
@@ -406,7 +407,7 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
                 if (race.Ended != CheckedRace::Outcome::Counted) continue;
                 const long long stake = kTicketYen * race.Tickets;
                 const std::u16string verdict = VerdictKey(race.ForecastLine);
-                const std::u16string betType = race.Exacta ? u"連単" : u"連複";
+                const std::u16string betType = race.Exacta ? kBetExacta : kBetQuinella;
                 row.Values.Add(race.Hit, stake, race.Payout);
                 result.Total.Add(race.Hit, stake, race.Payout);
                 byMonth.Row(MonthKey(day), day.Year * 100LL + day.Month).Add(race.Hit, stake, race.Payout);

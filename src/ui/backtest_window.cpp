@@ -242,7 +242,7 @@ BacktestWindow::BacktestWindow(RaceDayStore& store, PlatformServices& platform, 
 BacktestWindow::~BacktestWindow() { StopAndWait(); }
 
 void BacktestWindow::LoadSettings() {
-    auto value = [this](const char16_t* key) { return ReadIniValue(kSettingsSection, key, store_.AppFolder); };
+    auto value = [this](const char16_t* key) { return ReadIniValue(kBacktestSection, key, store_.AppFolder); };
     FolderText->setText(Q(value(kBacktestFolderKey)));
     const QDate today = QDate::currentDate();
     const std::optional<Date> from = ParseIsoDate(ToUtf8(value(kBacktestFromKey)));
@@ -265,7 +265,7 @@ bool BacktestWindow::SaveSettings() {
         {kBacktestFanKey, FanText->text().toStdU16String()},
     };
     try {
-        for (const auto& [key, value] : values) WriteIniValue(key, value, store_.AppFolder);
+        for (const auto& [key, value] : values) WriteIniValue(kBacktestSection, key, value, store_.AppFolder);
     } catch (const SettingsValueRefused& e) {
         platform_.ShowMessage(this, e.message(), MsgIcon::Error);
         return false;

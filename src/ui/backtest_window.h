@@ -30,12 +30,13 @@ namespace ap {
 struct RaceDayStore;
 class PlatformServices;
 
-// Settings keys (section PATH of "AquaProg.ini").
-inline constexpr char16_t kBacktestFolderKey[] = u"BacktestPATH";
-inline constexpr char16_t kBacktestFromKey[] = u"BacktestFrom";
-inline constexpr char16_t kBacktestToKey[] = u"BacktestTo";
-inline constexpr char16_t kBacktestFanKindKey[] = u"BacktestFanKind";  // "0" none, "1" file, "2" folder
-inline constexpr char16_t kBacktestFanKey[] = u"BacktestFan";
+// Settings of the window: section "BACKTEST" of "AquaProg.ini".
+inline constexpr char16_t kBacktestSection[] = u"BACKTEST";
+inline constexpr char16_t kBacktestFolderKey[] = u"DataPATH";
+inline constexpr char16_t kBacktestFromKey[] = u"From";
+inline constexpr char16_t kBacktestToKey[] = u"To";
+inline constexpr char16_t kBacktestFanKindKey[] = u"FanKind";  // "0" none, "1" file, "2" folder
+inline constexpr char16_t kBacktestFanKey[] = u"Fan";
 
 class BacktestWindow : public QWidget {
     Q_OBJECT
