@@ -25,6 +25,7 @@ constexpr double kLaneShift = (kRowPitch - kBoatIconHeight) / 2;
 constexpr double kStartPictureLeftLine = 480;
 constexpr double kStartPictureLine = 2640;
 
+constexpr double kLineWidth = 30;
 constexpr double kCommentLeft = 2760;
 constexpr double kCommentWidth = 720;
 
@@ -62,8 +63,7 @@ void VerticalLine(QWidget* area, const QString& name, double left, const QString
     line->setObjectName(name);
     line->setAttribute(Qt::WA_StyledBackground, true);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
-    const QRect rect = TwipsRect(left, RowTop(1) - kLaneShift, 0, RowTop(7) - RowTop(1), line);
-    line->setGeometry(rect.x() - 1, rect.y(), 2, rect.height());
+    Place(line, left - kLineWidth / 2, RowTop(1) - kLaneShift, kLineWidth, RowTop(7) - RowTop(1));
 }
 
 QString TacticStyle(const QString& tactic) {
@@ -78,11 +78,10 @@ QString TacticStyle(const QString& tactic) {
 
 std::array<QLabel*, 6> BoatIcons(QWidget* area, const char* name) {
     std::array<QLabel*, 6> icons{};
-    const QSize size = TwipsSize(kBoatIconWidth, kBoatIconHeight, area);
     for (int b = 1; b <= 6; ++b) {
         icons[b - 1] = MakeLabel(area, QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(b - 1));
-        icons[b - 1]->setPixmap(BoatIcon(b, size, area));
-        icons[b - 1]->resize(size);
+        Place(icons[b - 1], 0, 0, kBoatIconWidth, kBoatIconHeight);
+        SetPicture(icons[b - 1], BoatIconResource(b));
     }
     return icons;
 }
@@ -142,7 +141,7 @@ void ForecastView::ShowStartAndDevelopment(const Forecast& f) {
     for (int p = 0; p < 6; ++p) {
         const QString tactic = Text(f.Development.Comment[p]);
         Comment[p]->setText(tactic);
-        Comment[p]->setStyleSheet(TacticStyle(tactic));
+        SetStyle(Comment[p], TacticStyle(tactic));
         Comment[p]->setVisible(!tactic.isEmpty());
     }
 }

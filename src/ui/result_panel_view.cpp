@@ -208,10 +208,13 @@ bool ResultPanelView::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The mark stands in the picks panel's lower right corner, above "レース結果詳細", clear of the
-// picks and the verdict the forecast draws from the top.
+// "レース結果詳細" stands in the picks panel's lower right corner and the mark above it, clear of
+// the picks and the verdict the forecast draws from the top.
 void ResultPanelView::PlaceTekityu() {
     const int margin = TwipsToPixels(90, picks_);
+    Command1->resize(Command1->sizeHint());
+    Command1->move(picks_->width() - Command1->width() - margin, picks_->height() - Command1->height() - margin);
+    Command1->raise();
     const int button = Command1->sizeHint().height() + 2 * margin;
     Tekityu->move(picks_->width() - Tekityu->width() - margin,
                   std::max(margin, picks_->height() - button - Tekityu->height() - margin));
@@ -225,12 +228,14 @@ void ResultPanelView::SetBoat(QLabel* picture, const PanelPicture& boat) {
 
 void ResultPanelView::SetColour(bool hit) {
     const QString colour = (hit ? kCyan : kWhite).name();
-    Picture3->setStyleSheet(
+    // Only a change of colour sets the style sheet: setting it polishes the whole panel again.
+    const QString style =
         QStringLiteral("QFrame#ResultFrame, QWidget#ResultPanel, QLabel#Haitou1, QLabel#Haitou2,"
                        " QLabel#R_Ninki1, QLabel#R_Ninki2, QLabel#Res_Label_0 { background: %1; color: #000000; }"
                        " QFrame#ResultFrame { border: 1px solid #8a96a8; }"
                        " QLabel#R_Fuku, QLabel#R_Tan { background: #23467f; color: #ffffff; }")
-            .arg(colour));
+            .arg(colour);
+    if (Picture3->styleSheet() != style) Picture3->setStyleSheet(style);
     Picture3->setProperty("hit", hit);
 }
 
