@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QPainter>
 #include <QTest>
+#include <set>
 
 #include "core/platform.h"
 #include "core/race_day_store.h"
@@ -118,11 +119,13 @@ TEST(Screenshots, RealRaceDay) {
         const ap::EntryLoadResult loaded = ap::LoadEntryFile(store, platform, nullptr, real + u"/B240401.TXT");
         ASSERT_TRUE(loaded.loaded);
         // Every racer of the day's first venue has a record, but for boats 2 and 5 of race 1.
+        auto numberOf = [&](int race, int b) { return ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, race, b), 3, 4)); };
+        const std::set<std::string> unknown{numberOf(1, 2), numberOf(1, 5)};
         std::vector<fctest::RacerBytes> racers;
         for (int race = 1; race <= store.Day.VenueRaceCount(1); ++race) {
             for (int b = 1; b <= 6; ++b) {
-                if (race == 1 && (b == 2 || b == 5)) continue;
-                const std::string number = ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, race, b), 3, 4));
+                const std::string number = numberOf(race, b);
+                if (unknown.count(number)) continue;
                 racers.push_back(fctest::RacerBytes(number)
                                      .AverageStart("0" + std::to_string(10 + (race * 7 + b * 3) % 15))
                                      .Ability(std::to_string(4500 + b * 250))
