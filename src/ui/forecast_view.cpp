@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QStyle>
 #include <algorithm>
 
 #include "forecast/course_entry.h"
@@ -59,7 +60,10 @@ void PlaceIn(QWidget* widget, QRectF twips, bool topRight) {
                          : topRight ? area->MapTopRight(twips.x(), twips.y(), twips.width(), twips.height())
                                     : area->Map(twips.x(), twips.y(), twips.width(), twips.height());
     if (widget->geometry() == pixels) return;
+    const bool resized = widget->size() != pixels.size();
     widget->setGeometry(pixels);
+    // A move alone (a boat along its lane) keeps the picture and the text as they are.
+    if (!resized) return;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->property(kPicture).isValid()) RenderPicture(label);
         if (label->property(kFullText).isValid()) ShowFitting(label);
@@ -179,12 +183,21 @@ QString BoatIconResource(int boat) {
 
 QString BlogoResource(int k) { return k >= 1 && k <= 6 ? QStringLiteral(":/boat%1.svg").arg(k) : QString(); }
 
-QString BoatColourStyle(int number) {
+QString BoatColourStyle(int number, const QString& selector) {
     const ColourPair colour = BoatColour(number);
     const QColor back(colour.Background.Red, colour.Background.Green, colour.Background.Blue);
     const QColor text(colour.Text.Red, colour.Text.Green, colour.Text.Blue);
-    return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid #5a5a5a; }")
-        .arg(back.name(), text.name());
+    return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid #5a5a5a; }")
+        .arg(selector, back.name(), text.name());
+}
+
+void SetStyleClass(QWidget* widget, const char* name, const QString& value) {
+    const QVariant current = widget->property(name);
+    if (current.isValid() && current.toString() == value) return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 }  // namespace fview

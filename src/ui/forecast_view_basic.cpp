@@ -72,6 +72,9 @@ void ForecastView::BuildBasicTab(Form1& w) {
     StartTimingArea = MakeArea(w.StartTimingPanel, "StartTimingArea", 3180, RowTop(7));
     MotorBoatArea = MakeArea(w.MotorBoatPanel, "MotorBoatArea", 3600, RowTop(7));
     EntryDataArea = MakeArea(w.EntryDataPanel, "EntryDataArea", 3300, RowTop(7));
+    QString shareStyles;
+    for (int k = 0; k <= 6; ++k) shareStyles += BoatColourStyle(k, QStringLiteral("QLabel[course=\"%1\"]").arg(k));
+    EntryDataArea->setStyleSheet(shareStyles);
 
     QFont figures = StartTimingArea->font();
     figures.setPointSizeF(10);
@@ -174,7 +177,7 @@ void ForecastView::ShowEntryData(const Forecast& f) {
             const ShareSegment& segment = f.Coce[i][r];
             QLabel* label = Coce[i][r];
             Place(label, segment.Left, top, segment.Width, kBarHeight);
-            SetStyle(label, BoatColourStyle(segment.Course));
+            SetStyleClass(label, "course", QString::number(segment.Course));
             SetFittingText(label, Text(segment.Caption));
             label->setToolTip(tip);
             label->setVisible(segment.Visible);

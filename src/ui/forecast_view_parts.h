@@ -82,8 +82,12 @@ QPixmap Picture(const QString& resource, QSize size, const QWidget* on);
 QString BoatIconResource(int boat);
 QString BlogoResource(int k);
 
-// Style sheet of a label filled with the colour of boat or course `number`, its text in the
-// colour that reads on it and, so that a white fill stays visible, a grey outline.
-QString BoatColourStyle(int number);
+// Style sheet rule (for `selector`) of a label filled with the colour of boat or course `number`,
+// its text in the colour that reads on it and, so that a white fill stays visible, a grey outline.
+QString BoatColourStyle(int number, const QString& selector = QStringLiteral("QLabel"));
+// Gives `widget` the dynamic property `name` = `value` that its drawing area's style sheet
+// selects on, polishing it again only when the value changes: cheaper than a new style sheet of
+// its own on every race.
+void SetStyleClass(QWidget* widget, const char* name, const QString& value);
 
 }  // namespace ap::fview

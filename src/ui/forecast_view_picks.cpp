@@ -54,14 +54,17 @@ constexpr Box kWinBox[9] = {
     {kMargin + kExactaSide + 60 + kArrowWidth + 60, kExactaTop + 2 * kExactaPitch, kExactaSide},
 };
 
-QString MarkStyle(const QString& mark) {
-    QString colour = QStringLiteral("#000000");
-    if (mark == QStringLiteral("◎")) colour = QStringLiteral("#c00000");
-    else if (mark == QStringLiteral("○")) colour = QStringLiteral("#1040b0");
-    else if (mark == QStringLiteral("▲")) colour = QStringLiteral("#207020");
-    else if (mark == QStringLiteral("△")) colour = QStringLiteral("#7a5a00");
-    else if (mark == QStringLiteral("×")) colour = QStringLiteral("#555555");
-    return QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(colour);
+// The marks in their colours, selected by each cell's "mark"; any other in black.
+QString MarkStyles() {
+    const std::pair<const char*, const char*> colours[] = {{"", "#000000"},    {"◎", "#c00000"}, {"○", "#1040b0"},
+                                                           {"▲", "#207020"}, {"△", "#7a5a00"}, {"×", "#555555"}};
+    QString style;
+    for (const auto& [mark, colour] : colours) {
+        const QString selector = *mark ? QStringLiteral("QLabel[cell=\"data\"][mark=\"%1\"]").arg(QString::fromUtf8(mark))
+                                       : QStringLiteral("QLabel[cell=\"data\"][mark]");
+        style += QStringLiteral("%1 { color: %2; font-weight: bold; }").arg(selector, QLatin1String(colour));
+    }
+    return style;
 }
 
 QLabel* TableCell(QWidget* table, const QString& name, Qt::Alignment alignment) {
@@ -86,6 +89,7 @@ QLabel* PicksPicture(QWidget* area, const QString& name, const QString& resource
 
 void ForecastView::BuildPicksTab(Form1& w) {
     QWidget* table = w.ForecastTable;
+    table->setStyleSheet(MarkStyles());
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     for (int b = 1; b <= 6; ++b) {
         const int i = b - 1;
@@ -159,7 +163,7 @@ void ForecastView::ShowTable(const Forecast& f) {
     for (int i = 0; i < 6; ++i) {
         const QString mark = Text(s.Ninki[i]);
         Ninki[i]->setText(mark);
-        SetStyle(Ninki[i], MarkStyle(mark));
+        SetStyleClass(Ninki[i], "mark", mark);
         Y_Name[i]->setText(Text(s.Y_Name[i]));
         Pow[i]->setText(Text(s.Pow[i]));
         Mt[i]->setText(Text(s.Mt[i]));

@@ -106,13 +106,15 @@ TEST_F(ForecastViewTest, ShareBarsInCourseColoursWithoutEmptySegments) {
     EXPECT_EQ(first->x(), ap::TwipsToPixels(720, first));
     EXPECT_EQ(first->width(), ap::TwipsToPixels(1680, first));
     EXPECT_EQ(second->x(), ap::TwipsToPixels(720 + 1680, second));
-    EXPECT_TRUE(first->styleSheet().contains(QStringLiteral("#000000")));
-    EXPECT_TRUE(second->styleSheet().contains(QStringLiteral("background: #ffffff")));
-    EXPECT_TRUE(second->styleSheet().contains(QStringLiteral("border")));
+    // Filled in the course colour, left of the centred number; white is outlined.
+    auto fill = [](QLabel* l) { return l->grab().toImage().pixelColor(3, l->height() / 2); };
+    EXPECT_EQ(fill(first), QColor(0, 0, 0));
+    EXPECT_EQ(fill(second), QColor(255, 255, 255));
+    EXPECT_NE(second->grab().toImage().pixelColor(0, second->height() / 2), QColor(255, 255, 255));
     for (int r = 2; r < 6; ++r) EXPECT_FALSE(Shown(view.Coce[1][r])) << r;
     // A racer without course data has no segment at all.
     for (int r = 0; r < 6; ++r) EXPECT_FALSE(Shown(view.Coce[4][r])) << r;
-    EXPECT_TRUE(view.Coce[2][0]->styleSheet().contains(QStringLiteral("#00ff00")));
+    EXPECT_EQ(fill(view.Coce[2][0]), QColor(0, 255, 0));
 
     auto* unit = form.findChild<QLabel*>(QStringLiteral("EntryDataUnit"));
     ASSERT_NE(unit, nullptr);
