@@ -22,9 +22,10 @@ constexpr double kBarInset = 30;   // bars sit inside their 360-twip row
 constexpr double kBarHeight = 300;
 
 // Start timing: caption column, then bars from one fixed left edge.
+// The caption column is wide enough for "データなし" as well as a timing.
 constexpr double kAStartLeft = 480;
-constexpr double kAStartWidth = 600;
-constexpr double kStartBarLeft = 1200;
+constexpr double kAStartWidth = 1140;
+constexpr double kStartBarLeft = 1740;
 constexpr double kStartBarHeight = 240;
 
 // Motor and boat bars start right of the plates; the boat bar continues the motor bar.
@@ -69,7 +70,7 @@ void Legend(QWidget* area, const QString& name, double left, const QString& styl
 }  // namespace
 
 void ForecastView::BuildBasicTab(Form1& w) {
-    StartTimingArea = MakeArea(w.StartTimingPanel, "StartTimingArea", 3180, RowTop(7));
+    StartTimingArea = MakeArea(w.StartTimingPanel, "StartTimingArea", kStartBarLeft + kStartBarFull + 120, RowTop(7));
     MotorBoatArea = MakeArea(w.MotorBoatPanel, "MotorBoatArea", 3600, RowTop(7));
     EntryDataArea = MakeArea(w.EntryDataPanel, "EntryDataArea", 3300, RowTop(7));
     QString shareStyles;

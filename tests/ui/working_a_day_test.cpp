@@ -188,6 +188,7 @@ TEST_F(WorkingADay, ReopenedEntryWindowOffersTheVenuesOfTheLoadedDay) {
 
 TEST_F(WorkingADay, RacersWithoutARecordAreMarkedButScoredAsComputed) {
     LoadRealDay();
+    ShowActive();
     RacersOfBoatsOneAndThree(store);
     form->Combo2->setCurrentIndex(1);
     form->Combo2->setCurrentIndex(0);  // race 1 drawn again with the new table
@@ -205,10 +206,14 @@ TEST_F(WorkingADay, RacersWithoutARecordAreMarkedButScoredAsComputed) {
         for (const QWidget* w : {static_cast<const QWidget*>(view.A_Start[i]), static_cast<const QWidget*>(view.A_STBar[i]),
                                  static_cast<const QWidget*>(view.St[i]), static_cast<const QWidget*>(form->Card[i].N_Name)})
             EXPECT_EQ(w->toolTip() == QString::fromUtf16(ap::kNoRecordTip), !found) << where << " " << w->objectName().toStdString();
-        // The computed values stand: the bar keeps its length, the total its value.
-        EXPECT_EQ(view.A_STBar[i]->width(), ap::TwipsToPixels(f.Racers[i].A_STBar, view.A_STBar[i])) << where;
+        // The computed values stand: the bar keeps its length (in the drawing's scale), the total its value.
+        const double scale = double(view.A_STBar[0]->width()) / ap::TwipsToPixels(f.Racers[0].A_STBar, view.A_STBar[0]);
+        EXPECT_NEAR(view.A_STBar[i]->width(), f.Racers[i].A_STBar * scale * view.A_STBar[i]->logicalDpiX() / 1440.0, 2) << where;
         EXPECT_EQ(view.Total[i]->text(), QString::fromStdU16String(f.Scores.Total[i])) << where;
         EXPECT_EQ(view.A_STBar[i]->styleSheet().contains(QStringLiteral("#c4c4c4")), !found) << where;
+        // The mark is read whole, not cut by its column.
+        for (const QLabel* l : {view.A_Start[i], view.St[i]})
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << where << " " << l->objectName().toStdString();
     }
     EXPECT_EQ(view.A_Start[0]->text(), QStringLiteral(" 0.14"));
     EXPECT_FALSE(view.St[0]->text().isEmpty());
