@@ -35,6 +35,7 @@ class Form2;
 class ResultPanelView;
 class ForecastView;
 struct RaceCard;
+struct Forecast;
 struct VenueItem;
 
 // Shown when the entry window is asked to open while it is already on screen (error 400).
@@ -93,6 +94,11 @@ public:
     void ShowCurrentVenueAndRace();
     // Headers, race list, race card and panels emptied, as before any venue was chosen.
     void ClearRace();
+    // The venue after (`step` 1) or before (-1) the current one in the venue list, as if chosen
+    // there; nothing at either end of the list.
+    void StepVenue(int step);
+    // Says once, as a warning, that the racer file holds none of the racers of the day just loaded.
+    void WarnWhenNoRacerOfDay();
 
     // Toolbar.
     QToolBar* Toolbar1 = nullptr;
@@ -186,6 +192,9 @@ private:
     QFrame* BuildRaceCard();
     QTabWidget* BuildTabs();
     void ShowCard(const ap::RaceCard& card);
+    void BuildKeys();
+    // Marks the rows of racers the racer file has no record of.
+    void MarkRacersWithoutRecord(const Forecast& forecast);
     void SelectCurrentRaceInList();
     // Runs one file-menu action under the menu's error handler.
     template <typename Action>
