@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "batch/backtest_command.h"
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
 #include "batch/model_commands.h"
@@ -77,6 +78,8 @@ constexpr char kHelpText[] =
     "      レース履歴から学習モデルを作成し（乱数の種は固定）、検証期間の成績を艇番だけの予想と\n"
     "      並べて表示して、モデルを FILE に書き出します。--refit: 検証で決めた設定で、学習期間と\n"
     "      検証期間の全レースから学習し直したモデルを書き出します。日付は yyyy-mm-dd。\n"
+    "  backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR] [-o FILE.csv | --json FILE]\n"
+    "      期間の各日の全競艇場予想を競走結果と照合し、成績を集計します（aquaprog-batch backtest --help）。\n"
     "\n"
     "オプション:\n"
     "  -o FILE           出力するファイル\n"
@@ -553,6 +556,7 @@ int BatchRun::Card() {
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              std::u16string_view currentFolder) {
+    if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
     Arguments a;
     try {
         a = Parse(args);

@@ -494,14 +494,13 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
     }
 
     auto contents = [](const std::filesystem::path& path) -> std::optional<std::string> {
-        std::string bytes;
+        const std::u16string name = FromFsPath(path);
+        if (FileHasLzhHeader(name)) return ReadArchiveMember(name);
         try {
-            bytes = ReadWholeFile(FromFsPath(path));
+            return ReadWholeFile(name);
         } catch (const AppError&) {
             return std::nullopt;
         }
-        if (HasLzhHeader(bytes)) return ExtractArchiveBytes(bytes);
-        return bytes;
     };
 
     HistoryUpdate update;

@@ -98,7 +98,8 @@ int CreateFresh(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-// Copies the member the reader stands on into `write`; false on a damaged member or one over the cap.
+// Hands the member the reader stands on to `write` block by block (holes as zeros); false on a
+// damaged member, one over the cap, or a refused write.
 bool CopyMember(struct archive* a, const std::function<bool(const char*, size_t)>& write) {
     long long written = 0;
     for (;;) {
@@ -122,9 +123,9 @@ bool CopyMember(struct archive* a, const std::function<bool(const char*, size_t)
     }
 }
 
-// Walks an opened archive that must hold exactly one regular member (folders are passed over):
-// `begin` is called before its data, `write` takes the data. False when the archive is damaged,
-// holds another number of regular members, a member over the cap, or a callback fails.
+// Walks the archive open in `a`: exactly one regular-file member (folders are passed over), not
+// larger than the cap. `begin` is called when that member starts (false stops the walk), `write`
+// takes its bytes. True only when the whole walk succeeded.
 bool ReadSingleMember(struct archive* a, const std::function<bool()>& begin,
                       const std::function<bool(const char*, size_t)>& write) {
     int members = 0;
@@ -141,6 +142,17 @@ bool ReadSingleMember(struct archive* a, const std::function<bool()>& begin,
         if (!begin() || !CopyMember(a, write)) return false;
     }
     return members == 1;
+}
+
+// Opens the regular file at `path` for reading as an LZH archive; -1 when it is not one to read.
+int OpenArchiveFile(std::u16string_view path) {
+    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void WriteCopy(const std::u16string& target, const std::string& bytes) {
@@ -213,20 +225,23 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
     return ok;
 }
 
-std::optional<std::string> ExtractArchiveBytes(std::string_view archiveBytes) {
+std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath) {
+    if (archivePath.empty()) return std::nullopt;
+    Fd in(OpenArchiveFile(archivePath));
+    if (in.get() < 0) return std::nullopt;
     ArchiveReader reader;
     struct archive* a = reader.get();
     if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return std::nullopt;
-    if (archive_read_open_memory(a, archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK) return std::nullopt;
-    std::string member;
-    bool ok = ReadSingleMember(
-        a, [&] { return member.empty(); },
+    if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return std::nullopt;
+    std::string bytes;
+    const bool ok = ReadSingleMember(
+        a, [] { return true; },
         [&](const char* data, size_t size) {
-            member.append(data, size);
+            bytes.append(data, size);
             return true;
         });
     if (!ok) return std::nullopt;
-    return member;
+    return bytes;
 }
 
 bool ProbeArchiveSupport() {

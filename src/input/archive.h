@@ -33,9 +33,10 @@ std::u16string WithTrailingBackslash(std::u16string_view folder);
 bool ExtractArchive(void* owner, std::u16string_view archivePath, std::u16string_view targetFolder,
                     std::u16string_view extractName);
 
-// The single regular-file member of an LZH archive held in memory, under the same rules as
-// ExtractArchive; nullopt where ExtractArchive gives false.
-std::optional<std::string> ExtractArchiveBytes(std::string_view archiveBytes);
+// The single regular-file member of the archive at `archivePath`, read into memory under the rules
+// of ExtractArchive (one regular member, at most kMaxExtractedBytes, undamaged); nullopt otherwise.
+// Nothing is written anywhere.
+std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath);
 
 // True when the extractor can read LZH archives. Tests replace the probe to reach "no extractor".
 bool ProbeArchiveSupport();

@@ -49,7 +49,7 @@ ModelPanel::ModelPanel(QWidget* parent) : QFrame(parent) {
     const QSize plate = TwipsSize(300, kBarHeightTwips, this);
     for (int b = 1; b <= 6; ++b) {
         auto* number = new QLabel(figures_);
-        number->setPixmap(fview::Blogo(b, plate, this));
+        number->setPixmap(fview::Picture(fview::BlogoResource(b), plate, this));
         grid->addWidget(number, b - 1, 0);
         auto* track = new QWidget(figures_);
         track->setFixedSize(TwipsSize(kBarFullTwips, kBarHeightTwips, this));

@@ -153,8 +153,8 @@ TEST(HistoryDatabase, AFolderIsLoadedOnceAndOnlyNewDaysAreAdded) {
 
     // What went in comes back out the same.
     const std::vector<HistoryRace> stored = h.Races(20230603, 20230603);
-    const HistoryDay read = ReadHistoryDay(20230603, *ExtractArchiveBytes(ReadBytes(TestData("history/k230603.lzh"))),
-                                           std::string_view(*ExtractArchiveBytes(ReadBytes(TestData("history/b230603.lzh")))));
+    const HistoryDay read = ReadHistoryDay(20230603, *ReadArchiveMember(FromUtf8(TestData("history/k230603.lzh").string())),
+                                           std::string_view(*ReadArchiveMember(FromUtf8(TestData("history/b230603.lzh").string()))));
     ASSERT_EQ(stored.size(), read.Races.size());
     ASSERT_FALSE(stored.empty());
     for (std::size_t i = 0; i < stored.size(); ++i) {
