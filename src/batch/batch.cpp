@@ -19,6 +19,7 @@
 
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
+#include "batch/download_command.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/navigation.h"
@@ -68,6 +69,8 @@ constexpr char kHelpText[] =
     "      競艇場 N の予想一覧を、印刷と同じページで PDF ファイル OUT.pdf に出力します。\n"
     "  card ENTRY --venue N --race R [--fan FILE] [--results FILE]\n"
     "      競艇場 N の R レースの出走表・予想・競走結果を、JSON で標準出力に書き出します。\n"
+    "  download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer] [-d DIR] ...\n"
+    "      公式サイトから出走表・競走結果・ファン手帳をダウンロードします（aquaprog-batch download --help）。\n"
     "\n"
     "オプション:\n"
     "  -o FILE           出力するファイル\n"
@@ -522,6 +525,7 @@ int BatchRun::Card() {
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              std::u16string_view currentFolder) {
+    if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
     Arguments a;
     try {
         a = Parse(args);

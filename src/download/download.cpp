@@ -44,6 +44,11 @@ std::map<std::string, chr::steady_clock::time_point>& LastRequests() {
     return last;
 }
 
+std::optional<HttpTiming>& TimingOverride() {
+    static std::optional<HttpTiming> timing;
+    return timing;
+}
+
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -305,6 +310,10 @@ std::u16string KindName(FetchKind kind) {
 
 // ---------------------------------------------------------------------------------------------
 // Fetching
+
+HttpTiming DefaultHttpTiming() { return TimingOverride().value_or(HttpTiming{}); }
+
+void SetDefaultHttpTimingForTesting(std::optional<HttpTiming> timing) { TimingOverride() = timing; }
 
 Downloader::Downloader(DownloadAddresses addresses, HttpTiming timing)
     : addresses_(std::move(addresses)), timing_(timing), today_(TodayDate()) {}

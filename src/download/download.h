@@ -91,6 +91,11 @@ struct HttpTiming {
     std::chrono::milliseconds Spacing{1000};  // between two requests to one host
 };
 
+// The timing a Downloader gets when none is given: the values above, unless tests replaced them
+// for the whole process (empty: the values above again).
+HttpTiming DefaultHttpTiming();
+void SetDefaultHttpTimingForTesting(std::optional<HttpTiming> timing);
+
 enum class FetchStatus {
     Fetched,           // a new file took its name
     AlreadyThere,      // a good file of that name was there; nothing was requested
@@ -136,7 +141,7 @@ struct FetchRequest {
 
 class Downloader {
 public:
-    explicit Downloader(DownloadAddresses addresses, HttpTiming timing = {});
+    explicit Downloader(DownloadAddresses addresses, HttpTiming timing = DefaultHttpTiming());
 
     // The date the "not published yet" rule compares with (today unless set).
     void SetToday(RaceDate today) { today_ = today; }

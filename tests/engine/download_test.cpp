@@ -282,6 +282,12 @@ TEST(Downloader, NamesItselfAndWaitsBetweenRequestsToOneHost) {
 }
 
 TEST(DownloadSettings, AddressesHaveOfficialDefaultsAndTheirOwnSection) {
+    // The program's own timing, whatever the tests set for themselves.
+    const ap::HttpTiming timing = ap::DefaultHttpTiming();
+    EXPECT_EQ(timing.Connect, 10s);
+    EXPECT_EQ(timing.Total, 120s);
+    EXPECT_EQ(timing.Spacing, 1s);
+
     TempDir dir;
     const ap::DownloadAddresses defaults = ap::ReadDownloadAddresses(dir.text());
     EXPECT_EQ(defaults.EntryBase, u"https://www1.mbrace.or.jp/od2/B/");
