@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string_view>
 #include <array>
 
 class QLabel;
@@ -12,6 +13,7 @@ class QPushButton;
 namespace ap {
 
 struct RaceDayStore;
+struct EntryLoadResult;
 class PlatformServices;
 class Form1;
 
@@ -25,6 +27,9 @@ public:
     std::array<QPushButton*, 25> Command3{};    // venue buttons 1..24 (index 0 unused)
     QPushButton* Command4 = nullptr;            // 全競艇場予想
 
+    // Loads `path` as if it had been chosen with "出走表ファイル選択".
+    void LoadChosenFile(std::u16string_view path);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -34,6 +39,8 @@ private slots:
     void Command4_Click();
 
 private:
+    void ShowLoad(const EntryLoadResult& result);
+
     RaceDayStore& store_;
     PlatformServices& platform_;
     Form1* mainWindow_;

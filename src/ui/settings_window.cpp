@@ -13,6 +13,7 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "ui/download_addresses_frame.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
@@ -55,6 +56,9 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
     formatColumn->addWidget(Option1);
     formatColumn->addWidget(Option2);
     layout->addWidget(FormatFrame);
+
+    DownloadFrame = new DownloadAddressesFrame(store_.AppFolder, this);
+    layout->addWidget(DownloadFrame);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -102,6 +106,10 @@ void Form9::Command1_Click() {
     if (platform_.ShowMessage(Owner(this), kSettingsQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     const std::u16string path = Fan_DF->text().toStdU16String();
+    if (const std::u16string problem = DownloadFrame->Problem(); !problem.empty()) {
+        platform_.ShowMessage(Owner(this), problem, MsgIcon::Warning);
+        return;
+    }
     if (path.empty()) {
         platform_.ShowMessage(Owner(this), kSettingsUnchanged, MsgIcon::Information);
         return;
@@ -119,6 +127,7 @@ void Form9::Command1_Click() {
         WriteIniValue(u"FanPATH", folder, store_.AppFolder);
         WriteIniValue(u"F_Format", format, store_.AppFolder);
         store_.OutputFormat = format;
+        DownloadFrame->Save();
     } catch (const SettingsValueRefused& refused) {
         platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
         return;

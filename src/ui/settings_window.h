@@ -31,6 +31,7 @@ public:
     QGroupBox* FormatFrame = nullptr;   // 予想出力ファイル形式
     QRadioButton* Option1 = nullptr;    // format "1"
     QRadioButton* Option2 = nullptr;    // format "2"
+    class DownloadAddressesFrame* DownloadFrame = nullptr;  // 公式データのダウンロード先
     QPushButton* Command1 = nullptr;    // OK
     QPushButton* Command2 = nullptr;    // ｷｬﾝｾﾙ
 
