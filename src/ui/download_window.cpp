@@ -58,13 +58,16 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
 
     auto* what = new QGroupBox(QStringLiteral("ダウンロードするもの"), this);
     auto* whatGrid = new QGridLayout(what);
-    whatGrid->addWidget(new QLabel(QStringLiteral("日付"), what), 0, 0);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(QStringLiteral("日付"), what));
     DateEdit = new QDateEdit(QDate::currentDate(), what);
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->setCalendarPopup(true);
     DateEdit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     DateEdit->setMinimumDate(QDate(2000, 1, 1));
-    whatGrid->addWidget(DateEdit, 0, 1, Qt::AlignLeft);
+    dateRow->addWidget(DateEdit);
+    dateRow->addStretch(1);
+    whatGrid->addLayout(dateRow, 0, 0, 1, 2);
     const QString captions[] = {QStringLiteral("出走表"), QStringLiteral("競走結果"), QStringLiteral("ファン手帳（選手データ）")};
     for (FetchKind kind : kKinds) {
         const int r = Row(kind);
@@ -250,6 +253,7 @@ void DownloadWindow::ShowOutcome(const FetchOutcome& o) {
         case FetchStatus::AlreadyThere: text = QStringLiteral("保存済み"); break;
         case FetchStatus::Cancelled: text = QStringLiteral("中断"); break;
         case FetchStatus::NotPublished: text = QStringLiteral("未公開"); break;
+        case FetchStatus::HttpError: text = QStringLiteral("失敗（HTTP %1）").arg(o.HttpCode); break;
         default: text = QStringLiteral("失敗"); break;
     }
     Bytes[r]->setText(text);

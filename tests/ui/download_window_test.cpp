@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "core/platform.h"
 #include "core/race_day_store.h"
@@ -26,6 +27,7 @@
 #include "ui/download_addresses_frame.h"
 #include "ui/download_window.h"
 #include "ui/entry_window.h"
+#include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/settings_window.h"
 #include "ui_helpers.h"
@@ -99,7 +101,7 @@ TEST_F(DownloadWindowTest, FetchesFromTheFileMenuThenUsesTheRacerFileAndLoadsThe
         });
         RunAndWait(w);
         EXPECT_EQ(w->Bytes[0]->text(), QStringLiteral("25,590 バイト　完了"));
-        EXPECT_EQ(w->Bytes[1]->text(), QStringLiteral("失敗"));
+        EXPECT_EQ(w->Bytes[1]->text(), QStringLiteral("失敗（HTTP 404）"));
         EXPECT_EQ(w->Progress[0]->value(), w->Progress[0]->maximum());
     });
     form.mnuFileDownload->trigger();
@@ -184,6 +186,40 @@ TEST_F(DownloadWindowTest, TheSettingsWindowShowsAndWritesTheAddresses) {
     EXPECT_EQ(ap::ReadIniValue(u"DOWNLOAD", u"ResultsURL", store.AppFolder), u"http://127.0.0.1:8080/K/");
     // Untouched defaults are not written.
     EXPECT_EQ(ap::ReadIniValue(u"DOWNLOAD", u"EntryURL", store.AppFolder), u"");
+}
+
+// Pictures of the window, the settings window and the manual page for a visual check; runs only
+// when AQ_SHOTS_DIR names a folder to write them into.
+TEST_F(DownloadWindowTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("AQ_SHOTS_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
+    QDir().mkpath(folder);
+    LocalHttpServer server;
+    server.Serve("/B/202404/b240401.lzh", ReadBytes(RealData("b240401.lzh")));
+    server.Status("/K/202404/k240401.lzh", 404);
+    server.Serve("/F/fan2310.lzh", ReadBytes(TestData("download/fan_period.lzh")));
+    PointAt(server.Url("/B/"), server.Url("/K/"), server.Url("/F/"));
+    platform.answers = {ap::MsgAnswer::No, ap::MsgAnswer::No};
+
+    ap::DownloadWindow w(store, platform);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/download_open.png")));
+    w.DateEdit->setDate(QDate(2024, 4, 1));
+    RunAndWait(&w);
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/download_done.png")));
+
+    ap::Form9 settings(store, platform);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    EXPECT_TRUE(settings.grab().save(folder + QStringLiteral("/settings_addresses.png")));
+
+    ap::HelpWindow help;
+    help.resize(800, 700);
+    help.show();
+    help.Browser->setSource(QUrl(QStringLiteral("qrc:/help/download.html")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    EXPECT_TRUE(help.grab().save(folder + QStringLiteral("/help_download.png")));
 }
 
 }  // namespace
