@@ -185,6 +185,18 @@ TEST(Downloader, FetchesGoodArchivesAndRefusesEveryFault) {
     }
 }
 
+TEST(Downloader, TheNameInsideAnArchiveIsNeverAPath) {
+    LocalHttpServer server;
+    server.Serve("/B/202404/b240401.lzh", ReadBytes(TestData("evil_parent.lzh")));  // member "../aq-evil-member.txt"
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    ap::Downloader d(AddressesOf(server), FastTiming());
+    const ap::FetchOutcome o = d.Fetch({FetchKind::Entry, kDay, ap::FromUtf8((dir / "data").string())});
+    EXPECT_EQ(o.Status, FetchStatus::WrongContent);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"data"});
+    EXPECT_TRUE(FilesIn(dir / "data").empty());
+}
+
 TEST(Downloader, AServerThatNeverAnswersTimesOut) {
     aptest::SilentListener silent;
     TempDir dir;
