@@ -144,6 +144,7 @@ DownloadWindow::~DownloadWindow() {
     if (worker_) {
         cancel_ = true;
         worker_->wait();
+        delete worker_;
     }
 }
 

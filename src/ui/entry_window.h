@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QDialog>
-#include <string_view>
 #include <array>
+#include <string_view>
 
 class QLabel;
 class QPushButton;

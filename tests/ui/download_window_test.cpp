@@ -168,6 +168,23 @@ TEST_F(DownloadWindowTest, CancelLeavesNothingBehind) {
     EXPECT_TRUE(w.StartButton->isEnabled());
 }
 
+TEST_F(DownloadWindowTest, ClosingWhileFetchingCancelsFirstThenCloses) {
+    aptest::SilentListener silent;
+    PointAt(silent.Url("/B/"), silent.Url("/K/"), silent.Url("/F/"));
+    ap::DownloadWindow w(store, platform);
+    w.DateEdit->setDate(QDate(2024, 4, 1));
+    w.show();
+    QSignalSpy done(&w, &ap::DownloadWindow::finished);
+    w.StartButton->click();
+    QTest::qWait(50);
+    w.close();
+    EXPECT_TRUE(w.isVisible());  // not before the worker has stopped
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(fs::is_empty(app / "data"));
+}
+
 TEST_F(DownloadWindowTest, TheSettingsWindowShowsAndWritesTheAddresses) {
     ap::Form9 settings(store, platform);
     ASSERT_NE(settings.DownloadFrame, nullptr);
