@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "batch/backtest_command.h"
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
 #include "batch/download_command.h"
@@ -71,6 +72,8 @@ constexpr char kHelpText[] =
     "      競艇場 N の R レースの出走表・予想・競走結果を、JSON で標準出力に書き出します。\n"
     "  download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer] [-d DIR] ...\n"
     "      公式サイトから出走表・競走結果・ファン手帳をダウンロードします（aquaprog-batch download --help）。\n"
+    "  backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR] [-o FILE.csv | --json FILE]\n"
+    "      期間の各日の全競艇場予想を競走結果と照合し、成績を集計します（aquaprog-batch backtest --help）。\n"
     "\n"
     "オプション:\n"
     "  -o FILE           出力するファイル\n"
@@ -526,6 +529,7 @@ int BatchRun::Card() {
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              std::u16string_view currentFolder) {
     if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
+    if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
     Arguments a;
     try {
         a = Parse(args);

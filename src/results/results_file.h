@@ -93,7 +93,8 @@ bool IsResultsFileText(const ResultsFile& file);
 // file order. A results file fetched before the day's last race has some.
 std::vector<int> UnfinishedVenues(const ResultsFile& file);
 
-// Reads and decodes the whole file (AppError 53/75/76 as for any read).
+// Reads and decodes the whole file (AppError 53/75/76 as for any read). The same bytes as the
+// last call read are not decoded again.
 ResultsFile LoadResultsFile(std::u16string_view path);
 // The same from bytes already in memory.
 ResultsFile ResultsFileFromBytes(std::string_view bytes);

@@ -1,11 +1,12 @@
 // The entry window `Form2`: choose the day's race entry file, then a venue to show. Each opening
-// is a fresh window whose 24 venue buttons and `Command4` start disabled; it is discarded when it
-// closes.
+// is a fresh window; its 24 venue buttons and `Command4` start disabled, or, when a race day is
+// loaded already, enabled for that day's venues. It is discarded when it closes.
 #pragma once
 
 #include <QDialog>
 #include <array>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +17,7 @@ struct RaceDayStore;
 struct EntryLoadResult;
 class PlatformServices;
 class Form1;
+struct VenueItem;
 
 class Form2 : public QDialog {
     Q_OBJECT
@@ -40,6 +42,7 @@ private slots:
 
 private:
     void ShowLoad(const EntryLoadResult& result);
+    void EnableVenues(const std::vector<VenueItem>& venues);
 
     RaceDayStore& store_;
     PlatformServices& platform_;
