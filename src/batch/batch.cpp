@@ -20,6 +20,7 @@
 #include "batch/backtest_command.h"
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
+#include "batch/download_command.h"
 #include "batch/model_commands.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -78,6 +79,8 @@ constexpr char kHelpText[] =
     "      レース履歴から学習モデルを作成し（乱数の種は固定）、検証期間の成績を艇番だけの予想と\n"
     "      並べて表示して、モデルを FILE に書き出します。--refit: 検証で決めた設定で、学習期間と\n"
     "      検証期間の全レースから学習し直したモデルを書き出します。日付は yyyy-mm-dd。\n"
+    "  download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer] [-d DIR] ...\n"
+    "      公式サイトから出走表・競走結果・ファン手帳をダウンロードします（aquaprog-batch download --help）。\n"
     "  backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR] [-o FILE.csv | --json FILE]\n"
     "      期間の各日の全競艇場予想を競走結果と照合し、成績を集計します（aquaprog-batch backtest --help）。\n"
     "\n"
@@ -556,6 +559,7 @@ int BatchRun::Card() {
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              std::u16string_view currentFolder) {
+    if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
     if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
     Arguments a;
     try {

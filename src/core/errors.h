@@ -60,4 +60,21 @@ std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view
 std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, int number,
                               std::u16string_view description);
 
+// Messages of fetching the day's files from the official service. `file` is the archive's name
+// ("b240401.lzh"), `date` the race date as "2024/04/01", `systemText` what the system reported.
+inline constexpr char16_t kFetchCancelled[] = u"ダウンロードを中断しました。";
+// Not there yet: a 404 for today or a later date.
+std::u16string NotPublishedMessage(std::u16string_view date, std::u16string_view file);
+// Any other answer than success, with its status code.
+std::u16string HttpStatusMessage(std::u16string_view file, long status);
+// No connection, a name that does not resolve, a timeout, a transfer cut off. `what` is the short
+// Japanese reason, `systemText` the library's own words.
+std::u16string ConnectionFailedMessage(std::u16string_view file, std::u16string_view what,
+                                       std::u16string_view systemText);
+// The body was not an archive of the kind asked for; `kindName` is "出走表ファイル" and so on.
+std::u16string WrongContentMessage(std::u16string_view file, std::u16string_view kindName);
+std::u16string FolderNotWritableMessage(std::u16string_view folder, std::u16string_view systemText);
+// A results archive whose listed venues have not all finished.
+std::u16string UnfinishedResultsMessage(std::u16string_view file, std::u16string_view venueNames);
+
 }  // namespace ap

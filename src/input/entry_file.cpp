@@ -100,6 +100,17 @@ RaceDay ReadEntryFile(std::string_view bytes) {
     return day;
 }
 
+bool IsEntryFileText(std::string_view bytes) {
+    const std::vector<std::string_view> lines = SplitLines(bytes);
+    if (lines.empty() || DecodeCp932(lines.front()) != kEntryFileStartLine) return false;
+    try {
+        VenueItems(ReadEntryFile(bytes));
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
 int VenueNumberOfSlot(const RaceDay& day, int slot) {
     std::u16string head = Left(Trim(day.VenueHeadLine(slot)), 2);
     if (head.size() != 2 || !IsDigit(head[0]) || !IsDigit(head[1])) throw AppError(kIndexOutOfRange);

@@ -25,6 +25,7 @@
 
 namespace ap {
 
+inline constexpr char16_t kEntryFileStartLine[] = u"STARTB";
 inline constexpr char16_t kEntryFileEndLine[] = u"FINALB";
 inline constexpr char16_t kEntryExtractName[] = u"~syussou.tmp";
 inline constexpr char16_t kEntryExtractFailed[] = u"出走表ファイルデータの展開に失敗しました。";
@@ -34,6 +35,10 @@ inline constexpr char16_t kNotAnEntryFile[] = u"指定されたファイルは�
 // for every listed slot (a venue in two blocks points to the later one). `EntryFileName` is left
 // empty for the caller.
 RaceDay ReadEntryFile(std::string_view bytes);
+
+// True when `bytes` are an entry file as published: the first line is "STARTB" and the whole text
+// reads into a race day whose listed venues all have valid numbers. Used to accept a fetched file.
+bool IsEntryFileText(std::string_view bytes);
 
 // Venue number of listed slot k: the first two characters of the trimmed head line. Raises
 // AppError 9 when they are not two digits naming a venue 1..24.

@@ -43,6 +43,17 @@ std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes) {
     return table;
 }
 
+bool IsWholeRacerFile(std::string_view bytes) {
+    // An empty line or an end-of-file byte after the last record is common in published files.
+    while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n' || bytes.back() == '\x1a'))
+        bytes.remove_suffix(1);
+    const size_t length = static_cast<size_t>(RacerRecordLength(bytes));
+    const size_t data = length == kTodayRacerRecordBytes ? kTodayRacerDataBytes : length;
+    // The line end of the last record went with the trimmed tail.
+    if (bytes.size() < data || (bytes.size() + (length - data)) % length != 0) return false;
+    return (bytes.size() + (length - data)) / length <= static_cast<size_t>(kMaxRacers);
+}
+
 void LoadRacerFile(RaceDayStore& store, std::u16string_view path) {
     std::vector<RacerRecord> table = ParseRacerRecords(ReadWholeFile(path));
     store.RacerCount = static_cast<int>(table.size());

@@ -45,6 +45,11 @@ void LoadRacerFile(RaceDayStore& store, std::u16string_view path);
 // 416 data bytes, without the line end.
 std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes);
 
+// True when `bytes` are a racer file of whole records: at least one record, no more than the
+// table holds, and nothing after the last record but line ends or an end-of-file byte. Used to
+// accept a fetched file, which must never be cut inside a record.
+bool IsWholeRacerFile(std::string_view bytes);
+
 // Slot (1-based) of the first / last record whose registration number equals `number`
 // (four characters, compared exactly); 0 when there is none. Only slots 1..RacerCount are looked
 // at, and an empty or all-blank number matches nothing (not even a record of blanks), so a boat

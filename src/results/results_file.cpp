@@ -151,6 +151,24 @@ ResultsFile ResultsFileFromBytes(std::string_view bytes) {
     return file;
 }
 
+bool IsResultsFileText(const ResultsFile& file) {
+    if (file.Lines.empty() || file.Lines.front() != kResultsFileStartLine) return false;
+    for (std::size_t i = 1; i < file.Lines.size(); ++i) {
+        if (!IsAnyVenueBeginLine(file.Lines[i])) continue;
+        i = VenueEndIndex(file, i + 1);
+        if (i >= file.Lines.size() || !IsVenueEndLine(file.Lines[i])) return false;
+    }
+    return true;
+}
+
+std::vector<int> UnfinishedVenues(const ResultsFile& file) {
+    std::vector<int> venues;
+    for (std::size_t i = 0; i + 1 < file.Lines.size(); ++i)
+        if (IsAnyVenueBeginLine(file.Lines[i]) && file.Lines[i + 1].empty())
+            venues.push_back(static_cast<int>(ReadInteger(Left(Trim(file.Lines[i]), 2))));
+    return venues;
+}
+
 ResultsFile LoadResultsFile(std::u16string_view path) {
     // The result panel reads the day's results file again for every race shown (an archive is
     // even extracted anew); the lines decoded from the last bytes read are kept, so the same

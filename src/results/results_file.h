@@ -82,6 +82,17 @@ struct ResultsFile {
     std::size_t Next = 0;               // index of the next line to read
 };
 
+inline constexpr char16_t kResultsFileStartLine[] = u"STARTK";
+
+// True when the file is a results file as published: its first line is "STARTK" and every venue
+// block that begins also ends (its end line before the next begin line or the file's end). Used to
+// accept a fetched file.
+bool IsResultsFileText(const ResultsFile& file);
+
+// The venues whose block is still a placeholder (line 1 empty: its races are not all over), in
+// file order. A results file fetched before the day's last race has some.
+std::vector<int> UnfinishedVenues(const ResultsFile& file);
+
 // Reads and decodes the whole file (AppError 53/75/76 as for any read). The same bytes as the
 // last call read are not decoded again.
 ResultsFile LoadResultsFile(std::u16string_view path);

@@ -100,8 +100,11 @@ void Form2::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
-void Form2::Command1_Click() {
-    const EntryLoadResult result = ChooseAndLoadEntryFile(store_, platform_, Owner(this));
+void Form2::Command1_Click() { ShowLoad(ChooseAndLoadEntryFile(store_, platform_, Owner(this))); }
+
+void Form2::LoadChosenFile(std::u16string_view path) { ShowLoad(LoadEntryFile(store_, platform_, Owner(this), path)); }
+
+void Form2::ShowLoad(const EntryLoadResult& result) {
     // A cancelled or failed load leaves the buttons and the main window as they were.
     if (!result.loaded) return;
     EnableVenues(result.venues);

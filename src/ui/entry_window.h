@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <array>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -13,6 +14,7 @@ class QPushButton;
 namespace ap {
 
 struct RaceDayStore;
+struct EntryLoadResult;
 class PlatformServices;
 class Form1;
 struct VenueItem;
@@ -27,6 +29,9 @@ public:
     std::array<QPushButton*, 25> Command3{};    // venue buttons 1..24 (index 0 unused)
     QPushButton* Command4 = nullptr;            // 全競艇場予想
 
+    // Loads `path` as if it had been chosen with "出走表ファイル選択".
+    void LoadChosenFile(std::u16string_view path);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -36,6 +41,7 @@ private slots:
     void Command4_Click();
 
 private:
+    void ShowLoad(const EntryLoadResult& result);
     void EnableVenues(const std::vector<VenueItem>& venues);
 
     RaceDayStore& store_;

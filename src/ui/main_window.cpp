@@ -34,6 +34,7 @@
 #include "ui/check_dialog.h"
 #include "ui/model_panel.h"
 #include "ui/click_label.h"
+#include "ui/download_window.h"
 #include "ui/entry_window.h"
 #include "ui/forecast_view.h"
 #include "ui/help_window.h"
@@ -174,6 +175,7 @@ void Form1::BuildMenus() {
     mnuFile = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuFileOpen = action(mnuFile, "mnuFileOpen", QStringLiteral("出走ファイルを読み込む"));
+    mnuFileDownload = action(mnuFile, "mnuFileDownload", QStringLiteral("公式データのダウンロード…"));
     mnuFileOutput = action(mnuFile, "mnuFileOutput", QStringLiteral("予想結果をファイルへ出力する"));
     mnuFile->addSeparator();
     mnuFilePrint = action(mnuFile, "mnuFilePrint", QStringLiteral("予想結果を含め印刷"));
@@ -195,6 +197,7 @@ void Form1::BuildMenus() {
     mnuHelpAbout = action(mnuHelp, "mnuHelpAbout", QStringLiteral("バージョン情報"));
 
     connect(mnuFileOpen, &QAction::triggered, this, &Form1::OpenEntryWindow);
+    connect(mnuFileDownload, &QAction::triggered, this, &Form1::OpenDownloadWindow);
     connect(mnuFileOutput, &QAction::triggered, this, [this] { FileMenu([this] { Command2_Click(); }); });
     connect(mnuFilePrint, &QAction::triggered, this, &Form1::mnuFilePrint_Click);
     connect(mnuFileExit, &QAction::triggered, this, &Form1::mnuFileExit_Click);
@@ -532,12 +535,15 @@ void Form1::ReportFailure(const std::exception& e) {
                           MsgIcon::Error);
 }
 
-void Form1::OpenEntryWindow() {
-    FileMenu([this] {
+void Form1::OpenEntryWindow() { OpenEntryWindowWithFile({}); }
+
+void Form1::OpenEntryWindowWithFile(const std::u16string& path) {
+    FileMenu([this, &path] {
         if (entryWindow_ && entryWindow_->isVisible()) throw AppError(kFormAlreadyShown);
         // Each opening starts from a fresh window, its venue buttons disabled.
         delete entryWindow_.data();
         entryWindow_ = new Form2(store_, platform_, this);
+        if (!path.empty()) entryWindow_->LoadChosenFile(path);
         entryWindow_->exec();
         if (!entryWindow_) return;
         if (!entryWindow_->isVisible()) {
@@ -552,6 +558,14 @@ void Form1::OpenEntryWindow() {
         entryWindow_->setAttribute(Qt::WA_DeleteOnClose);
         entryWindow_->show();
     });
+}
+
+void Form1::OpenDownloadWindow() {
+    DownloadWindow download(store_, platform_, this);
+    download.exec();
+    // The racer table changed under the race shown: draw it again with the new statistics.
+    if (download.RacersReloaded() && store_.WK_RCnt != 0 && store_.WK_Race != 0) ShowCurrentRace();
+    if (!download.EntryToLoad().empty()) OpenEntryWindowWithFile(download.EntryToLoad());
 }
 
 void Form1::OpenSettingsWindow() {

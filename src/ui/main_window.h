@@ -12,6 +12,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/navigation.h"
@@ -77,6 +78,11 @@ public:
     // Opens a fresh entry window as a modal dialog over this window; when one is already on
     // screen, shows the message of error 400 instead.
     void OpenEntryWindow();
+    // The same, with `path` loaded in it as if chosen there ("" loads nothing).
+    void OpenEntryWindowWithFile(const std::u16string& path);
+    // Opens the window that fetches the day's official files; afterwards opens the entry window
+    // with an entry archive it fetched when the user asked for that.
+    void OpenDownloadWindow();
     // The entry window while it exists (it is discarded when it closes).
     Form2* EntryWindow() const;
     // Opens the settings window as a modal dialog.
@@ -148,6 +154,7 @@ public:
     QMenu* mnuTool = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuFileOpen = nullptr;       // 出走ファイルを読み込む
+    QAction* mnuFileDownload = nullptr;   // 公式データのダウンロード…
     QAction* mnuFileOutput = nullptr;     // 予想結果をファイルへ出力する
     QAction* mnuFilePrint = nullptr;      // 予想結果を含め印刷
     QAction* mnuFileExit = nullptr;       // 終了(&X)

@@ -13,6 +13,7 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "ui/download_addresses_frame.h"
 #include "ui/help_window.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
@@ -66,6 +67,9 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, b
     HomePage->setPlaceholderText(QString::fromUtf16(kHomePageDefault));
     webRow->addWidget(HomePage);
     layout->addWidget(WebFrame);
+
+    DownloadFrame = new DownloadAddressesFrame(store_.AppFolder, this);
+    layout->addWidget(DownloadFrame);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -132,6 +136,10 @@ void Form9::Command1_Click() {
         HomePage->setFocus();
         return;
     }
+    if (const std::u16string problem = DownloadFrame->Problem(); !problem.empty()) {
+        platform_.ShowMessage(Owner(this), problem, MsgIcon::Warning);
+        return;
+    }
     try {
         WriteIniValue(u"DataPATH", folder, store_.AppFolder);
         store_.DataFolder = folder;
@@ -141,6 +149,7 @@ void Form9::Command1_Click() {
         store_.OutputFormat = format;
         if (address != HomePageAddress(store_.AppFolder))
             WriteIniValue(kHomePageSection, kHomePageKey, address, store_.AppFolder);
+        DownloadFrame->Save();
     } catch (const SettingsValueRefused& refused) {
         platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
         return;

@@ -15,6 +15,7 @@ namespace ap {
 
 struct RaceDayStore;
 class PlatformServices;
+class DownloadAddressesFrame;
 
 inline constexpr char16_t kSettingsQuestion[] = u"環境設定を変更しますか？";
 inline constexpr char16_t kSettingsUnchanged[] = u"環境設定は変更されませんでした。";
@@ -34,6 +35,7 @@ public:
     QRadioButton* Option2 = nullptr;    // format "2"
     QGroupBox* WebFrame = nullptr;      // A/Pのホームページ
     QLineEdit* HomePage = nullptr;      // http or https address; "HomePage" of section "WEB"
+    DownloadAddressesFrame* DownloadFrame = nullptr;  // 公式データのダウンロード先
     QPushButton* Command1 = nullptr;    // OK
     QPushButton* Command2 = nullptr;    // ｷｬﾝｾﾙ
 

@@ -117,7 +117,7 @@ TEST_F(MainWindow, MenusInOrder) {
     EXPECT_EQ(menus[1]->text(), QStringLiteral("ﾂｰﾙ(&T)"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     EXPECT_EQ(entries(menus[0]->menu()),
-              QStringList({"出走ファイルを読み込む", "予想結果をファイルへ出力する", "-", "予想結果を含め印刷", "-",
+              QStringList({"出走ファイルを読み込む", "公式データのダウンロード…", "予想結果をファイルへ出力する", "-", "予想結果を含め印刷", "-",
                            "終了(&X)"}));
     EXPECT_EQ(entries(menus[1]->menu()),
               QStringList({"予想結果ファイルの照合", "予想成績（バックテスト）…", "-", "環境設定"}));

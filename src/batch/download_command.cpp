@@ -1,0 +1,219 @@
+#include "batch/download_command.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "batch/command_line_platform.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "download/download.h"
+
+namespace ap {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kHelp[] =
+    "使い方: aquaprog-batch download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer]\n"
+    "                               [-d DIR] [--fan-dir DIR] [--force]\n"
+    "                               [--entry-base URL] [--results-base URL] [--racer-base URL]\n"
+    "\n"
+    "公式サイトから、--date から --to までの毎日の出走表（bYYMMDD.lzh）、競走結果（kYYMMDD.lzh）と、\n"
+    "その日に使うファン手帳（fanYYMM.lzh）をダウンロードします。\n"
+    "\n"
+    "  --kinds      取得するもの（entry 出走表、results 競走結果、racer ファン手帳）。既定は三つとも\n"
+    "  -d DIR       出走表と競走結果の保存先。既定は AquaProg.ini の DataPATH、なければ現在のフォルダ\n"
+    "  --fan-dir DIR  ファン手帳の保存先。既定は AquaProg.ini の FanPATH、なければ現在のフォルダ\n"
+    "  --force      すでにあるファイルもダウンロードし直します（正しいファイルが届いたときだけ置き換えます）\n"
+    "  --entry-base URL, --results-base URL, --racer-base URL\n"
+    "               ダウンロード先のアドレス（既定は AquaProg.ini の [DOWNLOAD]、なければ公式サイト）\n"
+    "\n"
+    "すでにあるファイルはダウンロードしません。ただし、まだ終わっていない競艇場がある競走結果は\n"
+    "ダウンロードし直します。進み具合はファイルごとに一行、標準エラー出力に書き出します。\n"
+    "終了コード: 0 すべて取得済み、1 取得できなかったファイルがある、2 コマンドラインの誤り\n";
+
+constexpr char kHint[] = "使い方は aquaprog-batch download --help で表示されます。";
+
+struct Usage {
+    std::string text;
+};
+
+const std::set<std::string> kValued = {"--date", "--to", "--kinds", "-d", "--fan-dir",
+                                       "--entry-base", "--results-base", "--racer-base"};
+
+struct Options {
+    std::map<std::string, std::string> values;
+    bool force = false;
+    bool help = false;
+
+    std::optional<std::string> Get(const std::string& name) const {
+        const auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+Options Parse(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        if (name == "-h" || name == "--help") {
+            o.help = true;
+            return o;
+        }
+        if (name == "--force") {
+            o.force = true;
+            continue;
+        }
+        bool hasValue = false;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        if (!kValued.count(name)) throw Usage{"download に「" + args[i] + "」は指定できません。"};
+        if (!hasValue) {
+            if (i + 1 >= args.size()) throw Usage{"オプション " + name + " の値を指定してください。"};
+            value = args[++i];
+        }
+        if (value.empty()) throw Usage{"オプション " + name + " の値が空です。"};
+        if (o.values.count(name)) throw Usage{"オプション " + name + " が二度指定されています。"};
+        o.values[name] = value;
+    }
+    if (!o.values.count("--date")) throw Usage{"download にはオプション --date が必要です。"};
+    return o;
+}
+
+RaceDate DateOption(const Options& o, const std::string& name) {
+    const std::string text = *o.Get(name);
+    const std::optional<RaceDate> d = ParseRaceDate(text);
+    if (!d) throw Usage{"オプション " + name + " には YYYY-MM-DD の日付を指定してください: " + text};
+    return *d;
+}
+
+std::vector<FetchKind> KindsOption(const Options& o) {
+    if (!o.Get("--kinds")) return {FetchKind::Entry, FetchKind::Results, FetchKind::Racer};
+    const std::string text = *o.Get("--kinds");
+    std::set<FetchKind> chosen;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        const std::string word = text.substr(from, comma - from);
+        if (word == "entry") chosen.insert(FetchKind::Entry);
+        else if (word == "results") chosen.insert(FetchKind::Results);
+        else if (word == "racer") chosen.insert(FetchKind::Racer);
+        else throw Usage{"--kinds には entry、results、racer をコンマで区切って指定してください: " + text};
+        from = comma + 1;
+    }
+    return {chosen.begin(), chosen.end()};
+}
+
+std::u16string BaseOption(const Options& o, const std::string& name, const std::u16string& fromSettings) {
+    const std::optional<std::string> given = o.Get(name);
+    if (!given) return fromSettings;
+    if (!IsHttpAddress(FromUtf8(*given)))
+        throw Usage{"オプション " + name + " には http:// か https:// で始まるアドレスを指定してください: " + *given};
+    return FromUtf8(*given);
+}
+
+// An interrupt cancels the file being fetched; the run then ends.
+std::atomic<bool> gInterrupted{false};
+void OnInterrupt(int) { gInterrupted = true; }
+
+class InterruptCancels {
+public:
+    InterruptCancels() {
+        gInterrupted = false;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &saved_[i]);
+    }
+    ~InterruptCancels() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    InterruptCancels(const InterruptCancels&) = delete;
+    InterruptCancels& operator=(const InterruptCancels&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(kSignals)] {};
+};
+
+std::u16string StatusText(const FetchOutcome& o) {
+    switch (o.Status) {
+        case FetchStatus::Fetched: {
+            std::error_code ec;
+            const auto size = fs::file_size(ToFsPath(o.Path), ec);
+            std::u16string t = u"ダウンロードしました（" + FormatNumber(ec ? 0.0 : static_cast<double>(size), u"#,###,##0") +
+                               u" バイト）";
+            if (!o.Message.empty()) t += u"\r" + o.Message;
+            return t;
+        }
+        case FetchStatus::AlreadyThere: return u"すでにあります";
+        default: return o.Message;
+    }
+}
+
+}  // namespace
+
+int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                       std::u16string_view currentFolder) {
+    const fs::path current = currentFolder.empty() ? fs::current_path() : ToFsPath(currentFolder);
+    const std::u16string here = FromFsPath(current);
+    auto folderOf = [&](const std::optional<std::string>& option, std::u16string_view key) {
+        std::u16string folder = option ? FromUtf8(*option) : ReadIniValue(kSettingsSection, key, here);
+        if (folder.empty()) return here;
+        const fs::path p = ToFsPath(folder);
+        return p.is_absolute() ? folder : FromFsPath(current / p);
+    };
+
+    Options o;
+    RaceDate from, to;
+    std::vector<FetchKind> kinds;
+    DownloadAddresses addresses = ReadDownloadAddresses(here);
+    try {
+        o = Parse(args);
+        if (o.help) {
+            out << kHelp;
+            return 0;
+        }
+        from = DateOption(o, "--date");
+        to = o.Get("--to") ? DateOption(o, "--to") : from;
+        if (to < from) throw Usage{"--to には --date 以降の日付を指定してください。"};
+        kinds = KindsOption(o);
+        addresses.EntryBase = BaseOption(o, "--entry-base", addresses.EntryBase);
+        addresses.ResultsBase = BaseOption(o, "--results-base", addresses.ResultsBase);
+        addresses.RacerBase = BaseOption(o, "--racer-base", addresses.RacerBase);
+    } catch (const Usage& u) {
+        err << "aquaprog-batch: " << u.text << '\n' << kHint << '\n';
+        return 2;
+    }
+    const std::u16string dataFolder = folderOf(o.Get("-d"), u"DataPATH");
+    const std::u16string racerFolder = folderOf(o.Get("--fan-dir"), u"FanPATH");
+
+    CommandLinePlatform say(err);
+    const InterruptCancels interrupts;
+    FetchObserver observer;
+    observer.Cancelled = [] { return gInterrupted.load(); };
+    Downloader downloader(addresses);
+    bool allGood = true;
+    for (RaceDate day = from; day <= to && !gInterrupted; day = NextDay(day)) {
+        for (FetchKind kind : kinds) {
+            const std::u16string& folder = kind == FetchKind::Racer ? racerFolder : dataFolder;
+            const FetchOutcome result = downloader.Fetch({kind, day, folder, o.force}, observer);
+            allGood = allGood && result.Ok();
+            say.Say(DateText(day) + u" " + result.FileName + u": " + StatusText(result));
+            if (result.Status == FetchStatus::Cancelled) break;
+        }
+    }
+    return allGood ? 0 : 1;
+}
+
+}  // namespace ap

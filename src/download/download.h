@@ -1,0 +1,171 @@
+// Fetching a race day's official files over HTTP(S): the entry archive "bYYMMDD.lzh", the results
+// archive "kYYMMDD.lzh" and the racer statistics archive "fanYYMM.lzh" of the period in force on a
+// date, from three base addresses kept in the settings file.
+//
+// One request at a time in the whole process, at least `Spacing` between two requests to the same
+// host, a User-Agent naming the program and its version, connect and total timeouts, redirects
+// followed only to http and https. A body goes to a temporary file in the target folder and takes
+// the archive's name only when it proved to be an LZH archive whose single member is a file of the
+// kind asked for; anything else (an HTML page, a cut transfer, an empty body, a cancel) leaves
+// nothing behind and keeps a good file of that name that was there before. The name stored inside
+// an archive is never used as a path. Nothing here raises: every failure is a `FetchOutcome` with
+// its Japanese message.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ap {
+
+enum class FetchKind { Entry, Results, Racer };
+
+// A calendar date of a race day.
+struct RaceDate {
+    int Year = 0;
+    int Month = 0;
+    int Day = 0;
+    auto operator<=>(const RaceDate&) const = default;
+};
+
+// "YYYY-MM-DD" of a real calendar date, else nullopt.
+std::optional<RaceDate> ParseRaceDate(std::string_view text);
+RaceDate NextDay(RaceDate date);
+// The local calendar date now.
+RaceDate TodayDate();
+// "2024/04/01", as the messages show a date.
+std::u16string DateText(RaceDate date);
+
+// The settings file's section of the three base addresses and its keys.
+inline constexpr char16_t kDownloadSection[] = u"DOWNLOAD";
+inline constexpr char16_t kEntryBaseKey[] = u"EntryURL";
+inline constexpr char16_t kResultsBaseKey[] = u"ResultsURL";
+inline constexpr char16_t kRacerBaseKey[] = u"RacerURL";
+
+// A base is the address up to the file's own part: the entry and results bases are followed by
+// "YYYYMM/" and the archive name, the racer base by the archive name alone.
+struct DownloadAddresses {
+    std::u16string EntryBase = u"https://www1.mbrace.or.jp/od2/B/";
+    std::u16string ResultsBase = u"https://www1.mbrace.or.jp/od2/K/";
+    std::u16string RacerBase = u"https://www.boatrace.jp/static_extra/pc_static/download/data/kibetsu/";
+};
+
+// The addresses of the settings file in `appFolder`; a key missing or empty gives the default.
+DownloadAddresses ReadDownloadAddresses(std::u16string_view appFolder);
+// Writes the three keys (SettingsValueRefused, AppError as for any settings write).
+void WriteDownloadAddresses(const DownloadAddresses& addresses, std::u16string_view appFolder);
+// True for an address the fetcher will use: http:// or https:// followed by a host.
+bool IsHttpAddress(std::u16string_view address);
+
+// The racer statistics period in force on a date: "fanYY04" for races of May to October of year
+// Y, "fanYY10" for November and December, the "fan..10" of the year before for January to April.
+struct RacerPeriod {
+    int Year = 0;   // four digits
+    int Month = 0;  // 4 or 10
+    bool operator==(const RacerPeriod&) const = default;
+};
+RacerPeriod RacerPeriodFor(RaceDate date);
+// The period published before `period` (fanYY10 -> fanYY04 -> fan(YY-1)10).
+RacerPeriod PreviousPeriod(RacerPeriod period);
+
+std::u16string EntryArchiveName(RaceDate date);    // b240401.lzh
+std::u16string ResultsArchiveName(RaceDate date);  // k240401.lzh
+std::u16string RacerArchiveName(RacerPeriod period);  // fan2310.lzh
+// The address of an entry or results archive of `date`, or of the racer archive of `period`.
+std::string ArchiveUrl(std::u16string_view base, FetchKind kind, RaceDate date);
+std::string RacerArchiveUrl(std::u16string_view base, RacerPeriod period);
+
+// True when the racer file of the period in force on `date` is in `folder` (its archive or its
+// text, "fanYYMM.lzh" or "fanYYMM.txt" in any letter case).
+bool RacerFilePresent(std::u16string_view folder, RaceDate date);
+
+// The kind's name in messages ("出走表ファイル" ...).
+std::u16string KindName(FetchKind kind);
+
+struct HttpTiming {
+    std::chrono::milliseconds Connect{10000};
+    std::chrono::milliseconds Total{120000};
+    std::chrono::milliseconds Spacing{1000};  // between two requests to one host
+};
+
+// The timing a Downloader gets when none is given: the values above, unless tests replaced them
+// for the whole process (empty: the values above again).
+HttpTiming DefaultHttpTiming();
+void SetDefaultHttpTimingForTesting(std::optional<HttpTiming> timing);
+
+enum class FetchStatus {
+    Fetched,           // a new file took its name
+    AlreadyThere,      // a good file of that name was there; nothing was requested
+    NotPublished,      // 404 for today or a later date
+    HttpError,         // another status (a 404 of a past date too)
+    ConnectionFailed,  // no connection, name not resolved, timeout, transfer cut off
+    WrongContent,      // not an LZH archive of one file of the kind asked for
+    FolderNotWritable,
+    Cancelled,
+};
+
+struct FetchOutcome {
+    FetchKind Kind = FetchKind::Entry;
+    FetchStatus Status = FetchStatus::Cancelled;
+    std::u16string FileName;  // the archive's name
+    std::u16string Path;      // where it is (Fetched, AlreadyThere)
+    long HttpCode = 0;
+    std::u16string Message;   // why it failed; for results, also which venues are unfinished
+    std::vector<int> UnfinishedVenues;  // results archive: venues still in placeholder blocks
+
+    bool Ok() const { return Status == FetchStatus::Fetched || Status == FetchStatus::AlreadyThere; }
+};
+
+// Progress of the file being fetched: bytes received and the size announced (-1 unknown).
+struct FetchProgress {
+    FetchKind Kind = FetchKind::Entry;
+    std::u16string FileName;
+    long long Received = 0;
+    long long Total = -1;
+};
+
+struct FetchObserver {
+    std::function<void(const FetchProgress&)> Progress;  // from the fetching thread
+    std::function<bool()> Cancelled;                     // polled while waiting and receiving
+};
+
+struct FetchRequest {
+    FetchKind Kind = FetchKind::Entry;
+    RaceDate Date;
+    std::u16string Folder;  // target folder (with or without its trailing separator)
+    bool Force = false;     // fetch even when a good file is there
+};
+
+class Downloader {
+public:
+    explicit Downloader(DownloadAddresses addresses, HttpTiming timing = DefaultHttpTiming());
+
+    // The date the "not published yet" rule compares with (today unless set).
+    void SetToday(RaceDate today) { today_ = today; }
+    // Replaces the wait between requests (tests record it instead of sleeping). The function gets
+    // the time still to wait and returns false when cancelled meanwhile.
+    void SetSleeperForTesting(std::function<void(std::chrono::milliseconds)> sleeper) { sleeper_ = std::move(sleeper); }
+
+    // One file. A file already in the folder is kept unless `Force`, except a results archive that
+    // still has placeholder blocks, which is fetched again. The racer archive falls back on the
+    // period before when the one in force is not published (404).
+    FetchOutcome Fetch(const FetchRequest& request, const FetchObserver& observer = {});
+
+    // "Aquaprognosis/3.23 (...)".
+    static std::string UserAgent();
+
+private:
+    FetchOutcome FetchOne(const FetchRequest& request, const std::u16string& fileName, const std::string& url,
+                          const FetchObserver& observer);
+    bool WaitForHost(const std::string& url, const FetchObserver& observer);
+
+    DownloadAddresses addresses_;
+    HttpTiming timing_;
+    RaceDate today_;
+    std::function<void(std::chrono::milliseconds)> sleeper_;
+};
+
+}  // namespace ap

@@ -1,0 +1,31 @@
+// The frame of the settings window that shows and edits the three base addresses the official
+// files are fetched from (section "DOWNLOAD" of the settings file; the official addresses when a
+// key is missing).
+#pragma once
+
+#include <QGroupBox>
+#include <string>
+
+class QLineEdit;
+
+namespace ap {
+
+class DownloadAddressesFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    DownloadAddressesFrame(std::u16string appFolder, QWidget* parent = nullptr);
+
+    QLineEdit* EntryURL = nullptr;
+    QLineEdit* ResultsURL = nullptr;
+    QLineEdit* RacerURL = nullptr;
+
+    // "" when every address is http or https, else the message naming the one that is not.
+    std::u16string Problem() const;
+    // Writes the addresses that differ from the settings file's (AppError, SettingsValueRefused).
+    void Save() const;
+
+private:
+    std::u16string appFolder_;
+};
+
+}  // namespace ap

@@ -1,0 +1,342 @@
+#include "ui/download_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/platform.h"
+#include "core/race_day_store.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "core/text.h"
+#include "input/archive.h"
+#include "ui/qt_platform.h"
+#include "ui/twips.h"
+
+namespace ap {
+
+namespace {
+
+constexpr FetchKind kKinds[] = {FetchKind::Entry, FetchKind::Results, FetchKind::Racer};
+constexpr const char* kKindNames[] = {"Entry", "Results", "Racer"};
+// Progress is shown in steps of this many bytes, so a fast transfer does not flood the window.
+constexpr long long kProgressStep = 16 * 1024;
+
+int Row(FetchKind kind) { return static_cast<int>(kind); }
+
+QString ToQ(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+
+RaceDate DateOf(const QDate& d) { return {d.year(), d.month(), d.day()}; }
+
+std::u16string ByteText(long long bytes) { return FormatNumber(static_cast<double>(bytes), u"#,###,##0") + u" バイト"; }
+
+}  // namespace
+
+DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      store_(store),
+      platform_(platform) {
+    setObjectName(QStringLiteral("DownloadWindow"));
+    setWindowTitle(ToQ(kDownloadWindowTitle));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(200, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(TwipsToPixels(120, this));
+
+    auto* what = new QGroupBox(QStringLiteral("ダウンロードするもの"), this);
+    auto* whatGrid = new QGridLayout(what);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(QStringLiteral("日付"), what));
+    DateEdit = new QDateEdit(QDate::currentDate(), what);
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateEdit->setCalendarPopup(true);
+    DateEdit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    DateEdit->setMinimumDate(QDate(2000, 1, 1));
+    dateRow->addWidget(DateEdit);
+    dateRow->addStretch(1);
+    whatGrid->addLayout(dateRow, 0, 0, 1, 2);
+    const QString captions[] = {QStringLiteral("出走表"), QStringLiteral("競走結果"), QStringLiteral("ファン手帳（選手データ）")};
+    for (FetchKind kind : kKinds) {
+        const int r = Row(kind);
+        Kind[r] = new QCheckBox(captions[r], what);
+        Kind[r]->setObjectName(QStringLiteral("Kind%1").arg(QLatin1String(kKindNames[r])));
+        whatGrid->addWidget(Kind[r], 1 + r, 0, 1, 2);
+    }
+    Kind[Row(FetchKind::Entry)]->setChecked(true);
+    Kind[Row(FetchKind::Results)]->setChecked(true);
+    layout->addWidget(what);
+
+    auto* where = new QGroupBox(QStringLiteral("保存先"), this);
+    auto* whereGrid = new QGridLayout(where);
+    whereGrid->addWidget(new QLabel(QStringLiteral("出走表・競走結果"), where), 0, 0);
+    DataFolderLabel = new QLabel(ToQ(DataFolder()), where);
+    DataFolderLabel->setObjectName(QStringLiteral("DataFolderLabel"));
+    whereGrid->addWidget(DataFolderLabel, 0, 1);
+    whereGrid->addWidget(new QLabel(QStringLiteral("ファン手帳"), where), 1, 0);
+    FanFolderLabel = new QLabel(ToQ(FanFolder()), where);
+    FanFolderLabel->setObjectName(QStringLiteral("FanFolderLabel"));
+    whereGrid->addWidget(FanFolderLabel, 1, 1);
+    whereGrid->setColumnStretch(1, 1);
+    layout->addWidget(where);
+
+    auto* progress = new QGroupBox(QStringLiteral("進み具合"), this);
+    auto* progressGrid = new QGridLayout(progress);
+    for (FetchKind kind : kKinds) {
+        const int r = Row(kind);
+        FileName[r] = new QLabel(progress);
+        FileName[r]->setObjectName(QStringLiteral("FileName%1").arg(QLatin1String(kKindNames[r])));
+        FileName[r]->setMinimumWidth(TwipsToPixels(1400, this));
+        Progress[r] = new QProgressBar(progress);
+        Progress[r]->setObjectName(QStringLiteral("Progress%1").arg(QLatin1String(kKindNames[r])));
+        Progress[r]->setRange(0, 1);
+        Progress[r]->setValue(0);
+        Progress[r]->setMinimumWidth(TwipsToPixels(3000, this));
+        Bytes[r] = new QLabel(progress);
+        Bytes[r]->setObjectName(QStringLiteral("Bytes%1").arg(QLatin1String(kKindNames[r])));
+        Bytes[r]->setMinimumWidth(TwipsToPixels(2600, this));
+        Bytes[r]->setWordWrap(true);
+        progressGrid->addWidget(FileName[r], r, 0);
+        progressGrid->addWidget(Progress[r], r, 1);
+        progressGrid->addWidget(Bytes[r], r, 2);
+    }
+    layout->addWidget(progress);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    StartButton = new QPushButton(QStringLiteral("ダウンロード"), this);
+    StartButton->setObjectName(QStringLiteral("StartButton"));
+    StartButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("中断"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setEnabled(false);
+    CancelButton->setAutoDefault(false);
+    CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setAutoDefault(false);
+    for (QPushButton* b : {StartButton, CancelButton, CloseButton}) {
+        b->setMinimumWidth(TwipsToPixels(1200, this));
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(StartButton, &QPushButton::clicked, this, &DownloadWindow::Start);
+    connect(CancelButton, &QPushButton::clicked, this, &DownloadWindow::Cancel);
+    connect(CloseButton, &QPushButton::clicked, this, &DownloadWindow::close);
+    connect(DateEdit, &QDateEdit::dateChanged, this, [this] { DateChanged(); });
+    DateChanged();
+}
+
+DownloadWindow::~DownloadWindow() {
+    if (worker_) {
+        cancel_ = true;
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+std::u16string DownloadWindow::DataFolder() const {
+    return store_.DataFolder.empty() ? WithTrailingBackslash(store_.AppFolder) : store_.DataFolder;
+}
+
+std::u16string DownloadWindow::FanFolder() const {
+    const std::u16string fanPath = ReadIniValue(kSettingsSection, u"FanPATH", store_.AppFolder);
+    return fanPath.empty() ? WithTrailingBackslash(store_.AppFolder) : fanPath;
+}
+
+void DownloadWindow::DateChanged() {
+    const RaceDate date = DateOf(DateEdit->date());
+    FileName[Row(FetchKind::Entry)]->setText(ToQ(EntryArchiveName(date)));
+    FileName[Row(FetchKind::Results)]->setText(ToQ(ResultsArchiveName(date)));
+    FileName[Row(FetchKind::Racer)]->setText(ToQ(RacerArchiveName(RacerPeriodFor(date))));
+    // The racer file is only wanted when the one of that date's period is not there yet.
+    Kind[Row(FetchKind::Racer)]->setChecked(!RacerFilePresent(FanFolder(), date));
+    for (FetchKind kind : kKinds) {
+        Progress[Row(kind)]->setRange(0, 1);
+        Progress[Row(kind)]->setValue(0);
+        Bytes[Row(kind)]->clear();
+    }
+}
+
+void DownloadWindow::Start() {
+    if (worker_) return;
+    std::vector<FetchRequest> requests;
+    const RaceDate date = DateOf(DateEdit->date());
+    for (FetchKind kind : kKinds) {
+        const int r = Row(kind);
+        Progress[r]->setRange(0, 1);
+        Progress[r]->setValue(0);
+        Bytes[r]->setText(Kind[r]->isChecked() ? QStringLiteral("待機中") : QString());
+        if (Kind[r]->isChecked())
+            requests.push_back({kind, date, kind == FetchKind::Racer ? FanFolder() : DataFolder(), false});
+    }
+    if (requests.empty()) {
+        platform_.ShowMessage(Owner(this), u"ダウンロードするものを選んでください。", MsgIcon::Warning);
+        return;
+    }
+    outcomes_.clear();
+    received_ = {};
+    cancel_ = false;
+    const DownloadAddresses addresses = ReadDownloadAddresses(store_.AppFolder);
+    worker_ = QThread::create([this, requests, addresses] {
+        Downloader downloader(addresses);
+        FetchObserver observer;
+        long long shown = -1;
+        observer.Cancelled = [this] { return cancel_.load(); };
+        observer.Progress = [this, &shown](const FetchProgress& p) {
+            const bool done = p.Total > 0 && p.Received >= p.Total;
+            if (shown >= 0 && p.Received - shown < kProgressStep && !done) return;
+            shown = p.Received;
+            QMetaObject::invokeMethod(this, [this, p] { ShowProgress(p); }, Qt::QueuedConnection);
+        };
+        for (const FetchRequest& request : requests) {
+            shown = -1;
+            const FetchOutcome outcome = downloader.Fetch(request, observer);
+            QMetaObject::invokeMethod(this, [this, outcome] { ShowOutcome(outcome); }, Qt::QueuedConnection);
+            if (outcome.Status == FetchStatus::Cancelled) break;
+        }
+    });
+    connect(worker_, &QThread::finished, this, &DownloadWindow::WorkDone);
+    StartButton->setEnabled(false);
+    CloseButton->setEnabled(false);
+    CancelButton->setEnabled(true);
+    DateEdit->setEnabled(false);
+    for (QCheckBox* box : Kind) box->setEnabled(false);
+    worker_->start();
+}
+
+void DownloadWindow::Cancel() {
+    if (!worker_) return;
+    cancel_ = true;
+    CancelButton->setEnabled(false);
+}
+
+void DownloadWindow::ShowProgress(const FetchProgress& p) {
+    const int r = Row(p.Kind);
+    received_[r] = p.Received;
+    FileName[r]->setText(ToQ(p.FileName));
+    if (p.Total > 0) {
+        // Kilobytes keep the bar's range inside an int for any size.
+        Progress[r]->setRange(0, static_cast<int>((p.Total + 1023) / 1024));
+        Progress[r]->setValue(static_cast<int>((p.Received + 1023) / 1024));
+        Bytes[r]->setText(ToQ(FormatNumber(static_cast<double>(p.Received), u"#,###,##0") + u" / " + ByteText(p.Total)));
+    } else {
+        Progress[r]->setRange(0, 0);
+        Bytes[r]->setText(ToQ(ByteText(p.Received)));
+    }
+}
+
+void DownloadWindow::ShowOutcome(const FetchOutcome& o) {
+    outcomes_.push_back(o);
+    const int r = Row(o.Kind);
+    FileName[r]->setText(ToQ(o.FileName));
+    Progress[r]->setRange(0, 1);
+    Progress[r]->setValue(o.Ok() ? 1 : 0);
+    QString text;
+    switch (o.Status) {
+        case FetchStatus::Fetched:
+            text = ToQ(ByteText(received_[r])) + QStringLiteral("　完了");
+            if (!o.UnfinishedVenues.empty()) text += QStringLiteral("（未終了の場あり）");
+            break;
+        case FetchStatus::AlreadyThere: text = QStringLiteral("保存済み"); break;
+        case FetchStatus::Cancelled: text = QStringLiteral("中断"); break;
+        case FetchStatus::NotPublished: text = QStringLiteral("未公開"); break;
+        case FetchStatus::HttpError: text = QStringLiteral("失敗（HTTP %1）").arg(o.HttpCode); break;
+        default: text = QStringLiteral("失敗"); break;
+    }
+    Bytes[r]->setText(text);
+}
+
+void DownloadWindow::WorkDone() {
+    worker_->deleteLater();
+    worker_ = nullptr;
+    // Rows that were waiting when a cancel came stay unfetched.
+    for (FetchKind kind : kKinds)
+        if (Bytes[Row(kind)]->text() == QStringLiteral("待機中")) Bytes[Row(kind)]->setText(QStringLiteral("中断"));
+    StartButton->setEnabled(true);
+    CloseButton->setEnabled(true);
+    CancelButton->setEnabled(false);
+    DateEdit->setEnabled(true);
+    for (QCheckBox* box : Kind) box->setEnabled(true);
+    if (closeWhenDone_) {
+        emit finished();
+        reject();
+        return;
+    }
+    AskFollowUps();
+    emit finished();
+}
+
+void DownloadWindow::AskFollowUps() {
+    std::u16string failures, notes;
+    for (const FetchOutcome& o : outcomes_) {
+        if (!o.Ok() && o.Status != FetchStatus::Cancelled) failures += (failures.empty() ? u"" : u"\r") + o.Message;
+        if (o.Ok() && !o.Message.empty()) notes += (notes.empty() ? u"" : u"\r") + o.Message;
+    }
+    if (!failures.empty()) platform_.ShowMessage(Owner(this), failures, MsgIcon::Error);
+    if (!notes.empty()) platform_.ShowMessage(Owner(this), notes, MsgIcon::Information);
+
+    for (const FetchOutcome& o : outcomes_) {
+        if (o.Kind != FetchKind::Racer || o.Status != FetchStatus::Fetched) continue;
+        if (platform_.ShowMessage(Owner(this), u"ファン手帳ファイル " + o.FileName + kUseRacerQuestion, MsgIcon::Question,
+                                  MsgButtons::YesNo) != MsgAnswer::Yes)
+            continue;
+        try {
+            WriteIniValue(u"FanPATH", FolderOf(o.Path), store_.AppFolder);
+            WriteIniValue(u"FanDATA", FileNameOf(o.Path), store_.AppFolder);
+        } catch (const SettingsValueRefused& e) {
+            platform_.ShowMessage(Owner(this), e.message(), MsgIcon::Error);
+            continue;
+        } catch (const AppError& e) {
+            platform_.ShowMessage(Owner(this), FailureMessage(u"設定ファイルに書き込めませんでした。", kMarkerPlain, e),
+                                  MsgIcon::Error);
+            continue;
+        }
+        LoadSettingsAndRacers(store_, platform_, Owner(this), store_.AppFolder);
+        FanFolderLabel->setText(ToQ(FanFolder()));
+        racersReloaded_ = true;
+    }
+    for (const FetchOutcome& o : outcomes_) {
+        if (o.Kind != FetchKind::Entry || o.Status != FetchStatus::Fetched) continue;
+        if (platform_.ShowMessage(Owner(this), u"出走表ファイル " + o.FileName + kLoadEntryQuestion, MsgIcon::Question,
+                                  MsgButtons::YesNo) == MsgAnswer::Yes) {
+            entryToLoad_ = o.Path;
+            accept();
+        }
+    }
+}
+
+void DownloadWindow::closeEvent(QCloseEvent* event) {
+    if (worker_) {
+        // The files being fetched are cancelled first; the window closes when the worker ends.
+        closeWhenDone_ = true;
+        Cancel();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void DownloadWindow::reject() {
+    if (worker_) {
+        closeWhenDone_ = true;
+        Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace ap

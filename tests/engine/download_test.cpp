@@ -1,0 +1,320 @@
+#include "download/download.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "download_server.h"
+#include "input/entry_file.h"
+#include "input/racer_file.h"
+#include "results/results_file.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ap::FetchKind;
+using ap::FetchStatus;
+using aptest::LocalHttpServer;
+using aptest::ReadBytes;
+using aptest::RealData;
+using aptest::TempDir;
+using aptest::TestData;
+using aptest::WriteBytes;
+
+constexpr ap::RaceDate kDay{2024, 4, 1};
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Utf8(const std::u16string& s) { return ap::ToUtf8(s); }
+
+// Quick timeouts and no spacing, so the faults do not slow the tests down.
+ap::HttpTiming FastTiming() { return {2000ms, 5000ms, 0ms}; }
+
+ap::DownloadAddresses AddressesOf(const LocalHttpServer& server) {
+    return {ap::FromUtf8(server.Url("/B")), ap::FromUtf8(server.Url("/K/")), ap::FromUtf8(server.Url("/fan/"))};
+}
+
+ap::FetchOutcome FetchInto(const TempDir& dir, const ap::DownloadAddresses& addresses, FetchKind kind,
+                           ap::RaceDate today = kDay, bool force = false, const ap::FetchObserver& observer = {}) {
+    ap::Downloader d(addresses, FastTiming());
+    d.SetToday(today);
+    return d.Fetch({kind, kDay, dir.text(), force}, observer);
+}
+
+TEST(DownloadNames, PeriodsNamesAndAddresses) {
+    struct Case {
+        ap::RaceDate date;
+        const char* racer;
+        const char* before;
+    };
+    const Case cases[] = {
+        {{2024, 4, 1}, "fan2310.lzh", "fan2304.lzh"},  {{2024, 1, 1}, "fan2310.lzh", "fan2304.lzh"},
+        {{2024, 5, 1}, "fan2404.lzh", "fan2310.lzh"},  {{2024, 10, 31}, "fan2404.lzh", "fan2310.lzh"},
+        {{2024, 11, 1}, "fan2410.lzh", "fan2404.lzh"}, {{2000, 2, 29}, "fan9910.lzh", "fan9904.lzh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.racer);
+        const ap::RacerPeriod p = ap::RacerPeriodFor(c.date);
+        EXPECT_EQ(Utf8(ap::RacerArchiveName(p)), c.racer);
+        EXPECT_EQ(Utf8(ap::RacerArchiveName(ap::PreviousPeriod(p))), c.before);
+    }
+    EXPECT_EQ(ap::ArchiveUrl(u"https://h/od2/B", FetchKind::Entry, kDay), "https://h/od2/B/202404/b240401.lzh");
+    EXPECT_EQ(ap::ArchiveUrl(u"https://h/od2/K/", FetchKind::Results, {2023, 12, 31}),
+              "https://h/od2/K/202312/k231231.lzh");
+    EXPECT_EQ(ap::RacerArchiveUrl(u"https://h/kibetsu/", {2023, 10}), "https://h/kibetsu/fan2310.lzh");
+
+    ASSERT_TRUE(ap::ParseRaceDate("2024-02-29"));
+    EXPECT_EQ(ap::NextDay(*ap::ParseRaceDate("2024-02-29")), (ap::RaceDate{2024, 3, 1}));
+    EXPECT_EQ(ap::NextDay({2023, 12, 31}), (ap::RaceDate{2024, 1, 1}));
+    for (const char* bad : {"2023-02-29", "2024-4-01", "2024/04/01", "20240401", "2024-13-01", ""})
+        EXPECT_FALSE(ap::ParseRaceDate(bad)) << bad;
+    for (const char16_t* bad : {u"file:///etc/passwd", u"ftp://h/", u"https://", u"http:///x", u"www.example.jp"})
+        EXPECT_FALSE(ap::IsHttpAddress(bad)) << Utf8(bad);
+    EXPECT_TRUE(ap::IsHttpAddress(u"http://127.0.0.1:8080/od2/B/"));
+}
+
+// The kind checks a fetched file must pass before it takes its name.
+TEST(DownloadNames, FilesAreRecognisedByTheirReaders) {
+    const std::string entry = ReadBytes(RealData("B240401.TXT"));
+    const std::string results = ReadBytes(RealData("K240401.TXT"));
+    const std::string racer = ReadBytes(RealData("fan2210_excerpt_11rec.cp932.txt"));
+    EXPECT_TRUE(ap::IsEntryFileText(entry));
+    EXPECT_FALSE(ap::IsEntryFileText(results));
+    EXPECT_FALSE(ap::IsEntryFileText(entry.substr(0, entry.size() / 2)));  // ends inside a block
+    EXPECT_FALSE(ap::IsEntryFileText("<html><body>404</body></html>"));
+
+    EXPECT_TRUE(ap::IsResultsFileText(ap::ResultsFileFromBytes(results)));
+    EXPECT_FALSE(ap::IsResultsFileText(ap::ResultsFileFromBytes(entry)));
+    EXPECT_FALSE(ap::IsResultsFileText(ap::ResultsFileFromBytes(results.substr(0, results.size() / 2))));
+    EXPECT_TRUE(ap::UnfinishedVenues(ap::ResultsFileFromBytes(results)).empty());
+
+    EXPECT_TRUE(ap::IsWholeRacerFile(racer));
+    EXPECT_TRUE(ap::IsWholeRacerFile(racer + "\r\n"));            // an empty last line
+    EXPECT_TRUE(ap::IsWholeRacerFile(racer.substr(0, 418 * 2 + 416)));  // last line end missing
+    EXPECT_FALSE(ap::IsWholeRacerFile(racer.substr(0, 418 * 2 + 200)));  // cut inside a record
+    EXPECT_FALSE(ap::IsWholeRacerFile(""));
+    EXPECT_FALSE(ap::IsWholeRacerFile(entry));
+}
+
+struct FaultCase {
+    const char* name;
+    FetchKind kind;
+    std::function<void(LocalHttpServer&)> serve;
+    ap::RaceDate today;
+    FetchStatus status;
+    std::vector<std::string> inMessage;
+    const char* file;  // what the folder holds afterwards; nullptr: nothing
+    fs::path expected{};
+};
+
+TEST(Downloader, FetchesGoodArchivesAndRefusesEveryFault) {
+    const std::string b = ReadBytes(RealData("b240401.lzh"));
+    const std::string k = ReadBytes(RealData("k240401.lzh"));
+    const std::string fan = ReadBytes(TestData("download/fan_period.lzh"));
+    const char* bPath = "/B/202404/b240401.lzh";
+    const ap::RaceDate later{2024, 4, 5};
+    const std::vector<FaultCase> cases = {
+        {"entry archive", FetchKind::Entry, [&](auto& s) { s.Serve(bPath, b); }, kDay, FetchStatus::Fetched, {},
+         "b240401.lzh", RealData("b240401.lzh")},
+        {"results archive", FetchKind::Results, [&](auto& s) { s.Serve("/K/202404/k240401.lzh", k); }, kDay,
+         FetchStatus::Fetched, {}, "k240401.lzh", RealData("k240401.lzh")},
+        {"racer archive in force", FetchKind::Racer, [&](auto& s) { s.Serve("/fan/fan2310.lzh", fan); }, kDay,
+         FetchStatus::Fetched, {}, "fan2310.lzh", TestData("download/fan_period.lzh")},
+        {"racer archive of the period before", FetchKind::Racer,
+         [&](auto& s) {
+             s.Status("/fan/fan2310.lzh", 404);
+             s.Serve("/fan/fan2304.lzh", fan);
+         },
+         kDay, FetchStatus::Fetched, {}, "fan2304.lzh", TestData("download/fan_period.lzh")},
+        {"redirect to another local path", FetchKind::Entry,
+         [&](auto& s) {
+             s.Redirect(bPath, "/mirror/b.lzh");
+             s.Serve("/mirror/b.lzh", b);
+         },
+         kDay, FetchStatus::Fetched, {}, "b240401.lzh", RealData("b240401.lzh")},
+        {"404 of today", FetchKind::Entry, [&](auto& s) { s.Status(bPath, 404); }, kDay, FetchStatus::NotPublished,
+         {"2024/04/01", "b240401.lzh", "まだ公開されていません"}, nullptr},
+        {"404 of a past day", FetchKind::Entry, [&](auto& s) { s.Status(bPath, 404); }, later, FetchStatus::HttpError,
+         {"b240401.lzh", "HTTP 404"}, nullptr},
+        {"server error", FetchKind::Results, [&](auto& s) { s.Status("/K/202404/k240401.lzh", 503); }, kDay,
+         FetchStatus::HttpError, {"k240401.lzh", "HTTP 503"}, nullptr},
+        {"HTML page with 200", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, "<html><body>メンテナンス中</body></html>", "text/html"); }, kDay,
+         FetchStatus::WrongContent, {"b240401.lzh", "出走表ファイル"}, nullptr},
+        {"empty body", FetchKind::Entry, [&](auto& s) { s.Serve(bPath, ""); }, kDay, FetchStatus::WrongContent,
+         {"b240401.lzh"}, nullptr},
+        {"results archive served as the entry archive", FetchKind::Entry, [&](auto& s) { s.Serve(bPath, k); }, kDay,
+         FetchStatus::WrongContent, {"出走表ファイル"}, nullptr},
+        {"entry archive served as the racer archive", FetchKind::Racer,
+         [&](auto& s) { s.Serve("/fan/fan2310.lzh", b); }, kDay, FetchStatus::WrongContent, {"ファン手帳ファイル"},
+         nullptr},
+        {"body cut off mid-transfer", FetchKind::Entry, [&](auto& s) { s.CutOff(bPath, b); }, kDay,
+         FetchStatus::ConnectionFailed, {"b240401.lzh", "転送が途中で切れました"}, nullptr},
+        {"redirect to a file address", FetchKind::Entry, [&](auto& s) { s.Redirect(bPath, "file:///etc/passwd"); },
+         kDay, FetchStatus::ConnectionFailed, {"http と https"}, nullptr},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        c.serve(server);
+        TempDir dir;
+        const ap::FetchOutcome o = FetchInto(dir, AddressesOf(server), c.kind, c.today);
+        EXPECT_EQ(o.Status, c.status) << Utf8(o.Message);
+        for (const std::string& part : c.inMessage) EXPECT_NE(Utf8(o.Message).find(part), std::string::npos) << Utf8(o.Message);
+        if (c.file) {
+            EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{c.file});
+            EXPECT_EQ(ReadBytes(dir / c.file), ReadBytes(c.expected));
+            EXPECT_EQ(o.Path, ap::FromUtf8((dir / c.file).string()));
+        } else {
+            EXPECT_TRUE(FilesIn(dir.path()).empty());  // no temporary file either
+        }
+    }
+}
+
+TEST(Downloader, TheNameInsideAnArchiveIsNeverAPath) {
+    LocalHttpServer server;
+    server.Serve("/B/202404/b240401.lzh", ReadBytes(TestData("evil_parent.lzh")));  // member "../aq-evil-member.txt"
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    ap::Downloader d(AddressesOf(server), FastTiming());
+    const ap::FetchOutcome o = d.Fetch({FetchKind::Entry, kDay, ap::FromUtf8((dir / "data").string())});
+    EXPECT_EQ(o.Status, FetchStatus::WrongContent);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"data"});
+    EXPECT_TRUE(FilesIn(dir / "data").empty());
+}
+
+TEST(Downloader, AServerThatNeverAnswersTimesOut) {
+    aptest::SilentListener silent;
+    TempDir dir;
+    ap::Downloader d({ap::FromUtf8(silent.Url("/B/")), u"", u""}, {1000ms, 300ms, 0ms});
+    d.SetToday(kDay);
+    const ap::FetchOutcome o = d.Fetch({FetchKind::Entry, kDay, dir.text()});
+    EXPECT_EQ(o.Status, FetchStatus::ConnectionFailed);
+    EXPECT_NE(Utf8(o.Message).find("時間内に応答がありませんでした"), std::string::npos) << Utf8(o.Message);
+    EXPECT_NE(Utf8(o.Message).find("timed out"), std::string::npos) << Utf8(o.Message);  // the library's own words
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+}
+
+TEST(Downloader, UnfinishedResultsAreFetchedAgainUntilComplete) {
+    LocalHttpServer server;
+    const char* path = "/K/202404/k240401.lzh";
+    server.ServeInTurn(path, {ReadBytes(TestData("download/k_unfinished.lzh")), ReadBytes(RealData("k240401.lzh"))});
+    TempDir dir;
+
+    ap::FetchOutcome first = FetchInto(dir, AddressesOf(server), FetchKind::Results);
+    EXPECT_EQ(first.Status, FetchStatus::Fetched);
+    EXPECT_EQ(first.UnfinishedVenues, std::vector<int>{8});
+    EXPECT_NE(Utf8(first.Message).find("まだ競走が終わっていない"), std::string::npos);
+
+    ap::FetchOutcome second = FetchInto(dir, AddressesOf(server), FetchKind::Results);
+    EXPECT_EQ(second.Status, FetchStatus::Fetched);
+    EXPECT_TRUE(second.UnfinishedVenues.empty());
+    EXPECT_EQ(ReadBytes(dir / "k240401.lzh"), ReadBytes(RealData("k240401.lzh")));
+
+    ap::FetchOutcome third = FetchInto(dir, AddressesOf(server), FetchKind::Results);
+    EXPECT_EQ(third.Status, FetchStatus::AlreadyThere);
+    EXPECT_EQ(server.Requests(path), 2);
+}
+
+TEST(Downloader, AGoodFileIsKeptAndABadOneReplaced) {
+    LocalHttpServer server;
+    const char* path = "/B/202404/b240401.lzh";
+    server.ServeInTurn(path, {"<html>busy</html>", ReadBytes(RealData("b240401.lzh"))});
+    TempDir dir;
+    // A good file of that name, in the official upper-case spelling: nothing is requested.
+    WriteBytes(dir / "B240401.LZH", ReadBytes(RealData("b240401.lzh")));
+    EXPECT_EQ(FetchInto(dir, AddressesOf(server), FetchKind::Entry).Status, FetchStatus::AlreadyThere);
+    EXPECT_EQ(server.Requests(path), 0);
+
+    // Forced, a bad answer leaves the good file as it was.
+    EXPECT_EQ(FetchInto(dir, AddressesOf(server), FetchKind::Entry, kDay, true).Status, FetchStatus::WrongContent);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"B240401.LZH"});
+    EXPECT_EQ(ReadBytes(dir / "B240401.LZH"), ReadBytes(RealData("b240401.lzh")));
+
+    // A damaged file of that name is fetched again and replaced under its own spelling.
+    WriteBytes(dir / "B240401.LZH", ReadBytes(TestData("truncated.lzh")));
+    const ap::FetchOutcome o = FetchInto(dir, AddressesOf(server), FetchKind::Entry);
+    EXPECT_EQ(o.Status, FetchStatus::Fetched);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"B240401.LZH"});
+    EXPECT_EQ(ReadBytes(dir / "B240401.LZH"), ReadBytes(RealData("b240401.lzh")));
+}
+
+TEST(Downloader, CancelAndAMissingFolderLeaveNothingBehind) {
+    LocalHttpServer server;
+    server.Serve("/B/202404/b240401.lzh", ReadBytes(RealData("b240401.lzh")));
+    TempDir dir;
+    std::atomic<bool> cancel{false};
+    ap::FetchObserver observer;
+    observer.Progress = [&](const ap::FetchProgress& p) {
+        if (p.Received > 0) cancel = true;
+    };
+    observer.Cancelled = [&] { return cancel.load(); };
+    const ap::FetchOutcome o = FetchInto(dir, AddressesOf(server), FetchKind::Entry, kDay, false, observer);
+    EXPECT_EQ(o.Status, FetchStatus::Cancelled);
+    EXPECT_EQ(Utf8(o.Message), "ダウンロードを中断しました。");
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+
+    ap::Downloader d(AddressesOf(server), FastTiming());
+    const ap::FetchOutcome missing = d.Fetch({FetchKind::Entry, kDay, ap::FromUtf8((dir / "no" / "such").string())});
+    EXPECT_EQ(missing.Status, FetchStatus::FolderNotWritable);
+    EXPECT_NE(Utf8(missing.Message).find("に書き込めません"), std::string::npos);
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+}
+
+TEST(Downloader, NamesItselfAndWaitsBetweenRequestsToOneHost) {
+    LocalHttpServer server;
+    server.Status("/B/202404/b240401.lzh", 404);
+    server.Status("/K/202404/k240401.lzh", 404);
+    TempDir dir;
+    ap::Downloader d(AddressesOf(server), {2000ms, 5000ms, std::chrono::minutes(10)});
+    std::vector<std::chrono::milliseconds> waits;
+    d.SetSleeperForTesting([&](std::chrono::milliseconds w) { waits.push_back(w); });
+    d.SetToday(kDay);
+    d.Fetch({FetchKind::Entry, kDay, dir.text()});
+    waits.clear();
+    d.Fetch({FetchKind::Results, kDay, dir.text()});
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_GT(waits[0], std::chrono::minutes(9));
+    EXPECT_LE(waits[0], std::chrono::minutes(10));
+    for (const std::string& agent : server.UserAgents()) EXPECT_EQ(agent.rfind("Aquaprognosis/3.23", 0), 0u) << agent;
+}
+
+TEST(DownloadSettings, AddressesHaveOfficialDefaultsAndTheirOwnSection) {
+    // The program's own timing, whatever the tests set for themselves.
+    const ap::HttpTiming timing = ap::DefaultHttpTiming();
+    EXPECT_EQ(timing.Connect, 10s);
+    EXPECT_EQ(timing.Total, 120s);
+    EXPECT_EQ(timing.Spacing, 1s);
+
+    TempDir dir;
+    const ap::DownloadAddresses defaults = ap::ReadDownloadAddresses(dir.text());
+    EXPECT_EQ(defaults.EntryBase, u"https://www1.mbrace.or.jp/od2/B/");
+    EXPECT_EQ(defaults.ResultsBase, u"https://www1.mbrace.or.jp/od2/K/");
+    EXPECT_EQ(defaults.RacerBase, u"https://www.boatrace.jp/static_extra/pc_static/download/data/kibetsu/");
+
+    ap::WriteIniValue(u"FanDATA", u"fan2310.lzh", dir.text());
+    ap::WriteDownloadAddresses({u"http://127.0.0.1:1/B/", u"http://127.0.0.1:1/K/", u"http://127.0.0.1:1/F/"},
+                               dir.text());
+    const ap::DownloadAddresses read = ap::ReadDownloadAddresses(dir.text());
+    EXPECT_EQ(read.EntryBase, u"http://127.0.0.1:1/B/");
+    EXPECT_EQ(read.RacerBase, u"http://127.0.0.1:1/F/");
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanDATA", dir.text()), u"fan2310.lzh");
+    EXPECT_EQ(ap::ReadIniValue(u"DOWNLOAD", u"ResultsURL", dir.text()), u"http://127.0.0.1:1/K/");
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"ResultsURL", dir.text()), u"");
+}
+
+}  // namespace
