@@ -10,28 +10,30 @@ namespace ap {
 TextLines TextLines::FromBytes(std::string_view bytes) {
     if (bytes.size() >= std::numeric_limits<std::uint32_t>::max()) throw AppError(kPathFileAccess);
     if (!bytes.empty() && bytes.back() == '\x1A') bytes.remove_suffix(1);
+    // The line ends are counted before anything is kept: the offsets take one allocation of their
+    // exact size and the characters at most one per byte that is not a line end, never the
+    // doubling of a growing list. CR and LF are never trail bytes of code page 932, so each line
+    // decodes on its own.
+    std::size_t ends = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++ends;
     TextLines lines;
-    // CR and LF are never trail bytes of code page 932, so the decoded text breaks where the bytes do;
-    // the characters are moved down over the line ends in place.
-    lines.text_ = DecodeCp932(bytes);
-    std::u16string& t = lines.text_;
-    std::size_t write = 0, read = 0;
+    lines.starts_.reserve(ends + 2);
+    std::size_t lineEndBytes = 0;
+    for (char c : bytes) lineEndBytes += (c == '\r' || c == '\n');
+    lines.text_.reserve(bytes.size() - lineEndBytes);
     lines.starts_.push_back(0);
-    while (read < t.size()) {
-        const char16_t c = t[read];
-        if (c == u'\r' || c == u'\n') {
-            lines.starts_.push_back(static_cast<std::uint32_t>(write));
-            read += (c == u'\r' && read + 1 < t.size() && t[read + 1] == u'\n') ? 2 : 1;
-            continue;
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", from);
+        if (end == std::string_view::npos) {
+            lines.Append(DecodeCp932(bytes.substr(from)));  // a last line without its end
+            break;
         }
-        t[write++] = c;
-        ++read;
+        if (end > from) lines.text_ += DecodeCp932(bytes.substr(from, end - from));
+        lines.starts_.push_back(static_cast<std::uint32_t>(lines.text_.size()));
+        from = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
     }
-    // A last line without its end is a line too.
-    if (write > lines.starts_.back()) lines.starts_.push_back(static_cast<std::uint32_t>(write));
-    t.resize(write);
-    t.shrink_to_fit();
-    lines.starts_.shrink_to_fit();
     if (lines.starts_.size() == 1) lines.starts_.clear();
     return lines;
 }
