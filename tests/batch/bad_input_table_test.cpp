@@ -167,6 +167,42 @@ const std::map<std::string, std::function<Outcome()>>& Cases() {
              EXPECT_EQ(w.Forecast("B240401.TXT", "AP.TXT", "fan2404.txt ").status, 0);
              return r;
          }},
+        {"Racer file named with a character outside code page 932",
+         [] {
+             Work w;
+             fs::copy_file(w / "fan2404.txt", w / "café.txt");
+             const Outcome r = w.Forecast("B240401.TXT", "AP.TXT", "café.txt");
+             EXPECT_EQ(w.Forecast("B240401.TXT", "AP-fan.TXT", "fan2404.txt").status, 0);
+             EXPECT_EQ(w.Bytes("AP.TXT"), w.Bytes("AP-fan.TXT"));
+             return r;
+         }},
+        {"Racer file at a path over 1 KB",
+         [] {
+             Work w;
+             fs::path deep = w.dir.path();
+             std::string relative;
+             for (int i = 0; i < 6; ++i) {
+                 relative += std::string(199, 'd') + "/";
+                 deep /= std::string(199, 'd');
+             }
+             fs::create_directories(deep);
+             fs::copy_file(w / "fan2404.txt", deep / "fan2404.txt");
+             EXPECT_GT(relative.size(), 1024u);
+             const Outcome r = w.Forecast("B240401.TXT", "AP.TXT", relative + "fan2404.txt");
+             EXPECT_EQ(w.Forecast("B240401.TXT", "AP-fan.TXT", "fan2404.txt").status, 0);
+             EXPECT_EQ(w.Bytes("AP.TXT"), w.Bytes("AP-fan.TXT"));
+             return r;
+         }},
+        {"Racer file holding none of the day's racers",
+         [] {
+             Work w;
+             std::string other;
+             for (const char* number : {"0001", "0002", "0003"}) other += number + std::string(408, ' ');
+             WriteBytes(w / "other.txt", other);
+             const Outcome r = w.Forecast("B240401.TXT", "AP.TXT", "other.txt");
+             EXPECT_TRUE(fs::exists(w / "AP.TXT"));
+             return r;
+         }},
         {"Racer file with 3001 records",
          [] {
              Work w;
