@@ -206,6 +206,11 @@ std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key
 }
 
 void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16string_view folder) {
+    WriteIniValue(kSettingsSection, key, value, folder);
+}
+
+void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                   std::u16string_view folder) {
     // The platform's write takes the value as a C string: it ends at the first NUL.
     std::u16string_view written = value.substr(0, std::min(value.find(u'\0'), value.size()));
     std::string valueBytes = EncodeOrRefuse(written);
@@ -227,7 +232,7 @@ void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16s
     if (old.size() > kMaxSettingsFileBytes) throw AppError(kPathFileAccess, kSettingsFileTooLarge);
 
     std::vector<IniLine> lines = ScanLines(old);
-    Located at = Locate(lines, kSettingsSection, key);
+    Located at = Locate(lines, section, key);
     std::string out;
     out.reserve(old.size() + keyBytes.size() + valueBytes.size() + 16);
     if (at.keyLine) {
@@ -247,7 +252,7 @@ void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16s
     } else {
         out = old;
         if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
-        out += "[" + *EncodeCp932(kSettingsSection) + "]\r\n" + keyBytes + "=" + valueBytes + "\r\n";
+        out += "[" + EncodeOrRefuse(section) + "]\r\n" + keyBytes + "=" + valueBytes + "\r\n";
     }
     WriteFileAtomically(path, out);
 }

@@ -55,5 +55,8 @@ private:
 // line of the first "PATH" section; a missing section goes at the end of the file. New lines end
 // in CR LF. The value ends at its first NUL, as a C-string write would.
 void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16string_view folder);
+// The same in another section of the file (found and added alike).
+void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                   std::u16string_view folder);
 
 }  // namespace ap

@@ -99,12 +99,6 @@ std::u16string RaceNumberText(int race) {
     return text;
 }
 
-std::u16string BetTypeOfRace(std::u16string_view toriatukai, int race) {
-    if (toriatukai == u"連勝複式") return u"連複";
-    if (toriatukai == u"連勝単式" || toriatukai == u"連勝式同時発売") return u"連単";
-    return race <= 3 ? u"連複" : u"連単";
-}
-
 std::u16string OwnRaceLine(int race, std::u16string_view betType, std::u16string_view picksText) {
     return RaceNumberText(race) + u"R  " + std::u16string(betType) + u"  " + std::u16string(picksText);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/bet_type.h"
+
 namespace ap {
 
 struct RaceDayStore;
@@ -60,9 +62,6 @@ using AfterRace = std::function<bool(int race)>;
 
 // Race number right-aligned in two characters (" 1", "12").
 std::u16string RaceNumberText(int race);
-// "連複" for "連勝複式", "連単" for "連勝単式" and "連勝式同時発売"; any other sale type gives
-// "連複" for races 1 to 3 and "連単" from race 4 on.
-std::u16string BetTypeOfRace(std::u16string_view toriatukai, int race);
 // Race number, "R", two blanks, bet type, two blanks, picks text.
 std::u16string OwnRaceLine(int race, std::u16string_view betType, std::u16string_view picksText);
 // 1 for "◎" up to 5 for "×"; 6 for the two blanks of the sixth boat (and anything else).

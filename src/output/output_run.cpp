@@ -70,6 +70,7 @@ OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& plat
         result.end = OutputRunEnd::Quiet;
         return result;
     }
+    store.CancelRequested = 0;
     BusyPointer busy(platform);
     try {
         const int venue = VenueNumberOfSlot(store.Day, store.WK_RCnt);
@@ -77,8 +78,9 @@ OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& plat
         WriteOwnHeader(store, file);
         result.racesWritten = WriteOwnVenueBlock(store, file, venue, [&](int) {
             platform.ProcessEvents();
-            return true;
+            return store.CancelRequested != 1;
         });
+        result.cancelled = store.CancelRequested == 1;
         file.Close();
         result.venuesWritten = 1;
     } catch (const std::exception&) {

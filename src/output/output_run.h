@@ -4,8 +4,8 @@
 //
 // Both runs move the store's current race race by race and leave it on the last race written; the
 // caller shows that race afterwards. The all-venue run reopens its file for each venue, so what was
-// written survives a later failure, and asks for a cancel between races through
-// `CancelRequested` after letting events run. A failure to create or write the file ends either run
+// written survives a later failure. Both let events run after each race and stop after it when
+// `CancelRequested` is 1 (the file keeps its end lines). A failure to create or write the file ends either run
 // with the stop message; a cancelled chooser ends it quietly.
 #pragma once
 
@@ -54,7 +54,7 @@ struct OutputRunResult {
     OutputRunEnd end = OutputRunEnd::NotStarted;
     std::u16string path{};
     ForecastFormat format = ForecastFormat::Own;
-    bool cancelled = false;  // the all-venue run stopped at a cancel
+    bool cancelled = false;  // the run stopped at a cancel
     int venuesWritten = 0;
     int racesWritten = 0;
 };

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/race_day_store.h"
@@ -56,9 +57,9 @@ void WriteRaceLine(CheckReport& report, std::u16string line) { report.Lines.push
 
 bool IsExactaForecast(std::u16string_view forecastLine) {
     const std::u16string betType = Mid(forecastLine, 6, 2);
-    if (betType == u"連単") return true;
-    if (betType == u"連複") return false;
-    return ReadNumber(Mid(forecastLine, 1, 2)) > 3;
+    if (betType == kBetExacta) return true;
+    if (betType == kBetQuinella) return false;
+    return BetTypeOfRace(u"", static_cast<int>(ReadNumber(Mid(forecastLine, 1, 2)))) == kBetExacta;
 }
 
 long long TicketsOfRace(std::u16string_view forecastLine, bool exacta, std::u16string_view refundedBoats) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/race_day_store.h"
 #include "core/text.h"
@@ -16,11 +17,6 @@ namespace ap {
 namespace {
 
 std::u16string Money(std::u16string_view payout) { return FormatNumber(ReadNumber(payout), u"#,###,##0"); }
-
-bool QuinellaSold(std::u16string_view toriatukai) {
-    std::u16string t = Trim(toriatukai);
-    return t.empty() || t == u"連勝複式";
-}
 
 void ShowAllRefunded(ResultPanel& panel, std::array<std::u16string, 10>& summary) {
     summary[5] = u"123456";
@@ -57,7 +53,7 @@ void ReadSpecialPayout(const PairLine& p, ResultPanel& panel, std::array<std::u1
 }
 
 // The pair lines of a race from the current line up to the first empty one.
-void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view picks, bool quinellaSold,
+void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view picks, bool quinellaRace,
                  ResultPanel& panel, std::array<std::u16string, 10>& summary, Payouts& pay) {
     std::u16string& quinellaPayout = pay.quinella;
     std::u16string& quinellaPopularity = pay.quinellaPopularity;
@@ -92,7 +88,7 @@ void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view
             panel.R_Ninki2.Visible = true;
             break;
         case PairKind::Quinella:
-            if (quinellaSold && QuinellaHit(picks, p.Combination)) hit = true;
+            if (quinellaRace && QuinellaHit(picks, p.Combination)) hit = true;
             // The arrow points from the race winner to the second boat.
             if (!(race.Finishers[0].Boat > race.Finishers[1].Boat)) {
                 panel.Ya[1] = panel.Ya[3] = true;
@@ -112,7 +108,7 @@ void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view
             // A dead heat: every winning combination counts, under the bet type it continues.
             panel.DeadHeat = true;
             if (p.Continues == PairKind::Exacta && ExactaHit(picks, p.Combination)) hit = true;
-            if (p.Continues == PairKind::Quinella && quinellaSold && QuinellaHit(picks, p.Combination)) hit = true;
+            if (p.Continues == PairKind::Quinella && quinellaRace && QuinellaHit(picks, p.Combination)) hit = true;
             break;
         }
     }
@@ -186,7 +182,7 @@ void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view
                 ReadLine(file);
             } else {
                 if (CurrentLine(file).empty()) ReadLine(file);
-                ReadPayouts(file, section, picksText, QuinellaSold(toriatukai), panel, summary, pay);
+                ReadPayouts(file, section, picksText, QuinellaRace(toriatukai, race), panel, summary, pay);
             }
         }
     }

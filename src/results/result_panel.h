@@ -81,7 +81,8 @@ bool QuinellaHit(std::u16string_view picksText, std::u16string_view combination)
 
 // The result of the current race (venue of slot `WK_RCnt`, race `WK_Race`) of the results file
 // that belongs to `EntryFileName` in `DataFolder`. `toriatukai` is the bet types sold ("連勝複式",
-// "連勝単式", ...); quinella hits count only under "連勝複式" or an empty text. No results file:
+// "連勝単式", ...); quinella hits count only when the race's forecast bets on the quinella
+// (`QuinellaRace`), as in the forecast files and the check. No results file:
 // the panel and the button hidden, nothing else changed.
 ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* owner,
                          std::u16string_view picksText, std::u16string_view toriatukai,

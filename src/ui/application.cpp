@@ -39,7 +39,9 @@ void SetUpApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Aquaprognosis"));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
 
-    // The program speaks Japanese whatever the locale: so do Qt's own buttons and dialogs.
+    // The program speaks Japanese whatever the locale: so do Qt's own buttons and dialogs, and the
+    // dates and sizes they show.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
@@ -74,7 +76,7 @@ bool Application::Start() {
         if (outcome == StartupOutcome::SettingsMissing) {
             // First start: the user names the racer file and the format, and start-up reads the
             // settings again; "ｷｬﾝｾﾙ" ends the program.
-            Form9 settings(store_, platform_, splash_.get());
+            Form9 settings(store_, platform_, splash_.get(), /*firstStart=*/true);
             if (settings.exec() == QDialog::Accepted) continue;
             exitCode_ = 0;
         } else {

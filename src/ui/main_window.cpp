@@ -509,6 +509,11 @@ void Form1::OpenSettingsWindow() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (OutputRunScope* run = OutputRunScope::Active()) {
+        event->ignore();
+        run->RequestClose(this);
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();
 }

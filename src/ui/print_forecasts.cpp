@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -76,6 +77,17 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The sheet is laid out for A4 portrait (page 1 needs 766 pt of printable height for its three
+// races), whatever paper the printer offers first.
+void UseA4Portrait(QPrinter& printer) {
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+}  // namespace
+
 PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent, QPrinter* forTests) {
     if (!RaceDayGuard(store, platform, parent)) return PrintEnd::NotStarted;
 
@@ -84,6 +96,7 @@ PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget
     if (!printer) {
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer = own.get();
+        UseA4Portrait(*printer);
         QPrintDialog dialog(printer, parent);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         if (dialog.exec() != QDialog::Accepted) return PrintEnd::Cancelled;
@@ -93,7 +106,7 @@ PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget
     InputBlockingPlatform blocking(platform);
     QPainter painter;
     try {
-        printer->setPageOrientation(QPageLayout::Portrait);
+        UseA4Portrait(*printer);
         if (!painter.begin(printer)) throw PrinterFailure();
         PrinterSink sink(*printer, painter, PrintFont());
         PrintVenue(store, blocking, sink, [&](const RaceCard& card, const Forecast&) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/errors.h"
@@ -99,16 +100,86 @@ bool Form6::AskCancel() {
 
 void InputBlockingPlatform::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+namespace {
+
+OutputRunScope* activeRun = nullptr;
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+OutputRunScope::OutputRunScope(RaceDayStore& store, PlatformServices& platform, QWidget* progressDialog)
+    : store_(store), platform_(platform), progressDialog_(progressDialog), outer_(activeRun) {
+    activeRun = this;
+    qApp->installEventFilter(this);
+}
+
+OutputRunScope::~OutputRunScope() {
+    qApp->removeEventFilter(this);
+    activeRun = outer_;
+    // Closed from the event loop, after the caller has shown the race the run ended on.
+    if (closeAfterRun_) {
+        QPointer<QWidget> window = closeAfterRun_;
+        QTimer::singleShot(0, window.data(), [window] {
+            if (window) window->close();
+        });
+    }
+}
+
+OutputRunScope* OutputRunScope::Active() { return activeRun; }
+
+void OutputRunScope::RequestClose(QWidget* window) {
+    QWidget* owner = progressDialog_ && progressDialog_->isVisible() ? progressDialog_.data() : window;
+    if (platform_.ShowMessage(owner, kCancelQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    store_.CancelRequested = 1;
+    closeAfterRun_ = window;
+}
+
+bool OutputRunScope::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsUserInput(event->type())) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Key events pass the window object before its widgets and are judged there; a shortcut of an
+    // action or shortcut object belongs to a window that is waiting.
+    if (!widget) return event->type() == QEvent::Shortcut;
+    const QWidget* top = widget->window();
+    if (top == progressDialog_.data() || top->isModal() || top == QApplication::activeModalWidget()) return false;
+    return true;
+}
+
 OutputRunResult StartSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, QWidget* mainWindow) {
-    // The chooser and the messages go through `platform` as they are; only the event turns between
-    // races keep user input out.
-    InputBlockingPlatform blocking(platform);
-    return RunSingleVenueOutput(store, blocking, mainWindow);
+    OutputRunScope run(store, platform);
+    return RunSingleVenueOutput(store, platform, mainWindow);
 }
 
 OutputRunResult StartAllVenueOutput(RaceDayStore& store, PlatformServices& platform, QWidget* entryWindow) {
     Form6 dialog(store, platform);
-    dialog.setWindowModality(Qt::ApplicationModal);
+    // Not modal: a modal dialog would keep the main window's close request from ever arriving.
+    // The scope keeps user input away from the other windows instead.
+    OutputRunScope run(store, platform, &dialog);
     AllVenueRunView view;
     view.begin = [&](ForecastFormat format) {
         if (entryWindow) entryWindow->hide();

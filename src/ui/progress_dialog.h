@@ -3,11 +3,13 @@
 //
 // `Form6` shows the run's format in `Status` and a navy bar in `Picture1`; "中断" and any close
 // request it did not start itself ask "処理を中断してもよろしいですか？" and, on Yes, set
-// `CancelRequested`, which the run reads between races. While a run goes on only this dialog
-// takes input (it is application-modal; the single-venue run lets no user input through at all).
+// `CancelRequested`, which the run reads between races. While a run goes on only this dialog and
+// the message boxes of the run take input (`OutputRunScope`); a close request of the main window
+// asks the same question and, on Yes, closes the main window once the run has ended.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/platform.h"
@@ -65,8 +67,37 @@ private:
     bool closingByProgram_ = false;
 };
 
+// An output run going on. While it lasts, user input reaches only the progress dialog (when the run
+// has one) and the message boxes shown meanwhile; window-system requests such as closing a window
+// still arrive, so the main window can ask the cancel question.
+class OutputRunScope : public QObject {
+public:
+    OutputRunScope(RaceDayStore& store, PlatformServices& platform, QWidget* progressDialog = nullptr);
+    ~OutputRunScope() override;
+    OutputRunScope(const OutputRunScope&) = delete;
+    OutputRunScope& operator=(const OutputRunScope&) = delete;
+
+    // The run going on, or null.
+    static OutputRunScope* Active();
+
+    // A close request of `window` during the run: "処理を中断してもよろしいですか？". On Yes the run
+    // stops after the current race, as with 中断, and `window` is closed once the run has ended and
+    // its completion message has been answered; on No nothing changes.
+    void RequestClose(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    RaceDayStore& store_;
+    PlatformServices& platform_;
+    QPointer<QWidget> progressDialog_;
+    QPointer<QWidget> closeAfterRun_;
+    OutputRunScope* outer_ = nullptr;
+};
+
 // Platform services that let no user input through while events run, for commands during which
-// the other windows take no input (the single-venue run, printing).
+// the other windows take no input (printing).
 class InputBlockingPlatform : public PlatformServices {
 public:
     explicit InputBlockingPlatform(PlatformServices& inner) : inner_(inner) {}

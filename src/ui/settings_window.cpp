@@ -13,16 +13,18 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "ui/help_window.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
 namespace ap {
 
-Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
+Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, bool firstStart)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       store_(store),
-      platform_(platform) {
+      platform_(platform),
+      firstStart_(firstStart) {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("Aquaprognosis環境設定"));
     setModal(true);
@@ -56,6 +58,15 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
     formatColumn->addWidget(Option2);
     layout->addWidget(FormatFrame);
 
+    WebFrame = new QGroupBox(QStringLiteral("A/Pのホームページ"), this);
+    WebFrame->setObjectName(QStringLiteral("WebFrame"));
+    auto* webRow = new QHBoxLayout(WebFrame);
+    HomePage = new QLineEdit(WebFrame);
+    HomePage->setObjectName(QStringLiteral("HomePage"));
+    HomePage->setPlaceholderText(QString::fromUtf16(kHomePageDefault));
+    webRow->addWidget(HomePage);
+    layout->addWidget(WebFrame);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     Command1 = new QPushButton(QStringLiteral("OK"), this);
@@ -77,6 +88,7 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
     Fan_DF->setText(QString::fromStdU16String(path));
     Option1->setChecked(store_.OutputFormat == u"1");
     Option2->setChecked(store_.OutputFormat == u"2");
+    HomePage->setText(QString::fromStdU16String(HomePageAddress(store_.AppFolder)));
 
     connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
@@ -112,6 +124,14 @@ void Form9::Command1_Click() {
     const std::u16string folder = path.substr(0, k);
     const std::u16string name = path.substr(k);
     const std::u16string format = Option1->isChecked() ? u"1" : Option2->isChecked() ? u"2" : u"";
+    // An empty address stands for the default one; anything else must be a web address.
+    const QString homePage = HomePage->text().trimmed();
+    const std::u16string address = homePage.isEmpty() ? std::u16string(kHomePageDefault) : homePage.toStdU16String();
+    if (!QtPlatform::IsWebAddress(QString::fromStdU16String(address))) {
+        platform_.ShowMessage(Owner(this), std::u16string(kHomePageRefused) + u"\r" + address, MsgIcon::Warning);
+        HomePage->setFocus();
+        return;
+    }
     try {
         WriteIniValue(u"DataPATH", folder, store_.AppFolder);
         store_.DataFolder = folder;
@@ -119,6 +139,8 @@ void Form9::Command1_Click() {
         WriteIniValue(u"FanPATH", folder, store_.AppFolder);
         WriteIniValue(u"F_Format", format, store_.AppFolder);
         store_.OutputFormat = format;
+        if (address != HomePageAddress(store_.AppFolder))
+            WriteIniValue(kHomePageSection, kHomePageKey, address, store_.AppFolder);
     } catch (const SettingsValueRefused& refused) {
         platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
         return;
@@ -131,7 +153,7 @@ void Form9::Command1_Click() {
             MsgIcon::Error);
         return;
     }
-    platform_.ShowMessage(Owner(this), kSettingsChanged, MsgIcon::Information);
+    if (!firstStart_) platform_.ShowMessage(Owner(this), kSettingsChanged, MsgIcon::Information);
     accept();
 }
 

@@ -1,6 +1,7 @@
-// The settings window `Form9`: the racer statistics file and the forecast file format. "OK"
-// writes the settings file and ends the dialog as accepted; "ｷｬﾝｾﾙ" (or closing) rejects it, so a
-// first start can tell whether the settings were written.
+// The settings window `Form9`: the racer statistics file, the forecast file format and the home
+// page address. "OK" writes the settings file and ends the dialog as accepted; "ｷｬﾝｾﾙ" (or closing)
+// rejects it, so a first start can tell whether the settings were written. At a first start the
+// settings take effect at once, so the restart note is not shown there.
 #pragma once
 
 #include <QDialog>
@@ -23,7 +24,7 @@ inline constexpr char16_t kSettingsChanged[] =
 class Form9 : public QDialog {
     Q_OBJECT
 public:
-    Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent = nullptr);
+    Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent = nullptr, bool firstStart = false);
 
     QGroupBox* FanFrame = nullptr;      // ファン手帳データファイル
     QLineEdit* Fan_DF = nullptr;
@@ -31,6 +32,8 @@ public:
     QGroupBox* FormatFrame = nullptr;   // 予想出力ファイル形式
     QRadioButton* Option1 = nullptr;    // format "1"
     QRadioButton* Option2 = nullptr;    // format "2"
+    QGroupBox* WebFrame = nullptr;      // A/Pのホームページ
+    QLineEdit* HomePage = nullptr;      // http or https address; "HomePage" of section "WEB"
     QPushButton* Command1 = nullptr;    // OK
     QPushButton* Command2 = nullptr;    // ｷｬﾝｾﾙ
 
@@ -45,6 +48,7 @@ private slots:
 private:
     RaceDayStore& store_;
     PlatformServices& platform_;
+    bool firstStart_ = false;
 };
 
 }  // namespace ap

@@ -14,6 +14,7 @@
 #include "core/files.h"
 #include "core/race_day_store.h"
 #include "core/text.h"
+#include "forecast/race_card.h"
 #include "input/entry_file.h"
 #include "output/forecast_file.h"
 #include "results/forecast_check.h"
@@ -603,6 +604,7 @@ TEST(TodayCheck, TheRealDayFromItsArchivesAgreesWithTheSummaryTables) {
     EXPECT_EQ(store.ArchiveSupport, 1);
 
     const auto tables = SummaryTables(RealData("K240401.TXT"));
+    const std::string realResults = ReadBytes(RealData("K240401.TXT"));
     const Lines forecast = ResultsFileFromBytes(ReadBytes(dir / "AP240401.TXT")).Lines;
     const Lines report = ResultsFileFromBytes(ReadBytes(dir / "AR240401.TXT")).Lines;
     size_t at = 0, races = 0, cancelled = 0;
@@ -635,6 +637,17 @@ TEST(TodayCheck, TheRealDayFromItsArchivesAgreesWithTheSummaryTables) {
             if (a + "-" + b == combination || ((!exacta || k < 2) && b + "-" + a == combination)) hit = true;
         }
         EXPECT_EQ(StartsWith(tail, kCheckHitMark), hit) << ToUtf8(reported);
+        // The result panel of the race judges the same picks under the same bet type.
+        {
+            store.WK_RCnt = store.Day.SlotOfVenue(venue);
+            store.WK_Race = race;
+            const RaceCard card = ShowRaceCard(store);
+            ResultsFile file = ResultsFileFromBytes(realResults);
+            ResultPanel panel;
+            std::array<std::u16string, 10> summary;
+            FillResultPanel(file, venue, race, MidFrom(line, 10), card.Toriatukai, panel, summary);
+            EXPECT_EQ(panel.HitState == 1, hit) << "panel of venue " << venue << " race " << race;
+        }
         const size_t mark = hit ? 3 : 4;  // "  ○" or four blanks
         EXPECT_EQ(tail.substr(mark, combination.size()), FromUtf8(combination)) << ToUtf8(reported);
         EXPECT_EQ(ReadInteger(tail.substr(mark + combination.size(), 7)), payout) << ToUtf8(reported);

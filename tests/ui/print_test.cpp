@@ -43,6 +43,8 @@ TEST(PrintForecasts, AVenueOfTwelveRacesPrintsFourPages) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    printer.setPageSize(QPageSize(QPageSize::Letter));  // a printer offering shorter paper first
+    printer.setPageOrientation(QPageLayout::Landscape);
     EXPECT_EQ(PrintForecasts(store, day.platform, nullptr, &printer), PrintEnd::Printed);
 
     ASSERT_FALSE(day.platform.messages.empty());
@@ -52,6 +54,7 @@ TEST(PrintForecasts, AVenueOfTwelveRacesPrintsFourPages) {
     EXPECT_EQ(store.WK_Race, 12);
 
     EXPECT_EQ(PdfPages(pdf), 4);
+    EXPECT_NE(::Run("pdfinfo '" + pdf.string() + "'").find("Page size:       595 x 842 pts (A4)"), std::string::npos);
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("***** 競艇予想ソフトAquaprognosis Ver. 3.23予想一覧 *****"), std::string::npos);
     EXPECT_NE(text.find(ToUtf8(store.Jyo) + "競艇場"), std::string::npos);

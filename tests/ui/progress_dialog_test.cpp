@@ -71,13 +71,13 @@ TEST(Form6, ShownDuringTheRunWithTheFormatAndCancelledByYes) {
 
     int turns = 0;
     bool cancelled = false;
-    bool entryHidden = true, modal = true;
+    bool entryHidden = true, scoped = true;
     QString status;
     platform.duringRun = [&](Form6* f) {
         ++turns;
         status = f->Status->text();
         entryHidden = entryHidden && !entryWindow.isVisible();
-        modal = modal && f->isModal();
+        scoped = scoped && OutputRunScope::Active() != nullptr;
         if (turns == 3) {
             platform.answers = {MsgAnswer::No};  // No: the run goes on
             f->Command1->click();
@@ -94,7 +94,8 @@ TEST(Form6, ShownDuringTheRunWithTheFormatAndCancelledByYes) {
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(status, Q(u"共通ファイルフォーマットで出力中です。"));
     EXPECT_TRUE(entryHidden);
-    EXPECT_TRUE(modal);
+    EXPECT_TRUE(scoped);  // the other windows take no input
+    EXPECT_EQ(OutputRunScope::Active(), nullptr);
     EXPECT_TRUE(entryWindow.isVisible());
     // Twelve races of the first venue, then the cancel after race 1 of the second.
     EXPECT_EQ(r.venuesWritten, 2);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -112,6 +113,42 @@ TEST(QtPlatform, SaveDialogProposesTheNameAndAsksBeforeOverwriting) {
     const std::u16string chosen = platform.ShowSaveFileDialog(nullptr, {{u"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", u"*.txt"}}, u"",
                                                               u"AP240401.txt");
     EXPECT_EQ(QFileInfo(QString::fromStdU16String(chosen)).fileName(), QStringLiteral("AP240401.txt"));
+}
+
+// Qt's own buttons and dialogs speak Japanese: this fails when the translations package is missing
+// or the translation is not loaded at start-up.
+TEST(QtPlatform, StandardButtonsAndDialogsAreJapanese) {
+    ap::QtPlatform platform(QDir::currentPath());
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_TRUE(box->button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")))
+            << box->button(QMessageBox::Yes)->text().toStdString();
+        EXPECT_TRUE(box->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")))
+            << box->button(QMessageBox::No)->text().toStdString();
+        box->button(QMessageBox::No)->click();
+    });
+    platform.ShowMessage(nullptr, u"?", ap::MsgIcon::Question, ap::MsgButtons::YesNo);
+
+    const auto acceptText = [](QFileDialog* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        EXPECT_NE(buttons, nullptr);
+        if (!buttons) return QString();
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) return b->text();
+        return QString();
+    };
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        const QString text = acceptText(dialog);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QStringLiteral("Open"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("開く"))) << text.toStdString();
+        dialog->reject();
+    });
+    platform.ShowOpenFileDialog(nullptr, {{u"全てのﾌｧｲﾙ(*.*)", u"*.*"}}, u"");
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_TRUE(acceptText(dialog).contains(QStringLiteral("保存"))) << acceptText(dialog).toStdString();
+        dialog->reject();
+    });
+    platform.ShowSaveFileDialog(nullptr, {{u"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", u"*.txt"}}, u"", u"AP240401.txt");
 }
 
 TEST(QtPlatform, BusyPointerIsBalanced) {

@@ -247,22 +247,24 @@ TEST_F(RaceDayOnScreen, ListSelectionsAreHandledOnceEach) {
     ASSERT_EQ(store.WK_Race, 2);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    // The popup ignores a release that follows its opening too closely.
-    auto openPopup = [&] {
-        QTest::mouseClick(form->Combo1, Qt::LeftButton);
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // Chosen in the list's popup: the popup hands the chosen row over as a click on it does (a
+    // simulated click right after the opening would be ignored, which made the test depend on timing).
+    auto chooseInPopup = [&](int row) {
+        QTest::mouseClick(form->Combo1, Qt::LeftButton);  // opens the popup
+        QAbstractItemView* popup = form->Combo1->view();
+        ASSERT_TRUE(aptest::WaitFor([&] { return popup->isVisible(); }));
+        QWidget* container = popup->parentWidget();
+        ASSERT_NE(container, nullptr);
+        const QModelIndex index = popup->model()->index(row, 0);
+        popup->setCurrentIndex(index);
+        ASSERT_TRUE(QMetaObject::invokeMethod(container, "itemSelected", Q_ARG(QModelIndex, index)));
+        form->Combo1->hidePopup();
     };
-    openPopup();
-    QAbstractItemView* popup = form->Combo1->view();
-    ASSERT_TRUE(popup->isVisible());
-    const QRect item = popup->visualRect(popup->model()->index(kElevenRacesBlock - 1, 0));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    chooseInPopup(kElevenRacesBlock - 1);
     EXPECT_EQ(store.WK_Race, 1);
     EXPECT_EQ(shown->count(), 5);
     // And another venue there: handled once.
-    openPopup();
-    const QRect other = popup->visualRect(popup->model()->index(kNormalBlock - 1, 0));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, other.center());
+    chooseInPopup(kNormalBlock - 1);
     EXPECT_EQ(store.WK_RCnt, kNormalBlock);
     EXPECT_EQ(shown->count(), 6);
 }

@@ -4,6 +4,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QPainter>
 #include <QTest>
@@ -13,6 +17,7 @@
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
+#include "ui/qt_platform.h"
 #include "ui/settings_window.h"
 #include "ui/splash_window.h"
 #include "ui_helpers.h"
@@ -91,6 +96,32 @@ TEST(Screenshots, StartUpWindows) {
         });
         form.OpenSettingsWindow();
     }
+}
+
+// Qt's own dialogs as the program shows them: a question, the open and save choosers and the
+// print dialog, all in Japanese.
+TEST(Screenshots, StandardDialogs) {
+    const QString folder = ShotsFolder();
+    if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
+    QDir().mkpath(folder);
+    ap::QtPlatform platform(QDir::tempPath());
+    auto shoot = [&](const QString& name) {
+        return [name, folder](QDialog* dialog) {
+            QTest::qWaitForWindowExposed(dialog);
+            dialog->grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+            dialog->reject();
+        };
+    };
+    aptest::WhenModal<QMessageBox>([&](QMessageBox* box) { shoot(QStringLiteral("question"))(box); });
+    platform.ShowMessage(nullptr, u"処理を中断してもよろしいですか？", ap::MsgIcon::Question, ap::MsgButtons::YesNo);
+    aptest::WhenModal<QFileDialog>([&](QFileDialog* d) { shoot(QStringLiteral("open_dialog"))(d); });
+    platform.ShowOpenFileDialog(nullptr, {{u"出走ﾌｧｲﾙ(B*.TXT)", u"B*.txt"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}}, u"");
+    aptest::WhenModal<QFileDialog>([&](QFileDialog* d) { shoot(QStringLiteral("save_dialog"))(d); });
+    platform.ShowSaveFileDialog(nullptr, {{u"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", u"*.txt"}}, u"", u"AP240401.txt");
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    aptest::WhenModal<QPrintDialog>([&](QPrintDialog* d) { shoot(QStringLiteral("print_dialog"))(d); });
+    print.exec();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "test_support.h"
+#include "ui/help_window.h"
 #include "ui/settings_window.h"
 
 namespace {
@@ -144,6 +145,42 @@ TEST_F(SettingsWindow, RefusedValueAndWriteFailureAreReportedAndTheWindowStays) 
         EXPECT_EQ(platform.messages[1].icon, ap::MsgIcon::Error);
         EXPECT_TRUE(form.isVisible());
         form.reject();
+    }
+}
+
+TEST_F(SettingsWindow, HomePageAddressIsShownAndOnlyAWebAddressIsWritten) {
+    {
+        ap::Form9 form(store, platform);
+        EXPECT_EQ(form.WebFrame->title(), QStringLiteral("A/Pのホームページ"));
+        EXPECT_EQ(form.HomePage->text().toStdU16String(), ap::kHomePageDefault);
+        form.Command1->click();  // the default address unchanged: no section of its own
+        EXPECT_EQ(ap::ReadIniValue(u"WEB", u"HomePage", dir.text()), u"");
+    }
+    struct Case {
+        const char* typed;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                          Case{"example.com/ap", false}, Case{" https://example.com/ap/ ", true}}) {
+        platform.messages.clear();
+        const std::string before = aptest::ReadBytes(dir / "AquaProg.ini");
+        ap::Form9 form(store, platform);
+        form.show();
+        form.HomePage->setText(QString::fromUtf8(c.typed));
+        form.Fan_DF->setText(QStringLiteral("/srv/other/fan2410.txt"));
+        form.Command1->click();
+        if (c.accepted) {
+            EXPECT_EQ(form.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(ap::ReadIniValue(u"WEB", u"HomePage", dir.text()), u"https://example.com/ap/");
+            EXPECT_EQ(ap::HomePageAddress(dir.text()), u"https://example.com/ap/");
+        } else {
+            ASSERT_EQ(platform.messages.size(), 2u) << c.typed;
+            EXPECT_EQ(platform.messages[1].icon, ap::MsgIcon::Warning) << c.typed;
+            EXPECT_EQ(platform.messages[1].text.rfind(ap::kHomePageRefused, 0), 0u) << c.typed;
+            EXPECT_TRUE(form.isVisible()) << c.typed;
+            EXPECT_EQ(aptest::ReadBytes(dir / "AquaProg.ini"), before) << "nothing written for " << c.typed;
+            form.reject();
+        }
     }
 }
 

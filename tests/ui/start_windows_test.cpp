@@ -98,11 +98,11 @@ TEST_F(FirstStart, SettingsWindowOpensAndStartUpGoesOnAfterOk) {
 
     ASSERT_TRUE(application.Start());
 
-    ASSERT_GE(platform.messages.size(), 3u);
+    ASSERT_GE(platform.messages.size(), 2u);
     EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Error);  // the settings-file message comes first
     EXPECT_EQ(platform.messages[1].text, ap::kSettingsQuestion);
-    EXPECT_EQ(platform.messages[2].text, ap::kSettingsChanged);
-    EXPECT_EQ(platform.messages.size(), 3u) << "start-up went on without further messages";
+    // The new settings take effect now: no word of a restart, and no further messages.
+    EXPECT_EQ(platform.messages.size(), 2u);
 
     const std::u16string fanFolder = dir.text() + u"/fan/";
     EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanPATH", dir.text()), fanFolder);

@@ -35,6 +35,19 @@ void WhenModal(std::function<void(W*)> action) {
     timer->start(5);
 }
 
+// Lets events run until `done` holds (or ten seconds have passed): tests wait for a state, never
+// for a fixed time.
+inline bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 // The texts of every label under `root`.
 inline QStringList LabelTexts(const QWidget* root) {
     QStringList texts;
