@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command-line companion as a whole process: `aquaprog-batch forecast` of a full 24-venue day
 # (12 races a venue) with a racer file of 3000 records, beside `iconv -f CP932 -t UTF-8` of the same
-# entry file and the bare start of the program (`--help`: loading the program and its libraries).
+# entry file and the bare start of the program (`--help`: loading the program and its libraries);
+# then `aquaprog-batch backtest` over a month and a year of generated 12-venue days.
 # Wall time and peak memory come from GNU time (`/usr/bin/time -v`); hyperfine, when installed,
 # adds its own timing table.
 #
@@ -68,6 +69,26 @@ printf '|%s|%s|%s|%s|\n' "----------------------------------------------" "-----
 measure "aquaprog-batch forecast (24 venues, 3000)" "${FORECAST[@]}"
 measure "iconv -f CP932 -t UTF-8 (same entry file)" iconv -f CP932 -t UTF-8 "$ENTRY"
 measure "aquaprog-batch --help (start only)" "$BATCH" --help
+
+# The back-test: a month of 12-venue days (archives only) with the 1,600-record racer file, and a
+# year made of the same month's archives under every date of 2023 (the files are re-read each day).
+mkdir -p "$WORK/month" "$WORK/year"
+for d in $(seq -w 1 30); do
+  "$GEN" --seed "$((200 + 10#$d))" --venues 12 --date "2406$d" --finished --out "$WORK/gen"
+  mv "$WORK/gen/b2406$d.lzh" "$WORK/gen/k2406$d.lzh" "$WORK/month/"
+done
+cp "$WORK/gen/fan2404.txt" "$WORK/fan1600.txt"
+rm -rf "$WORK/gen"
+for day in $(seq 0 364); do
+  date=$(date -u -d "2023-01-01 + $day days" +%y%m%d)
+  src=$(printf '%02d' $(( day % 30 + 1 )))
+  ln "$WORK/month/b2406$src.lzh" "$WORK/year/b$date.lzh"
+  ln "$WORK/month/k2406$src.lzh" "$WORK/year/k$date.lzh"
+done
+MONTH=("$BATCH" backtest "$WORK/month" --from 2024-06-01 --to 2024-06-30 --fan "$WORK/fan1600.txt" -o "$WORK/out/month.csv")
+YEAR=("$BATCH" backtest "$WORK/year" --from 2023-01-01 --to 2023-12-31 --fan "$WORK/fan1600.txt" -o "$WORK/out/year.csv")
+measure "aquaprog-batch backtest (month, 12 venues)" "${MONTH[@]}"
+measure "aquaprog-batch backtest (year, 12 venues)" "${YEAR[@]}"
 
 if command -v hyperfine >/dev/null; then
   echo

@@ -5,8 +5,9 @@
 #
 #   bench/run_all.sh [--save-baseline] [--no-batch] [BUILD_DIR]     (default build-bench)
 #
-# bench/batch_process_bench.sh (the command-line companion as a whole process) runs too when the
-# program can be built (Qt installed) and --no-batch is not given. BENCH_REPETITIONS (default 3)
+# bench/batch_process_bench.sh (the command-line companion as a whole process) and
+# main_window_bench (the main window on the offscreen platform) run too when the program can be
+# built (Qt installed) and --no-batch is not given. BENCH_REPETITIONS (default 3)
 # sets how often each benchmark runs (its median counts); BENCH_JOBS the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,7 +30,12 @@ gui=OFF
 if [ "$batch" = 1 ] && [ -x "$root/bench/batch_process_bench.sh" -o -f "$root/bench/batch_process_bench.sh" ]; then gui=ON; fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAQ_BUILD_BENCH=ON -DAQ_BUILD_GUI="$gui" >/dev/null
 programs=()
-for src in "$root"/bench/*.cpp; do programs+=("$(basename "$src" .cpp)"); done
+for src in "$root"/bench/*.cpp; do
+    p="$(basename "$src" .cpp)"
+    # The main window's benchmark needs the windows (Qt), built with the command-line companion.
+    [ "$p" = main_window_bench ] && [ "$gui" = OFF ] && continue
+    programs+=("$p")
+done
 targets=("${programs[@]}" gen_raceday)
 [ "$gui" = ON ] && targets+=(aquaprog-batch)
 ninja -C "$build" -j"$jobs" "${targets[@]}" >/dev/null

@@ -1,6 +1,6 @@
 // gen_raceday: a synthetic race day for tests, benchmarks and the demo.
 //
-//   gen_raceday --seed N --out FOLDER [--venues K] [--date YYMMDD]
+//   gen_raceday --seed N --out FOLDER [--venues K] [--date YYMMDD] [--finished]
 //
 // Writes into FOLDER (created when missing), all from the seed alone (same seed, same bytes):
 //   fanYYMM.txt  racer statistics file, 1600 records of 412 bytes, no line ends (the file of the
@@ -25,7 +25,8 @@
 //                place line "不成立"; the first pair line ends in "不成立", the next header follows.
 //   block 2  meeting cancelled in the results file (line 27 of its block is "jjKEND"); a full
 //            programme in the entry file.
-//   block 3  no data in the entry file (7 lines, line 2 empty); not in the results file.
+//   block 3  no data in the entry file (7 lines, line 2 empty); in the results file the 8-line
+//            placeholder block of a venue whose results are not in (line 1 empty).
 //   block 4  11 races.  2R: an empty line between the place line and the first pair line.
 //            4R: dead heat for first ("01","01"): two win boats (at 14 and 30), exacta both ways
 //                (the second as a continuation line), one quinella line.
@@ -33,7 +34,8 @@
 //                no course, no start.  8R: the third finishing line is shifted one column right
 //                from 39 on (blank at 39, course at 40).  10R: no winning technique under the
 //                header; it stands at 50-59 of the exacta line.  11R: win line "特払い" 70 yen.
-//   block 5  results not finished: line 1 of its results block empty, sections of 1R-8R only.
+//   block 5  results not finished: line 1 of its results block empty, sections of 1R-8R only
+//            (with --finished: a normal venue, so the day's results are all in).
 //   others   normal venues with 12 races.
 // Bet types after the closing time: 1R "連複" (quinella lines only in the results), 2R "連単"
 // (exacta lines only), the rest "連単連複" (exacta lines, then quinella lines). Other races take a
@@ -60,6 +62,7 @@ struct Options {
     fs::path out;
     int venues = 8;
     std::string date = "240401";
+    bool allFinished = false;
 };
 
 bool ParseNumber(const std::string& text, std::uint64_t& value) {
@@ -85,6 +88,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     bool haveOut = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--finished") {
+            options.allFinished = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
         std::uint64_t n = 0;
@@ -128,14 +135,14 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: gen_raceday --seed N --out FOLDER [--venues K (6-24)] [--date YYMMDD]\n");
+                     "usage: gen_raceday --seed N --out FOLDER [--venues K (6-24)] [--date YYMMDD] [--finished]\n");
         return 2;
     }
     try {
         const int yy = std::stoi(options.date.substr(0, 2));
         const int month = std::stoi(options.date.substr(2, 2));
         const int day = std::stoi(options.date.substr(4, 2));
-        const gen::RaceDay raceDay = gen::MakeRaceDay(options.seed, options.venues, 2000 + yy, month, day);
+        const gen::RaceDay raceDay = gen::MakeRaceDay(options.seed, options.venues, 2000 + yy, month, day, options.allFinished);
 
         fs::create_directories(options.out);
         const std::uint32_t dosTime = gen::DosTimestamp(2000 + yy, month, day, 6, 0);

@@ -6,7 +6,7 @@ PKGS=(cmake ninja-build g++ pkg-config
       libarchive-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont-mincho fonts-ipafont-gothic
-      qt6-translations-l10n qt6-charts-dev
+      qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
       libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libxgboost-dev
       poppler-utils xvfb xauth time)
 missing=()

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "batch/backtest_command.h"
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
 #include "core/errors.h"
@@ -70,6 +71,8 @@ constexpr char kHelpText[] =
     "      競艇場 N の予想一覧を、印刷と同じページで PDF ファイル OUT.pdf に出力します。\n"
     "  card ENTRY --venue N --race R [--fan FILE] [--results FILE]\n"
     "      競艇場 N の R レースの出走表・予想・競走結果を、JSON で標準出力に書き出します。\n"
+    "  backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR] [-o FILE.csv | --json FILE]\n"
+    "      期間の各日の全競艇場予想を競走結果と照合し、成績を集計します（aquaprog-batch backtest --help）。\n"
     "\n"
     "オプション:\n"
     "  -o FILE           出力するファイル\n"
@@ -678,6 +681,7 @@ int BatchRun::Card() {
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              std::u16string_view currentFolder) {
+    if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
     Arguments a;
     try {
         a = Parse(args);

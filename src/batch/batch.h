@@ -6,6 +6,8 @@
 //   check FORECAST -o REPORT [--results FILE]
 //   print ENTRY --venue N -o OUT.pdf [--fan FILE] [--results FILE]
 //   card ENTRY --venue N --race R [--fan FILE] [--results FILE]
+//   backtest DIR --from DATE --to DATE [--fan FILE | --fan-dir DIR] [-o FILE.csv | --json FILE]
+//     (batch/backtest_command.h)
 //
 // Each run works in a private temporary folder that serves as its `AppFolder` (the settings it
 // uses, the "~*.tmp" files of extractions, the files it stages before they reach their names) and

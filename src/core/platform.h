@@ -36,6 +36,8 @@ public:
     virtual std::u16string ShowSaveFileDialog(void* owner, const std::vector<FileFilter>& filters,
                                               std::u16string_view initialFolder,
                                               std::u16string_view proposedName) = 0;
+    // Full path of the chosen folder, or "" when the user cancels.
+    virtual std::u16string ShowFolderDialog(void* /*owner*/, std::u16string_view /*initialFolder*/) { return {}; }
     // The hourglass pointer on (true) or off.
     virtual void SetBusy(bool busy) = 0;
     // Let pending window events run (long loops call this between steps).
@@ -101,6 +103,10 @@ public:
     std::u16string ShowSaveFileDialog(void*, const std::vector<FileFilter>& filters,
                                       std::u16string_view initialFolder, std::u16string_view proposedName) override {
         choosers.push_back({true, filters, std::u16string(initialFolder), std::u16string(proposedName)});
+        return NextFile();
+    }
+    std::u16string ShowFolderDialog(void*, std::u16string_view initialFolder) override {
+        choosers.push_back({false, {}, std::u16string(initialFolder), {}});
         return NextFile();
     }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }

@@ -76,4 +76,17 @@ RaceCard ShowRaceCard(RaceDayStore& store) {
     return card;
 }
 
+bool DayHasRacerInTable(const RaceDayStore& store) {
+    const RaceDay& day = store.Day;
+    const Column& number = kBoatColumns[0];
+    for (int slot = 1; slot <= day.Venues(); ++slot) {
+        for (int race = 1; race <= day.VenueRaceCount(slot); ++race) {
+            for (int b = 1; b <= kBoatsPerRace; ++b) {
+                if (FindRacerFirst(store, Mid(day.BoatLine(slot, race, b), number.first, number.width)) > 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace ap

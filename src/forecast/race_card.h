@@ -62,4 +62,8 @@ std::u16string TranslateBetTypes(std::u16string_view betTypes);
 // Builds the card of race `WK_Race` of venue slot `WK_RCnt` and sets `store.FixedEntryMark`.
 RaceCard ShowRaceCard(RaceDayStore& store);
 
+// True when the racer table holds a record of at least one racer of the store's race day. A day
+// of none (a racer file of another period, or none at all) is forecast without any statistics.
+bool DayHasRacerInTable(const RaceDayStore& store);
+
 }  // namespace ap

@@ -36,7 +36,7 @@ RacerJoin JoinRacer(const RaceDayStore& store, std::u16string_view number) {
     return join;
 }
 
-double RateBarWidth(std::u16string_view rate) { return 10 * ReadNumber(rate) + 500; }
+double RateBarWidth(std::u16string_view rate) { return 10 * ReadNumber(rate) + kRateBarBase; }
 
 std::u16string RateBarCaption(std::u16string_view rate) {
     return FormatNumber(ReadNumber(rate), u"#0.00") + u"%";

@@ -28,6 +28,9 @@ struct RacerJoin {
 
 // Motor and boat bars of one boat row. The boat bar continues the motor bar on the same row: its
 // left edge is the motor bar's left edge plus `MoterWidth`.
+// The width of a bar of rate 0: every bar starts from it, so a bar of this width stands for no rate.
+inline constexpr double kRateBarBase = 500;
+
 struct RateBars {
     double MoterWidth = 500;
     std::u16string MoterCaption{};

@@ -121,8 +121,9 @@ int CreateFresh(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-// Copies the member the reader stands on into `fd`; false on a damaged member or one over the cap.
-bool CopyMember(struct archive* a, int fd) {
+// Hands the member the reader stands on to `write` block by block (holes as zeros); false on a
+// damaged member, one over the cap, or a refused write.
+bool CopyMember(struct archive* a, const std::function<bool(const char*, size_t)>& write) {
     long long written = 0;
     for (;;) {
         const void* block = nullptr;
@@ -136,13 +137,45 @@ bool CopyMember(struct archive* a, int fd) {
         static const char zeros[4096] = {};
         while (written < offset) {
             size_t n = static_cast<size_t>(std::min<long long>(offset - written, sizeof zeros));
-            if (written + static_cast<long long>(n) > kMaxExtractedBytes || !WriteAll(fd, zeros, n)) return false;
+            if (written + static_cast<long long>(n) > kMaxExtractedBytes || !write(zeros, n)) return false;
             written += static_cast<long long>(n);
         }
         if (written + static_cast<long long>(size) > kMaxExtractedBytes) return false;
-        if (!WriteAll(fd, static_cast<const char*>(block), size)) return false;
+        if (!write(static_cast<const char*>(block), size)) return false;
         written += static_cast<long long>(size);
     }
+}
+
+// Walks the archive open in `a`: exactly one regular-file member (folders are passed over), not
+// larger than the cap. `begin` is called when that member starts (false stops the walk), `write`
+// takes its bytes. True only when the whole walk succeeded.
+bool ReadSingleMember(struct archive* a, const std::function<bool()>& begin,
+                      const std::function<bool(const char*, size_t)>& write) {
+    int members = 0;
+    for (;;) {
+        struct archive_entry* entry = nullptr;
+        int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        // A warning here only concerns the stored name (its character set), which is never used.
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
+        mode_t type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR) continue;
+        if (type != AE_IFREG || ++members > 1) return false;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxExtractedBytes) return false;
+        if (!begin() || !CopyMember(a, write)) return false;
+    }
+    return members == 1;
+}
+
+// Opens the regular file at `path` for reading as an LZH archive; -1 when it is not one to read.
+int OpenArchiveFile(std::u16string_view path) {
+    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void WriteCopy(const std::u16string& target, const std::string& bytes) {
@@ -205,42 +238,36 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
 
     Fd out;
     bool created = false;
-    bool ok = true;
-    int members = 0;
-    for (;;) {
-        struct archive_entry* entry = nullptr;
-        int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF) break;
-        // A warning here only concerns the stored name (its character set), which is never used.
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            ok = false;
-            break;
-        }
-        mode_t type = archive_entry_filetype(entry);
-        if (type == AE_IFDIR) continue;
-        if (type != AE_IFREG || ++members > 1) {
-            ok = false;
-            break;
-        }
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxExtractedBytes) {
-            ok = false;
-            break;
-        }
-        out.Reset(CreateFresh(target));
-        if (out.get() < 0) {
-            ok = false;
-            break;
-        }
-        created = true;
-        if (!CopyMember(a, out.get())) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok && members != 1) ok = false;
+    bool ok = ReadSingleMember(
+        a,
+        [&] {
+            out.Reset(CreateFresh(target));
+            created = out.get() >= 0;
+            return created;
+        },
+        [&](const char* data, size_t size) { return WriteAll(out.get(), data, size); });
     if (!out.Close()) ok = false;
     if (!ok && created) ::unlink(target.c_str());
     return ok;
+}
+
+std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath) {
+    if (archivePath.empty()) return std::nullopt;
+    Fd in(OpenArchiveFile(archivePath));
+    if (in.get() < 0) return std::nullopt;
+    ArchiveReader reader;
+    struct archive* a = reader.get();
+    if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return std::nullopt;
+    if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return std::nullopt;
+    std::string bytes;
+    const bool ok = ReadSingleMember(
+        a, [] { return true; },
+        [&](const char* data, size_t size) {
+            bytes.append(data, size);
+            return true;
+        });
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool ProbeArchiveSupport() {

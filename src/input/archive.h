@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ std::u16string WithTrailingBackslash(std::u16string_view folder);
 // file is opened exclusively, never through a link. `owner` is the window that asked (unused).
 bool ExtractArchive(void* owner, std::u16string_view archivePath, std::u16string_view targetFolder,
                     std::u16string_view extractName);
+
+// The single regular-file member of the archive at `archivePath`, read into memory under the rules
+// of ExtractArchive (one regular member, at most kMaxExtractedBytes, undamaged); nullopt otherwise.
+// Nothing is written anywhere.
+std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath);
 
 // True when the extractor can read LZH archives. Tests replace the probe to reach "no extractor".
 bool ProbeArchiveSupport();

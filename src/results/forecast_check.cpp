@@ -53,6 +53,20 @@ bool IsNamed(PairKind kind) { return kind != PairKind::Continuation && kind != P
 
 void WriteRaceLine(CheckReport& report, std::u16string line) { report.Lines.push_back(std::move(line)); }
 
+// A venue block of the forecast file without races: the venue and title lines stand right
+// before its end line (a venue whose entry data was not published yet).
+bool NextVenueBlockIsEmpty(const ResultsFile& forecast) {
+    const std::size_t end = forecast.Next + 2;
+    return end < forecast.Lines.size() && IsVenueEndLine(forecast.Lines[end]);
+}
+
+// Whether a line equal to `line` stands in the results file from the current line on.
+bool HasLineForward(const ResultsFile& results, const std::u16string& line) {
+    const std::size_t from = results.Next == 0 ? 0 : results.Next - 1;
+    return std::find(results.Lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, results.Lines.size())),
+                     results.Lines.end(), line) != results.Lines.end();
+}
+
 }  // namespace
 
 bool IsExactaForecast(std::u16string_view forecastLine) {
@@ -161,15 +175,25 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
         // Venues are paired on their start lines; the results file is only ever read forward.
         const std::u16string start = ReadLine(forecast);
         report.Lines.push_back(start);
+        // A venue without published data is often missing from the results file: its empty
+        // block is passed over instead of ending the check.
+        if (NextVenueBlockIsEmpty(forecast) && !HasLineForward(results, start)) {
+            report.Lines.push_back(ReadLine(forecast));  // venue line
+            report.Lines.push_back(ReadLine(forecast));  // title line
+            ReadLine(forecast);                          // end line
+            continue;
+        }
         while (CurrentLine(results) != start) ReadLine(results);
         report.Lines.push_back(ReadLine(forecast));  // venue line
         report.Lines.push_back(ReadLine(forecast));  // title line
 
+        const int venue = static_cast<int>(ReadInteger(Left(start, 2)));
         if (ReadLine(results).empty()) {  // line 1: the venue's races are not all finished
             report.Lines.push_back(kCheckNotFinishedLine);
             report.Lines.push_back(u"");
-            while (Right(ReadLine(forecast), 3) != u"END") {
-            }
+            bool hadRaces = false;
+            while (Right(ReadLine(forecast), 3) != u"END") hadRaces = true;
+            if (hadRaces) report.UnfinishedVenues.push_back(venue);
             ReadLine(results);
             continue;
         }
@@ -186,9 +210,15 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
         while (!IsVenueEndLine(CurrentLine(forecast))) {
             const std::u16string line = CurrentLine(forecast);
             const int raceNumber = static_cast<int>(ReadInteger(Mid(line, 1, 2)));
+            CheckedRace& checked = report.Races.emplace_back();
+            checked.Venue = venue;
+            checked.Race = raceNumber;
+            checked.ForecastLine = line;
+            checked.Exacta = IsExactaForecast(line);
             std::optional<std::size_t> header = RaceHeaderIndex(results, searchFrom, raceNumber);
             if (!header && searchFrom != racesFrom) header = RaceHeaderIndex(results, racesFrom, raceNumber);
             if (!header) {
+                checked.Ended = CheckedRace::Outcome::Cancelled;
                 WriteRaceLine(report, Lengthened(line) + kCheckCancelledTail);
                 ReadLine(forecast);
                 continue;
@@ -200,19 +230,21 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
             for (const FinishLine& f : section.Finishers)
                 if (f.Refunded()) refunded += f.Boat;
             if (section.RaceVoid) {
+                checked.Ended = CheckedRace::Outcome::RaceVoid;
                 const bool special = EndsWith(Trim(line), u"特報");
                 WriteRaceLine(report, (special ? line : line + u"     ") + kCheckRaceVoidTail);
                 ReadLine(forecast);
-                totals.Tickets -= 6;
+                // Every ticket of a void race is refunded: the race neither buys nor returns any.
                 continue;
             }
-            const bool exacta = IsExactaForecast(line);
+            const bool exacta = checked.Exacta;
             // Today's void ２連複 line alone voids a quinella forecast only.
             const bool quinellaVoid =
                 !exacta && std::any_of(section.Pairs.begin(), section.Pairs.end(), [](const PairLine& p) {
                     return p.Kind == PairKind::Quinella && p.Void;
                 });
             if (section.PairBetsVoid || quinellaVoid) {
+                checked.Ended = CheckedRace::Outcome::PairBetsVoid;
                 WriteRaceLine(report, line + kCheckPairBetsVoidTail);
                 ReadLine(forecast);
                 continue;
@@ -220,10 +252,13 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
 
             const RaceCheck race = EvaluateRace(line, section.Pairs);
             ++totals.Races;
-            if (race.HasPayoutLine) totals.Tickets += TicketsOfRace(line, exacta, refunded);
+            if (race.HasPayoutLine) checked.Tickets = TicketsOfRace(line, exacta, refunded);
+            totals.Tickets += checked.Tickets;
             if (race.Hit()) {
+                checked.Hit = true;
+                checked.Payout = ReadInteger(race.Payout);
                 ++totals.Hits;
-                totals.PayoutTotal += ReadInteger(race.Payout);
+                totals.PayoutTotal += checked.Payout;
             }
             WriteRaceLine(report, CheckReportLine(line, race, refunded));
             ReadLine(forecast);

@@ -4,8 +4,9 @@
 // combination, payout, popularity, hit mark and refunded boats of each race and the totals.
 //
 // `CheckForecast` is the walk itself on lines in memory; it raises AppError 62 when either file
-// ends early or a venue of the forecast file is not found forward in the results file, and leaves
-// the report as far as it got. `RunForecastCheck` is the whole command of the check dialog: the
+// ends early or a venue of the forecast file that holds races is not found forward in the results
+// file, and leaves the report as far as it got. A venue block without races that the results file
+// lacks is copied (begin, venue and title lines) and passed over. A void race buys no tickets. `RunForecastCheck` is the whole command of the check dialog: the
 // messages, the extraction of an archived results file, the report-name chooser, the report
 // written (code page 932, CR LF) through a rename, and the question whether to show it.
 #pragma once
@@ -41,9 +42,29 @@ struct CheckTotals {
     long long Tickets = 0;       // 100-yen tickets bought, less refunds
 };
 
+// One race line of the forecast file as the check judged it: what it added to the totals.
+struct CheckedRace {
+    enum class Outcome {
+        Counted,       // its payouts were evaluated (one of the races of the totals)
+        RaceVoid,      // レース不成立: every ticket refunded
+        PairBetsVoid,  // the two-boat bets void
+        Cancelled,     // no section in the results file (レース中止)
+    };
+    int Venue = 0;
+    int Race = 0;
+    std::u16string ForecastLine;
+    Outcome Ended = Outcome::Counted;
+    bool Exacta = false;
+    bool Hit = false;
+    long long Tickets = 0;  // added to the totals' tickets
+    long long Payout = 0;   // added to the totals' payout (a hit's payout)
+};
+
 struct CheckReport {
     std::vector<std::u16string> Lines;
     CheckTotals Totals;
+    std::vector<CheckedRace> Races;      // every race line of the forecast file, in file order
+    std::vector<int> UnfinishedVenues;   // venues with races in the forecast whose results are not all in
 };
 
 // What a forecast race line bets: "連単" or "連複" at characters 6-7, else by the race number at

@@ -40,7 +40,7 @@ void FillWinLine(const WinLine& win, RaceResult& result) {
 
 void FillPlaceLine(const PlaceLine& place, RaceResult& result) {
     if (place.Void) {
-        result.R_Fuku[0] = u"不成立";
+        result.R_Fuku[0] = kVoidPayout;
     } else if (place.SpecialPayout) {
         result.R_Fuku[0] = u"特払い " + Yen(place.SpecialAmount);
     } else {
@@ -54,7 +54,7 @@ void FillPlaceLine(const PlaceLine& place, RaceResult& result) {
 // The payout text of a line of today's layout that may be a special payout or void.
 std::u16string PayoutCaption(const PairLine& p) {
     if (p.Special) return u"特払い " + Yen(p.Payout);
-    if (p.Void) return u"不成立";
+    if (p.Void) return kVoidPayout;
     return Yen(ReadInteger(p.PayoutText));
 }
 
@@ -215,8 +215,8 @@ void FillRaceResult(ResultsFile& file, int venue, int race, RaceResult& result) 
         FillPlaceLine(section.Place, result);
         if (section.PairBetsVoid) {
             result.Henkan.fill(true);
-            result.R_Rtan1 = u"不成立";
-            result.R_Rfuku1 = u"不成立";
+            result.R_Rtan1 = kVoidPayout;
+            result.R_Rfuku1 = kVoidPayout;
         }
         // After a void first line only today's lines are there (３連単 and ３連複 still paid).
         FillPairLines(section, result);

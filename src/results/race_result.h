@@ -17,6 +17,9 @@
 
 namespace ap {
 
+// The payout text of a bet type that was void in the race.
+inline constexpr char16_t kVoidPayout[] = u"不成立";
+
 struct RaceDayStore;
 struct ResultsFile;
 

@@ -142,7 +142,21 @@ ResultsFile ResultsFileFromBytes(std::string_view bytes) {
     return file;
 }
 
-ResultsFile LoadResultsFile(std::u16string_view path) { return ResultsFileFromBytes(ReadWholeFile(path)); }
+ResultsFile LoadResultsFile(std::u16string_view path) {
+    // The result panel reads the day's results file again for every race shown (an archive is
+    // even extracted anew); the lines decoded from the last bytes read are kept, so the same
+    // bytes are decoded only once.
+    thread_local std::string lastBytes;
+    thread_local ResultsFile lastFile;
+    std::string bytes = ReadWholeFile(path);
+    if (bytes.empty() || bytes != lastBytes) {
+        lastFile = ResultsFileFromBytes(bytes);
+        lastBytes = std::move(bytes);
+    }
+    ResultsFile file = lastFile;
+    file.Next = 0;
+    return file;
+}
 
 std::u16string_view ReadLineView(ResultsFile& file) {
     if (file.Next >= file.Lines.size()) throw AppError(kReadPastEnd);

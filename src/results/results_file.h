@@ -84,7 +84,8 @@ struct ResultsFile {
     std::size_t Next = 0;               // index of the next line to read
 };
 
-// Reads and decodes the whole file (AppError 53/75/76 as for any read).
+// Reads and decodes the whole file (AppError 53/75/76 as for any read). The same bytes as the
+// last call read are not decoded again.
 ResultsFile LoadResultsFile(std::u16string_view path);
 // The same from bytes already in memory.
 ResultsFile ResultsFileFromBytes(std::string_view bytes);

@@ -1,7 +1,9 @@
 // A label that reports clicks and double clicks (the race card's registration numbers and 早見).
+// Given the keyboard focus, Enter counts as a click.
 #pragma once
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace ap {
@@ -16,6 +18,13 @@ signals:
     void doubleClicked();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            emit clicked();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
         QLabel::mouseReleaseEvent(event);

@@ -81,6 +81,17 @@ Form2::Form2(RaceDayStore& store, PlatformServices& platform, Form1* mainWindow)
     connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
 
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Reopened over a day already loaded: its venues and the all-venue run are ready at once.
+    if (store_.Day.Venues() > 0) EnableVenues(VenueItems(store_.Day));
+}
+
+void Form2::EnableVenues(const std::vector<VenueItem>& venues) {
+    for (int n = 1; n <= 24; ++n) Command3[n]->setEnabled(false);
+    for (const VenueItem& item : venues) {
+        if (item.venue >= 1 && item.venue <= 24) Command3[item.venue]->setEnabled(true);
+    }
+    Command4->setEnabled(true);
 }
 
 void Form2::showEvent(QShowEvent* event) {
@@ -93,12 +104,11 @@ void Form2::Command1_Click() {
     const EntryLoadResult result = ChooseAndLoadEntryFile(store_, platform_, Owner(this));
     // A cancelled or failed load leaves the buttons and the main window as they were.
     if (!result.loaded) return;
-    for (int n = 1; n <= 24; ++n) Command3[n]->setEnabled(false);
-    for (const VenueItem& item : result.venues) {
-        if (item.venue >= 1 && item.venue <= 24) Command3[item.venue]->setEnabled(true);
+    EnableVenues(result.venues);
+    if (mainWindow_) {
+        mainWindow_->ShowLoadedRaceDay(result.venues);
+        mainWindow_->WarnWhenNoRacerOfDay();
     }
-    Command4->setEnabled(true);
-    if (mainWindow_) mainWindow_->ShowLoadedRaceDay(result.venues);
 }
 
 void Form2::Command3_Click(int venue) {

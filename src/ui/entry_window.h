@@ -1,10 +1,11 @@
 // The entry window `Form2`: choose the day's race entry file, then a venue to show. Each opening
-// is a fresh window whose 24 venue buttons and `Command4` start disabled; it is discarded when it
-// closes.
+// is a fresh window; its 24 venue buttons and `Command4` start disabled, or, when a race day is
+// loaded already, enabled for that day's venues. It is discarded when it closes.
 #pragma once
 
 #include <QDialog>
 #include <array>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -14,6 +15,7 @@ namespace ap {
 struct RaceDayStore;
 class PlatformServices;
 class Form1;
+struct VenueItem;
 
 class Form2 : public QDialog {
     Q_OBJECT
@@ -34,6 +36,8 @@ private slots:
     void Command4_Click();
 
 private:
+    void EnableVenues(const std::vector<VenueItem>& venues);
+
     RaceDayStore& store_;
     PlatformServices& platform_;
     Form1* mainWindow_;

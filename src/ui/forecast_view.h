@@ -20,6 +20,11 @@ class Form1;
 struct Forecast;
 struct RaceCard;
 
+// A racer the racer file has no record of: his computed start timing (" 0.00", the longest bar)
+// would make him look like the best starter, so where it is drawn it reads this instead.
+inline constexpr char16_t kNoRecordMark[] = u"データなし";
+inline constexpr char16_t kNoRecordTip[] = u"ファン手帳ファイルにこの選手の記録がありません。";
+
 class ForecastView {
 public:
     explicit ForecastView(Form1& w);

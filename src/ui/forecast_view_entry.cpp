@@ -25,6 +25,7 @@ constexpr double kLaneShift = (kRowPitch - kBoatIconHeight) / 2;
 constexpr double kStartPictureLeftLine = 480;
 constexpr double kStartPictureLine = 2640;
 
+constexpr double kLineWidth = 30;
 constexpr double kCommentLeft = 2760;
 constexpr double kCommentWidth = 720;
 
@@ -62,27 +63,29 @@ void VerticalLine(QWidget* area, const QString& name, double left, const QString
     line->setObjectName(name);
     line->setAttribute(Qt::WA_StyledBackground, true);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
-    const QRect rect = TwipsRect(left, RowTop(1) - kLaneShift, 0, RowTop(7) - RowTop(1), line);
-    line->setGeometry(rect.x() - 1, rect.y(), 2, rect.height());
+    Place(line, left - kLineWidth / 2, RowTop(1) - kLaneShift, kLineWidth, RowTop(7) - RowTop(1));
 }
 
-QString TacticStyle(const QString& tactic) {
-    QString colour = QStringLiteral("#6b6b6b");
-    if (tactic == QStringLiteral("逃げ")) colour = QStringLiteral("#c62828");
-    else if (tactic == QStringLiteral("差し")) colour = QStringLiteral("#1f5fbf");
-    else if (tactic == QStringLiteral("自在")) colour = QStringLiteral("#2e7d32");
-    else if (tactic == QStringLiteral("捲り")) colour = QStringLiteral("#d9730d");
-    return QStringLiteral("QLabel { background: %1; color: #ffffff; font-weight: bold; border-radius: 3px; }")
-        .arg(colour);
+// The tactics in their colours, selected by each comment's "tactic"; any other tactic in grey.
+QString TacticStyles() {
+    const std::pair<const char*, const char*> colours[] = {
+        {"", "#6b6b6b"}, {"逃げ", "#c62828"}, {"差し", "#1f5fbf"}, {"自在", "#2e7d32"}, {"捲り", "#d9730d"}};
+    QString style;
+    for (const auto& [tactic, colour] : colours) {
+        const QString selector = *tactic ? QStringLiteral("QLabel[tactic=\"%1\"]").arg(QString::fromUtf8(tactic))
+                                         : QStringLiteral("QLabel[tactic]");
+        style += QStringLiteral("%1 { background: %2; color: #ffffff; font-weight: bold; border-radius: 3px; }")
+                     .arg(selector, QLatin1String(colour));
+    }
+    return style;
 }
 
 std::array<QLabel*, 6> BoatIcons(QWidget* area, const char* name) {
     std::array<QLabel*, 6> icons{};
-    const QSize size = TwipsSize(kBoatIconWidth, kBoatIconHeight, area);
     for (int b = 1; b <= 6; ++b) {
         icons[b - 1] = MakeLabel(area, QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(b - 1));
-        icons[b - 1]->setPixmap(BoatIcon(b, size, area));
-        icons[b - 1]->resize(size);
+        Place(icons[b - 1], 0, 0, kBoatIconWidth, kBoatIconHeight);
+        SetPicture(icons[b - 1], BoatIconResource(b));
     }
     return icons;
 }
@@ -102,6 +105,7 @@ void ForecastView::BuildEntryTab(Form1& w) {
 
     VerticalLine(StartArea, QStringLiteral("StartLineLeft"), kStartPictureLeftLine, QStringLiteral("#8a96a8"));
     VerticalLine(StartArea, QStringLiteral("StartLineRight"), kStartPictureLine, QStringLiteral("#d03030"));
+    DevelopmentArea->setStyleSheet(DevelopmentArea->styleSheet() + TacticStyles());
     Heading(DevelopmentArea, QStringLiteral("CommentHeading"), QStringLiteral("戦法"), kCommentLeft, kCommentWidth,
             Qt::AlignCenter);
 
@@ -142,7 +146,7 @@ void ForecastView::ShowStartAndDevelopment(const Forecast& f) {
     for (int p = 0; p < 6; ++p) {
         const QString tactic = Text(f.Development.Comment[p]);
         Comment[p]->setText(tactic);
-        Comment[p]->setStyleSheet(TacticStyle(tactic));
+        SetStyleClass(Comment[p], "tactic", tactic);
         Comment[p]->setVisible(!tactic.isEmpty());
     }
 }

@@ -22,19 +22,20 @@ constexpr double kTablePlateSide = 320;
 // The picks panel, in twips of its drawing area. The quinella block: the favourite tall at the left,
 // its two partners stacked to its right. Below it, one row per exacta pick.
 constexpr double kPicksWidth = 5040;
-constexpr double kPicksHeight = 3840;
+constexpr double kPicksHeight = 3480;
 constexpr double kMargin = 240;
 constexpr double kWin1Side = 1200;
 constexpr double kPartnerSide = 570;
 constexpr double kPartnerLeft = 2040;
 constexpr double kQuinellaTop = 420;
-constexpr double kExactaHeadTop = 1740;
-constexpr double kExactaTop = 2040;
-constexpr double kExactaPitch = 600;
+constexpr double kExactaHeadTop = 1680;
+constexpr double kExactaTop = 1980;
+constexpr double kExactaPitch = 500;
 constexpr double kExactaSide = 480;
 constexpr double kArrowWidth = 600;
 constexpr double kArrowHeight = 300;
 constexpr double kVerdictLeft = 2880;
+constexpr double kVerdictTop = 60;
 constexpr double kVerdictWidth = 2040;
 
 // Geometry of Win1 … Win9 (element n-1): left, top, side.
@@ -53,14 +54,17 @@ constexpr Box kWinBox[9] = {
     {kMargin + kExactaSide + 60 + kArrowWidth + 60, kExactaTop + 2 * kExactaPitch, kExactaSide},
 };
 
-QString MarkStyle(const QString& mark) {
-    QString colour = QStringLiteral("#000000");
-    if (mark == QStringLiteral("◎")) colour = QStringLiteral("#c00000");
-    else if (mark == QStringLiteral("○")) colour = QStringLiteral("#1040b0");
-    else if (mark == QStringLiteral("▲")) colour = QStringLiteral("#207020");
-    else if (mark == QStringLiteral("△")) colour = QStringLiteral("#7a5a00");
-    else if (mark == QStringLiteral("×")) colour = QStringLiteral("#555555");
-    return QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(colour);
+// The marks in their colours, selected by each cell's "mark"; any other in black.
+QString MarkStyles() {
+    const std::pair<const char*, const char*> colours[] = {{"", "#000000"},    {"◎", "#c00000"}, {"○", "#1040b0"},
+                                                           {"▲", "#207020"}, {"△", "#7a5a00"}, {"×", "#555555"}};
+    QString style;
+    for (const auto& [mark, colour] : colours) {
+        const QString selector = *mark ? QStringLiteral("QLabel[cell=\"data\"][mark=\"%1\"]").arg(QString::fromUtf8(mark))
+                                       : QStringLiteral("QLabel[cell=\"data\"][mark]");
+        style += QStringLiteral("%1 { color: %2; font-weight: bold; }").arg(selector, QLatin1String(colour));
+    }
+    return style;
 }
 
 QLabel* TableCell(QWidget* table, const QString& name, Qt::Alignment alignment) {
@@ -77,7 +81,7 @@ QLabel* PicksPicture(QWidget* area, const QString& name, const QString& resource
                      double width, double height) {
     QLabel* picture = MakeLabel(area, name);
     Place(picture, left, top, width, height);
-    if (!resource.isEmpty()) picture->setPixmap(Picture(resource, picture->size(), area));
+    SetPicture(picture, resource);
     return picture;
 }
 
@@ -85,6 +89,7 @@ QLabel* PicksPicture(QWidget* area, const QString& name, const QString& resource
 
 void ForecastView::BuildPicksTab(Form1& w) {
     QWidget* table = w.ForecastTable;
+    table->setStyleSheet(MarkStyles());
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     for (int b = 1; b <= 6; ++b) {
         const int i = b - 1;
@@ -139,16 +144,18 @@ void ForecastView::BuildPicksTab(Form1& w) {
                                kArrowHeight);
     }
 
-    Msg_B[2] = PicksPicture(PicksArea, QStringLiteral("Msg_B_2"), QStringLiteral(":/verdict_jiku.svg"), kVerdictLeft,
-                            kQuinellaTop, kVerdictWidth, 900);
-    Msg_B[3] = PicksPicture(PicksArea, QStringLiteral("Msg_B_3"), QStringLiteral(":/verdict_tomoe.svg"), kVerdictLeft,
-                            kQuinellaTop, kVerdictWidth, 900);
-    Msg_B[5] = PicksPicture(PicksArea, QStringLiteral("Msg_B_5"), QStringLiteral(":/verdict_ikki.svg"), kVerdictLeft,
-                            kQuinellaTop, kVerdictWidth, 900);
-    Tokuhou = PicksPicture(PicksArea, QStringLiteral("Tokuhou"), QStringLiteral(":/verdict_tokuhou.svg"), kVerdictLeft,
-                           kQuinellaTop, kVerdictWidth, 900);
-    Jisin = PicksPicture(PicksArea, QStringLiteral("Jisin"), QStringLiteral(":/verdict_jisin.svg"), kVerdictLeft,
-                         kQuinellaTop + 1020, kVerdictWidth, 600);
+    // The verdict stands in the top right corner of the panel, however wide the panel grows.
+    auto verdict = [this](const char* name, const char* resource, double top, double height) {
+        QLabel* picture = PicksPicture(PicksArea, QLatin1String(name), QLatin1String(resource), kVerdictLeft, top,
+                                       kVerdictWidth, height);
+        PlaceTopRight(picture, kVerdictLeft, top, kVerdictWidth, height);
+        return picture;
+    };
+    Msg_B[2] = verdict("Msg_B_2", ":/verdict_jiku.svg", kVerdictTop, 900);
+    Msg_B[3] = verdict("Msg_B_3", ":/verdict_tomoe.svg", kVerdictTop, 900);
+    Msg_B[5] = verdict("Msg_B_5", ":/verdict_ikki.svg", kVerdictTop, 900);
+    Tokuhou = verdict("Tokuhou", ":/verdict_tokuhou.svg", kVerdictTop, 900);
+    Jisin = verdict("Jisin", ":/verdict_jisin.svg", kVerdictTop + 960, 600);
 }
 
 void ForecastView::ShowTable(const Forecast& f) {
@@ -156,11 +163,16 @@ void ForecastView::ShowTable(const Forecast& f) {
     for (int i = 0; i < 6; ++i) {
         const QString mark = Text(s.Ninki[i]);
         Ninki[i]->setText(mark);
-        Ninki[i]->setStyleSheet(MarkStyle(mark));
+        SetStyleClass(Ninki[i], "mark", mark);
         Y_Name[i]->setText(Text(s.Y_Name[i]));
         Pow[i]->setText(Text(s.Pow[i]));
         Mt[i]->setText(Text(s.Mt[i]));
-        St[i]->setText(Text(s.St[i]));
+        // The score of a racer without a record counts as computed; only its start is not his.
+        const bool noRecord = !f.Racers[i].Found;
+        St[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Text(s.St[i]));
+        const QString tip = noRecord ? QString::fromUtf16(kNoRecordTip) : QString();
+        St[i]->setToolTip(tip);
+        Y_Name[i]->setToolTip(tip);
         Total[i]->setText(Text(s.Total[i]));
     }
 }
@@ -168,7 +180,7 @@ void ForecastView::ShowTable(const Forecast& f) {
 void ForecastView::ShowPicks(const Forecast& f) {
     const BetPicks& picks = f.Picks;
     for (int n = 0; n < 9; ++n) {
-        Win[n]->setPixmap(Blogo(picks.Win[n], Win[n]->size(), Win[n]));
+        SetPicture(Win[n], BlogoResource(picks.Win[n]));
         Win[n]->setToolTip(picks.Win[n] > 0 ? QStringLiteral("%1号艇").arg(picks.Win[n]) : QString());
         Win[n]->setVisible(picks.WinVisible[n]);
     }
@@ -183,9 +195,11 @@ void ForecastView::ShowPicks(const Forecast& f) {
 void ForecastView::ClearPicksTab() {
     for (int i = 0; i < 6; ++i) {
         for (QLabel* cell : {Ninki[i], Y_Name[i], Pow[i], Mt[i], St[i], Total[i]}) cell->clear();
+        St[i]->setToolTip(QString());
+        Y_Name[i]->setToolTip(QString());
     }
     for (QLabel* picture : Win) {
-        picture->clear();
+        SetPicture(picture, QString());
         picture->hide();
     }
     for (QLabel* arrow : Osae) arrow->hide();

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <QEvent>
+#include <QShortcut>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <utility>
 
@@ -28,6 +30,7 @@
 #include "input/entry_file.h"
 #include "results/result_panel.h"
 #include "ui/about_window.h"
+#include "ui/backtest_window.h"
 #include "ui/check_dialog.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
@@ -66,7 +69,11 @@ const QString kStyle = QStringLiteral(
     "QLabel[panelHead=\"true\"] { background: #2d5aa0; color: #ffffff; font-weight: bold;"
     " padding: 2px 6px; }"
     "QLabel#Title { color: #0b2d5e; }"
-    "QLabel#Jyo, QLabel#JyoCaption { color: #8a1010; }");
+    "QLabel#Jyo, QLabel#JyoCaption { color: #8a1010; }"
+    "QLabel[keyFocus=\"true\"]:focus { background: #fff3c4; }"
+    "QLabel[noRecord=\"true\"] { background: #e3e3e3; color: #6b6b6b; }");
+
+const QString kRacerNumberTip = QStringLiteral("クリックまたは Enter で選手データ");
 
 QLabel* Caption(QWidget* parent, const QString& text, double points = 0, bool bold = false,
                 const char* name = nullptr) {
@@ -150,6 +157,7 @@ Form1::Form1(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
     layout->addWidget(BuildRaceCard());
     layout->addWidget(BuildTabs(), 1);
     setCentralWidget(central);
+    BuildKeys();
 }
 
 Form1::~Form1() = default;
@@ -174,6 +182,7 @@ void Form1::BuildMenus() {
     mnuTool = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
     mnuTool->setObjectName(QStringLiteral("mnuTool"));
     mnuToolCheck = action(mnuTool, "mnuToolCheck", QStringLiteral("予想結果ファイルの照合"));
+    mnuToolBacktest = action(mnuTool, "mnuToolBacktest", QStringLiteral("予想成績（バックテスト）…"));
     mnuTool->addSeparator();
     mnuToolSettings = action(mnuTool, "mnuToolSettings", QStringLiteral("環境設定"));
 
@@ -189,6 +198,7 @@ void Form1::BuildMenus() {
     connect(mnuFilePrint, &QAction::triggered, this, &Form1::mnuFilePrint_Click);
     connect(mnuFileExit, &QAction::triggered, this, &Form1::mnuFileExit_Click);
     connect(mnuToolCheck, &QAction::triggered, this, &Form1::mnuToolCheck_Click);
+    connect(mnuToolBacktest, &QAction::triggered, this, [this] { ShowBacktestWindow(store_, platform_, this); });
     connect(mnuToolSettings, &QAction::triggered, this, &Form1::OpenSettingsWindow);
     connect(mnuHelpContents, &QAction::triggered, this, &Form1::mnuHelpContents_Click);
     connect(mnuHelpHomePage, &QAction::triggered, this, &Form1::mnuHelpHomePage_Click);
@@ -239,6 +249,42 @@ void Form1::BuildToolbar() {
     connect(Combo2, &QComboBox::activated, this, &Form1::Combo2_Activated);
     Combo1->installEventFilter(this);
     Combo2->installEventFilter(this);
+}
+
+void Form1::BuildKeys() {
+    // Anywhere in the window, the lists and the tabs included: the keys a user works a day through with.
+    auto key = [this](const char* name, QKeySequence sequence, auto handler) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setObjectName(QLatin1String(name));
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, handler);
+        return shortcut;
+    };
+    key("NextRaceKey", QKeySequence(Qt::Key_PageDown), [this] { Command3_Click(); });
+    key("PreviousRaceKey", QKeySequence(Qt::Key_PageUp), [this] { Command4_Click(); });
+    key("NextVenueKey", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { StepVenue(1); });
+    key("PreviousVenueKey", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { StepVenue(-1); });
+    Command3->setToolTip(QStringLiteral("次のレース (PageDown)"));
+    Command4->setToolTip(QStringLiteral("前のレース (PageUp)"));
+    Combo1->setToolTip(QStringLiteral("競艇場 (Ctrl+PageDown で次の競艇場、Ctrl+PageUp で前の競艇場)"));
+    Combo2->setToolTip(QStringLiteral("レース (PageDown で次レース、PageUp で前レース)"));
+}
+
+void Form1::StepVenue(int step) {
+    if (!RaceDayGuard()) return;
+    const int index = Combo1->currentIndex() + step;
+    if (index < 0 || index >= Combo1->count()) return;
+    Combo1->setCurrentIndex(index);  // runs the venue choice once, as a choice in the list does
+}
+
+void Form1::WarnWhenNoRacerOfDay() {
+    if (store_.Day.Venues() == 0 || DayHasRacerInTable(store_)) return;
+    platform_.ShowMessage(Owner(this),
+                          u"ファン手帳ファイルに、この出走表の選手が一人も見つかりません。\r"
+                          u"選手のデータなしで予想します。ファン手帳ファイルの期が出走表の日付に合っているか、"
+                          u"環境設定を確認してください。",
+                          MsgIcon::Warning);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -354,6 +400,9 @@ QFrame* Form1::BuildRaceCard() {
         r.Image1->setPixmap(BoatPlate(b + 1, plate));
         r.N_No = CardCell<ClickLabel>(RaceCard, QStringLiteral("N_No_") + n, QString(), false);
         r.N_No->setCursor(Qt::PointingHandCursor);
+        r.N_No->setFocusPolicy(Qt::StrongFocus);
+        r.N_No->setProperty("keyFocus", true);
+        r.N_No->setToolTip(kRacerNumberTip);
         grid->addWidget(r.N_No, row, 1);
         r.N_Name = cell("N_Name", 2, Qt::AlignLeft | Qt::AlignVCenter);
         QFont nameFont = r.N_Name->font();
@@ -442,12 +491,11 @@ QTabWidget* Form1::BuildTabs() {
 
     PicksFrame = Panel(this, QStringLiteral("本命舟券予想"), "PicksPanel", &PicksPanel);
     PicksFrame->setObjectName(QStringLiteral("PicksFrame"));
-    auto* picksLayout = new QVBoxLayout(PicksPanel);
-    picksLayout->addStretch(1);
+    // The button stands in the panel's lower right corner, over the free part of the picks
+    // drawing (the result panel view places it), so it costs the tab no height of its own.
     Command1 = new QPushButton(QStringLiteral("レース結果詳細"), PicksPanel);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->hide();
-    picksLayout->addWidget(Command1, 0, Qt::AlignRight);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     tickets->addWidget(PicksFrame, 3);
 
@@ -541,6 +589,7 @@ void Form1::ClearRace() {
             label->clear();
         for (QLabel* res : r.Res) res->clear();
     }
+    MarkRacersWithoutRecord(Forecast{});
     Forecasts().Clear();
     ResultView->Clear();
 }
@@ -587,6 +636,7 @@ void Form1::ShowCurrentRace() {
         ShowCard(card);
         const Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
         Forecasts().Show(forecast, card);
+        MarkRacersWithoutRecord(forecast);
         const ap::ResultPanel panel =
             Result_Print(store_, platform_, Owner(this), store_.ForecastPicksText, card.Toriatukai, ResultView->Current());
         ResultView->Show(panel, this);
@@ -621,6 +671,21 @@ void Form1::ShowCard(const ap::RaceCard& card) {
         r.Hayami->setText(ToQ(card.Hayami[b]));
     }
     ResultView->SetTekityuVisible(card.TekityuVisible);
+}
+
+void Form1::MarkRacersWithoutRecord(const Forecast& forecast) {
+    for (int b = 0; b < kBoatsPerRace; ++b) {
+        const bool missing = !forecast.Racers[b].Found && !Card[b].N_No->text().trimmed().isEmpty();
+        const RaceCardRow& r = Card[b];
+        for (QLabel* cell : {static_cast<QLabel*>(r.N_No), r.N_Name}) {
+            if (cell->property("noRecord").toBool() == missing) continue;
+            cell->setProperty("noRecord", missing);
+            cell->style()->unpolish(cell);
+            cell->style()->polish(cell);
+        }
+        r.N_Name->setToolTip(missing ? QString::fromUtf16(kNoRecordTip) : QString());
+        r.N_No->setToolTip(missing ? QString::fromUtf16(kNoRecordTip) : kRacerNumberTip);
+    }
 }
 
 ForecastView& Form1::Forecasts() {

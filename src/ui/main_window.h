@@ -35,6 +35,7 @@ class Form2;
 class ResultPanelView;
 class ForecastView;
 struct RaceCard;
+struct Forecast;
 struct VenueItem;
 
 // Shown when the entry window is asked to open while it is already on screen (error 400).
@@ -93,6 +94,11 @@ public:
     void ShowCurrentVenueAndRace();
     // Headers, race list, race card and panels emptied, as before any venue was chosen.
     void ClearRace();
+    // The venue after (`step` 1) or before (-1) the current one in the venue list, as if chosen
+    // there; nothing at either end of the list.
+    void StepVenue(int step);
+    // Says once, as a warning, that the racer file holds none of the racers of the day just loaded.
+    void WarnWhenNoRacerOfDay();
 
     // Toolbar.
     QToolBar* Toolbar1 = nullptr;
@@ -144,6 +150,7 @@ public:
     QAction* mnuFilePrint = nullptr;      // 予想結果を含め印刷
     QAction* mnuFileExit = nullptr;       // 終了(&X)
     QAction* mnuToolCheck = nullptr;      // 予想結果ファイルの照合
+    QAction* mnuToolBacktest = nullptr;   // 予想成績（バックテスト）…
     QAction* mnuToolSettings = nullptr;   // 環境設定
     QAction* mnuHelpContents = nullptr;   // 目次とキーワード
     QAction* mnuHelpHomePage = nullptr;   // A/Pのホームページ
@@ -185,6 +192,9 @@ private:
     QFrame* BuildRaceCard();
     QTabWidget* BuildTabs();
     void ShowCard(const ap::RaceCard& card);
+    void BuildKeys();
+    // Marks the rows of racers the racer file has no record of.
+    void MarkRacersWithoutRecord(const Forecast& forecast);
     void SelectCurrentRaceInList();
     // Runs one file-menu action under the menu's error handler.
     template <typename Action>

@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "ui/twips.h"
 
 namespace ap {
 
@@ -43,9 +46,29 @@ QString QtPlatform::MessageText(std::u16string_view text) {
     return s;
 }
 
+namespace {
+
+// The title bar's own icon and buttons beside the caption.
+constexpr double kCaptionExtraTwips = 2400;
+
+// The caption is drawn in the title bar beside the window's buttons; a box narrower than the
+// program's title would cut it short ("競艇予想… gnosis"), so its layout keeps room for the whole.
+void KeepRoomForCaption(QMessageBox& box) {
+    QFont captionFont = box.font();
+    captionFont.setBold(true);
+    const int needed = QFontMetrics(captionFont).horizontalAdvance(box.windowTitle()) + TwipsToPixels(kCaptionExtraTwips, &box);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+}  // namespace
+
 MsgAnswer QtPlatform::ShowMessage(void* owner, std::u16string_view text, MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(static_cast<QWidget*>(owner));
     box.setWindowTitle(Q(kProgramTitle));
+    KeepRoomForCaption(box);
     box.setIcon(QtIcon(icon));
     box.setTextFormat(Qt::PlainText);
     box.setText(MessageText(text));
@@ -117,6 +140,22 @@ std::u16string QtPlatform::ShowOpenFileDialog(void* owner, const std::vector<Fil
 std::u16string QtPlatform::ShowSaveFileDialog(void* owner, const std::vector<FileFilter>& filters,
                                               std::u16string_view initialFolder, std::u16string_view proposedName) {
     return RunFileDialog(static_cast<QWidget*>(owner), true, filters, initialFolder, proposedName);
+}
+
+std::u16string QtPlatform::ShowFolderDialog(void* owner, std::u16string_view initialFolder) {
+    QString folder = Q(initialFolder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = lastFolder_;
+    QFileDialog dialog(static_cast<QWidget*>(owner));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
+    const QString path = QDir::cleanPath(QFileInfo(chosen.front()).absoluteFilePath());
+    lastFolder_ = path;
+    return path.toStdU16String();
 }
 
 void QtPlatform::SetBusy(bool busy) {

@@ -30,6 +30,7 @@ public:
     std::u16string ShowSaveFileDialog(void* owner, const std::vector<FileFilter>& filters,
                                       std::u16string_view initialFolder,
                                       std::u16string_view proposedName) override;
+    std::u16string ShowFolderDialog(void* owner, std::u16string_view initialFolder) override;
     void SetBusy(bool busy) override;
     void ProcessEvents() override;
     bool OpenUrl(std::u16string_view url) override;

@@ -1,5 +1,7 @@
 #include "ui/racer_detail_window.h"
 
+#include <QRegularExpression>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -245,6 +247,11 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     }
     page->addWidget(courses);
 
+    NoRecord = new QLabel(this);
+    NoRecord->setObjectName(QStringLiteral("NoRecord"));
+    NoRecord->hide();
+    page->addWidget(NoRecord);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     Command1 = new QPushButton(QStringLiteral("閉じる"), this);
@@ -261,6 +268,11 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
 }
 
 void Form4::Fill(const RacerDetail& d) {
+    // A number the racer file does not hold says so, instead of a form of empty values.
+    for (QFrame* group : findChildren<QFrame*>(QRegularExpression(QStringLiteral("Group$")), Qt::FindDirectChildrenOnly))
+        group->setVisible(d.found);
+    NoRecord->setVisible(!d.found);
+    NoRecord->setText(QStringLiteral("登録番号 %1 の選手はファン手帳ファイルに記録がありません。").arg(Q(d.No).trimmed()));
     const std::pair<QLabel*, const std::u16string*> values[] = {
         {No, &d.No},
         {K_Name, &d.K_Name},

@@ -1,6 +1,6 @@
 // The racer detail window `Form4` (ファン手帳選手データ): everything the racer statistics file
 // holds about the racer named by `SelectedRacerNo`, in read-only labels. A number that no record
-// holds shows the number and empty values.
+// holds gets one line saying so in place of the values.
 #pragma once
 
 #include <QDialog>
@@ -67,6 +67,8 @@ public:
     std::array<QLabel*, 6> S1_Count{};
     std::array<QLabel*, 6> S2_Count{};
 
+    // Shown in place of the values when no record holds the number.
+    QLabel* NoRecord = nullptr;
     QPushButton* Command1 = nullptr;  // 閉じる
 
 protected:

@@ -1,5 +1,8 @@
 #include "ui/result_panel_view.h"
 
+#include <QStringList>
+#include <QStyle>
+
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -208,10 +211,13 @@ bool ResultPanelView::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The mark stands in the picks panel's lower right corner, above "レース結果詳細", clear of the
-// picks and the verdict the forecast draws from the top.
+// "レース結果詳細" stands in the picks panel's lower right corner and the mark above it, clear of
+// the picks and the verdict the forecast draws from the top.
 void ResultPanelView::PlaceTekityu() {
     const int margin = TwipsToPixels(90, picks_);
+    Command1->resize(Command1->sizeHint());
+    Command1->move(picks_->width() - Command1->width() - margin, picks_->height() - Command1->height() - margin);
+    Command1->raise();
     const int button = Command1->sizeHint().height() + 2 * margin;
     Tekityu->move(picks_->width() - Tekityu->width() - margin,
                   std::max(margin, picks_->height() - button - Tekityu->height() - margin));
@@ -219,19 +225,43 @@ void ResultPanelView::PlaceTekityu() {
 }
 
 void ResultPanelView::SetBoat(QLabel* picture, const PanelPicture& boat) {
-    picture->setPixmap(BoatPlate(boat.Boat, picture->size()));  // 0: the empty picture
+    // The same picture again is not set again: a new pixmap lays the panel out anew.
+    const QPixmap plate = BoatPlate(boat.Boat, picture->size());  // 0: the empty picture
+    if (picture->pixmap().cacheKey() != plate.cacheKey())
+        picture->setPixmap(plate);
     picture->setVisible(boat.Visible);
 }
 
 void ResultPanelView::SetColour(bool hit) {
-    const QString colour = (hit ? kCyan : kWhite).name();
-    Picture3->setStyleSheet(
-        QStringLiteral("QFrame#ResultFrame, QWidget#ResultPanel, QLabel#Haitou1, QLabel#Haitou2,"
-                       " QLabel#R_Ninki1, QLabel#R_Ninki2, QLabel#Res_Label_0 { background: %1; color: #000000; }"
-                       " QFrame#ResultFrame { border: 1px solid #8a96a8; }"
-                       " QLabel#R_Fuku, QLabel#R_Tan { background: #23467f; color: #ffffff; }")
-            .arg(colour));
+    // One style sheet holds both colours, chosen by the frame's "hit" property: a change of colour
+    // polishes the few coloured controls again instead of the whole panel with a new style sheet.
+    static const char* const kColoured[] = {"ResultPanel", "Haitou1", "Haitou2", "R_Ninki1", "R_Ninki2", "Res_Label_0"};
+    if (Picture3->styleSheet().isEmpty()) {
+        QString style;
+        for (const bool on : {false, true}) {
+            const QString hitSelector = QStringLiteral("QFrame#ResultFrame[hit=\"%1\"]").arg(on ? QStringLiteral("true") : QStringLiteral("false"));
+            QStringList selectors{hitSelector};
+            for (const char* name : kColoured) selectors << hitSelector + QStringLiteral(" #") + QLatin1String(name);
+            style += selectors.join(QStringLiteral(", ")) +
+                     QStringLiteral(" { background: %1; color: #000000; }").arg((on ? kCyan : kWhite).name());
+        }
+        style += QStringLiteral(" QFrame#ResultFrame { border: 1px solid #8a96a8; }"
+                                " QLabel#R_Fuku, QLabel#R_Tan { background: #23467f; color: #ffffff; }");
+        Picture3->setProperty("hit", hit);
+        Picture3->setStyleSheet(style);
+        return;
+    }
+    if (Picture3->property("hit").toBool() == hit) return;
     Picture3->setProperty("hit", hit);
+    QList<QWidget*> coloured{Picture3};
+    for (const char* name : kColoured) {
+        if (auto* w = Picture3->findChild<QWidget*>(QLatin1String(name))) coloured << w;
+    }
+    for (QWidget* w : coloured) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+        w->update();
+    }
 }
 
 void ResultPanelView::SetTekityuVisible(bool visible) {

@@ -25,6 +25,22 @@ constexpr double kPlateWidth = 420, kPlateHeight = 255;
 constexpr double kPictureLeft = 3960, kPictureTop = 640, kPictureWidth = 5160, kPictureHeight = 2700;
 constexpr double kPayTop = 3560, kPayRow = 380;
 constexpr double kCaptionWidth = 1000;
+// In every payout row, from the row's combination column: where the payouts end and the
+// popularity begins.
+constexpr double kPayoutEnd = 2840, kPopularityLeft = 2960;
+
+const char* const kPayoutPlace = "aqPayoutPlace";
+const char* const kVoidPlace = "aqVoidPlace";
+const char* const kPayoutAlignment = "aqPayoutAlignment";
+
+// A payout in its column; "不成立" in the combination column, where the boats would stand.
+void ShowPayout(QLabel* label, const std::u16string& text) {
+    const bool isVoid = text == kVoidPayout;
+    label->setText(QString::fromStdU16String(text));
+    label->setGeometry(label->property(isVoid ? kVoidPlace : kPayoutPlace).toRect());
+    label->setAlignment(isVoid ? Qt::AlignLeft | Qt::AlignVCenter
+                               : Qt::Alignment(label->property(kPayoutAlignment).toInt()));
+}
 
 const char* const kPanelStyle = "background: white; border: 1px solid #7a7a7a;";
 const char* const kHeadStyle = "background: #0b2d5e; color: white; padding-left: 2px;";
@@ -151,17 +167,26 @@ void Form7::Build() {
         y += kPayRow;
         return top;
     };
+    // A payout label knows two places: its own column, and the combination column of its row,
+    // where a void bet type's "不成立" stands instead.
+    auto payoutAt = [&](QLabel* payout, double comboLeft, double top, double comboWidth) {
+        payout->setProperty(kPayoutPlace, payout->geometry());
+        payout->setProperty(kVoidPlace, TwipsRect(comboLeft, top, comboWidth, 255, this));
+        payout->setProperty(kPayoutAlignment, static_cast<int>(payout->alignment()));
+        return payout;
+    };
     double top = row(QStringLiteral("単勝式"));
     T_Win1 = plate(this, QStringLiteral("T_Win1"), firstLeft, top);
-    R_Tan1 = label(this, QStringLiteral("R_Tan1"), QString(), firstLeft + 540, top, 2400);
+    R_Tan1 = payoutAt(label(this, QStringLiteral("R_Tan1"), QString(), firstLeft + 540, top, 2400), firstLeft, top, 2940);
     T_Win2 = plate(this, QStringLiteral("T_Win2"), secondLeft, top);
-    R_Tan2 = label(this, QStringLiteral("R_Tan2"), QString(), secondLeft + 540, top, 1500);
+    R_Tan2 = payoutAt(label(this, QStringLiteral("R_Tan2"), QString(), secondLeft + 540, top, 1500), secondLeft, top, 2040);
 
     top = row(QStringLiteral("複勝式"));
     for (int i = 0; i < 3; ++i) {
         const double left = firstLeft + 2380 * i;
         F_Win[i] = plate(this, QStringLiteral("F_Win%1").arg(i + 1), left, top);
-        R_Fuku[i] = label(this, QStringLiteral("R_Fuku%1").arg(i + 1), QString(), left + 540, top, 1800);
+        R_Fuku[i] = payoutAt(label(this, QStringLiteral("R_Fuku%1").arg(i + 1), QString(), left + 540, top, 1800), left,
+                             top, 2340);
     }
 
     auto pair = [&](double left, double top, const QString& a, const QString& yaName, const QString& b,
@@ -170,8 +195,11 @@ void Form7::Build() {
         first = plate(this, a, left, top);
         ya = bar(yaName, left + kPlateWidth + 30, top);
         second = plate(this, b, left + kPlateWidth + 240, top);
-        payout = label(this, pay, QString(), left + 1200, top, 1500);
-        popularity = label(this, ninki, QString(), left + 2700, top, 1000);
+        // Payouts end at one right edge and the popularity starts at one column in every row.
+        payout = payoutAt(label(this, pay, QString(), left + 1200, top, kPayoutEnd - 1200), left, top, kPayoutEnd);
+        payout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        payout->setProperty(kPayoutAlignment, static_cast<int>(payout->alignment()));
+        popularity = label(this, ninki, QString(), left + kPopularityLeft, top, 1000);
     };
     top = row(QStringLiteral("連勝複式"));
     pair(firstLeft, top, QStringLiteral("Win1"), QStringLiteral("Ya"), QStringLiteral("Win2"), QStringLiteral("R_Rfuku1"),
@@ -188,8 +216,10 @@ void Form7::Build() {
             w.Boats[i] = plate(this, QStringLiteral("%1_Boat%2").arg(name).arg(i), left + 660 * i, top);
             if (i < 2) w.Bars[i] = bar(QStringLiteral("%1_Ya%2").arg(name).arg(i), left + 660 * i + kPlateWidth + 30, top);
         }
-        w.Payout = label(this, name, QString(), left + 1860, top, 1100);
-        w.Popularity = label(this, name + QStringLiteral("_ninki"), QString(), left + 2960, top, 1000);
+        w.Payout = payoutAt(label(this, name, QString(), left + 1860, top, kPayoutEnd - 1860), left, top, kPayoutEnd);
+        w.Payout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        w.Payout->setProperty(kPayoutAlignment, static_cast<int>(w.Payout->alignment()));
+        w.Popularity = label(this, name + QStringLiteral("_ninki"), QString(), left + kPopularityLeft, top, 1000);
     };
     top = row(QStringLiteral("３連単"));
     TrifectaHeading = rowHeading;
@@ -251,11 +281,11 @@ void Form7::Draw() {
 
     showBoat(T_Win1, r.T_Win1);
     showBoat(T_Win2, r.T_Win2);
-    R_Tan1->setText(Q(r.R_Tan1));
-    R_Tan2->setText(Q(r.R_Tan2));
+    ShowPayout(R_Tan1, r.R_Tan1);
+    ShowPayout(R_Tan2, r.R_Tan2);
     for (int i = 0; i < 3; ++i) {
         showBoat(F_Win[i], r.F_Win[i]);
-        R_Fuku[i]->setText(Q(r.R_Fuku[i]));
+        ShowPayout(R_Fuku[i], r.R_Fuku[i]);
     }
     showBoat(Win1, r.Win1);
     showBoat(Win2, r.Win2);
@@ -269,13 +299,13 @@ void Form7::Draw() {
     Ya1->setVisible(r.Ya1);
     Ya2->setVisible(r.Ya2);
     Ya3->setVisible(r.Ya3);
-    R_Rfuku1->setText(Q(r.R_Rfuku1));
+    ShowPayout(R_Rfuku1, r.R_Rfuku1);
     R_Rfninki1->setText(Q(r.R_Rfninki1));
-    R_Rfuku2->setText(Q(r.R_Rfuku2));
+    ShowPayout(R_Rfuku2, r.R_Rfuku2);
     R_Rfninki2->setText(Q(r.R_Rfninki2));
-    R_Rtan1->setText(Q(r.R_Rtan1));
+    ShowPayout(R_Rtan1, r.R_Rtan1);
     R_Rtninki1->setText(Q(r.R_Rtninki1));
-    R_Rtan2->setText(Q(r.R_Rtan2));
+    ShowPayout(R_Rtan2, r.R_Rtan2);
     R_Rtninki2->setText(Q(r.R_Rtninki2));
     TrifectaHeading->setVisible(r.TripleRows);
     TrioHeading->setVisible(r.TripleRows);
@@ -283,7 +313,7 @@ void Form7::Draw() {
         for (const auto& [widgets, row] : {std::pair{&R_3Rtan[i], &r.R_3Rtan[i]}, {&R_3Rfuku[i], &r.R_3Rfuku[i]}}) {
             for (int b = 0; b < 3; ++b) showBoat(widgets->Boats[b], row->Boats[b]);
             for (QFrame* f : widgets->Bars) f->setVisible(row->Bars);
-            widgets->Payout->setText(Q(row->Payout));
+            ShowPayout(widgets->Payout, row->Payout);
             widgets->Popularity->setText(Q(row->Popularity));
         }
     }

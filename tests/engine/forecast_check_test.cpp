@@ -195,21 +195,116 @@ TEST(ForecastCheck, ReportLinesAndTotalsOfOneVenue) {
     EXPECT_EQ(report.Lines[1], u"24KBGN");
     // Four digits stand behind two blanks; the refunded boat closes the line.
     EXPECT_EQ(report.Lines[4], q1 + u"  ○1-2   1220   3番人気 返還 3");
-    // Void race: five blanks, the status, not counted; six tickets taken off.
+    // Void race: five blanks, the status, not counted, no tickets.
     EXPECT_EQ(report.Lines[5], v2 + u"     " + kCheckRaceVoidTail);
     // Seven digits keep their last six.
     EXPECT_EQ(report.Lines[6], e3 + u"  ○2-1 234560  120番人気");
     EXPECT_EQ(report.Lines[7], e4 + kCheckPairBetsVoidTail);
-    // Quinella 5 - 2 (boat 3 in two picks); void -6; exacta 7.
-    EXPECT_EQ(report.Totals.Tickets, 3 - 6 + 7);
+    // Quinella 5 - 2 (boat 3 in two picks); void race none; exacta 7.
+    EXPECT_EQ(report.Totals.Tickets, 3 + 7);
     EXPECT_EQ(report.Totals.Races, 2);
     EXPECT_EQ(report.Totals.Hits, 2);
     EXPECT_EQ(report.Totals.PayoutTotal, 1220 + 1234560);
     EXPECT_EQ(report.Lines[8], u"******************  最終成績  ******************");
     EXPECT_EQ(report.Lines[10], u" 2戦　 2勝　勝率 100％");
-    EXPECT_EQ(report.Lines[11], u"投資額　400円");
+    EXPECT_EQ(report.Lines[11], u"投資額　1,000円");
     EXPECT_EQ(report.Lines[12], u"回収額　1,235,780円　勝舟券平均 617890円");
-    EXPECT_EQ(report.Lines[13], u"回収率　約 308945％");
+    EXPECT_EQ(report.Lines[13], u"回収率　約 123578％");
+}
+
+// What one race adds to the totals when boats are refunded, boats finish in a dead heat or the
+// race is void; the race is alone in its venue.
+TEST(ForecastCheck, TotalsOfRefundedDeadHeatAndVoidRaces) {
+    RaceFixture absent;  // boat 4 absent (K): its picks are refunded like those of F and L
+    absent.finish[5] = FinishText(u"K ", u'4', u' ', u"     ", u"      ");
+    absent.finish[3] = FinishText(u"04", u'6', u'6');
+    RaceFixture exactaHeat;  // 1-4 and 1-3 both pay each bet: the tickets still count once
+    exactaHeat.payouts = {WinText(u'1', 150), PlaceText(u'1', 130, u'4', 300), PairText(u"連単", u"1-4", 1520, 8),
+                          PairText(u"", u"1-3", 2010, 11), PairText(u"連複", u"1-4", 700, 4),
+                          PairText(u"", u"1-3", 900, 6)};
+    RaceFixture voidRace;
+    voidRace.payouts = {u"        レース不成立"};
+
+    const std::u16string exacta = RaceLine(4, u"連単", {u"1⇔2", u"1⇔3", u"2→3", u"1→4", u"2→4"});
+    const std::u16string quinella = RaceLine(1, u"連複", {u"2⇔3", u"1⇔4", u"3→4"});
+    struct Case {
+        const char* what;
+        RaceFixture race;
+        std::u16string line;
+        std::u16string tail;  // what the report adds to the forecast line
+        int races, hits;
+        long long tickets, payouts;
+    } cases[] = {
+        {"absent boat, exacta", absent, exacta, u"  ○1-2    260   1番人気 返還 4", 1, 1, 7 - 1 - 1, 260},
+        {"absent boat, quinella", absent, quinella, u"    1-2    360   1番人気 返還 4", 1, 0, 3 - 2, 0},
+        {"exacta dead heat", exactaHeat, exacta, u"  ○1-4   1520 1-3 2010  同着   8番人気", 1, 1, 7, 1520},
+        {"quinella dead heat", exactaHeat, quinella, u"  ○1-4    700 1-3 900  同着   4番人気", 1, 1, 3, 700},
+        {"void race", voidRace, exacta, u"     " + std::u16string(kCheckRaceVoidTail), 0, 0, 0, 0},
+    };
+    for (Case& c : cases) {
+        c.race.race = static_cast<int>(ReadInteger(Left(c.line, 2)));
+        ResultsFixture fx;
+        fx.Venue(24).Race(c.race);
+        // A void race's section ends right after its status line.
+        if (c.race.payouts.size() == 1) fx.lines().resize(fx.lines().size() - 2);
+        fx.End(24).Line(u"FINALK");
+        const CheckReport report = Walk(ForecastOf({c.line}), fx);
+        ASSERT_EQ(report.Lines.size(), 5u + 6) << c.what;
+        EXPECT_EQ(report.Lines[4], c.line + c.tail) << c.what;
+        EXPECT_EQ(report.Totals.Races, c.races) << c.what;
+        EXPECT_EQ(report.Totals.Hits, c.hits) << c.what;
+        EXPECT_EQ(report.Totals.Tickets, c.tickets) << c.what;
+        EXPECT_EQ(report.Totals.PayoutTotal, c.payouts) << c.what;
+    }
+}
+
+// A venue without published data has an empty block in the forecast file: passed over when the
+// results file lacks the venue, read as unfinished when the results file keeps a placeholder.
+TEST(ForecastCheck, EmptyVenueBlocksOfVenuesWithoutData) {
+    const std::u16string r1 = RaceLine(1, u"連単", {u"1⇔2"});
+    auto block = [](int venue, std::vector<std::u16string> races) {
+        auto lines = ForecastOf(std::move(races), venue);
+        return std::vector<std::u16string>(lines.begin() + 1, lines.end());
+    };
+    std::vector<std::u16string> forecast = {ForecastOf({})[0]};
+    for (auto part : {block(24, {r1}), block(23, {}), block(12, {r1}), block(3, {})})
+        forecast.insert(forecast.end(), part.begin(), part.end());
+
+    ResultsFixture lacking;
+    lacking.Venue(24).Race(RaceFixture{}).End(24).Venue(12).Race(RaceFixture{}).End(12).Line(u"FINALK");
+    ResultsFixture placeholder;
+    placeholder.Venue(24).Race(RaceFixture{}).End(24);
+    placeholder.Line(u"23KBGN").Line(u"").Line(u"").Line(u"ボートレース唐　津");
+    placeholder.Line(u"データは、この場の全レース終了後に登録されます。").Line(u"").Line(u"").Line(u"23KEND");
+    placeholder.Venue(12).Race(RaceFixture{}).End(12).Line(u"FINALK");
+
+    const std::u16string hit = r1 + u"  ○1-2    260   1番人気";
+    const std::u16string venueLine = forecast[2], title = forecast[3];
+    const CheckReport passed = Walk(forecast, lacking);
+    const std::vector<std::u16string> expectPassed = {
+        forecast[0], u"24KBGN", venueLine, title, hit, u"23KBGN", venueLine, title,
+        u"12KBGN", venueLine, title, hit, u"03KBGN", venueLine, title};
+    ASSERT_EQ(passed.Lines.size(), expectPassed.size() + 6);
+    for (size_t i = 0; i < expectPassed.size(); ++i) EXPECT_EQ(passed.Lines[i], expectPassed[i]) << i;
+    EXPECT_EQ(passed.Totals.Races, 2);
+    EXPECT_EQ(passed.Totals.Hits, 2);
+
+    forecast.resize(forecast.size() - 4);  // without venue 3
+    const CheckReport read = Walk(forecast, placeholder);
+    const std::vector<std::u16string> expectRead = {
+        forecast[0], u"24KBGN", venueLine, title, hit, u"23KBGN", venueLine, title, kCheckNotFinishedLine, u"",
+        u"12KBGN", venueLine, title, hit};
+    ASSERT_EQ(read.Lines.size(), expectRead.size() + 6);
+    for (size_t i = 0; i < expectRead.size(); ++i) EXPECT_EQ(read.Lines[i], expectRead[i]) << i;
+    EXPECT_EQ(read.Totals.Races, 2);
+
+    // A block with races whose venue the results file lacks still ends the check.
+    std::vector<std::u16string> missing = {forecast[0]};
+    for (auto part : {block(24, {r1}), block(23, {r1})}) missing.insert(missing.end(), part.begin(), part.end());
+    ResultsFile f = ResultsFileFromBytes(ForecastBytes(missing)), rs = ResultsFileFromBytes(lacking.Bytes());
+    CheckReport partial;
+    EXPECT_THROW(CheckForecast(f, rs, partial), AppError);
+    EXPECT_EQ(partial.Lines.back(), u"23KBGN");
 }
 
 TEST(ForecastCheck, UnfinishedAndCancelledVenuesAndTheOrderOfVenues) {
@@ -358,13 +453,13 @@ TEST(ForecastCheck, BadResultsFilesGiveTheirMessages) {
 
 TEST(ForecastCheck, GoldenReportOfAGeneratedDay) {
     GeneratedDay day;
-    // The own-format forecasts of every venue that has races (a venue without published data is
-    // not in the results file, and the check would stop there).
+    // The own-format forecasts of every venue of the entry file, as the all-venue run writes
+    // them: the venue without published data has an empty block, its results a placeholder.
     ByteSink sink;
     WriteOwnHeader(day.store, sink);
     for (int venue = 24; venue >= 1; --venue) {
         const int slot = day.store.Day.SlotOfVenue(venue);
-        if (slot == 0 || !RaceExists(day.store, slot, 1)) continue;
+        if (slot == 0) continue;
         day.store.WK_RCnt = slot;
         day.store.Jyo = VenueName(venue);
         WriteOwnVenueBlock(day.store, sink, venue);

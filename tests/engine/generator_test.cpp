@@ -211,8 +211,16 @@ TEST(Generator, ResultsFileHasTheSpecialCasesAndAgreesWithTheEntryFile) {
         const std::u16string& head = lines[begin];
         if (head.size() != 6 || ap::Mid(head, 3, 4) != u"KBGN") continue;
         const int venue = static_cast<int>(ap::ReadInteger(ap::Left(head, 2)));
-        ASSERT_TRUE(entry.count(venue) && entry[venue].hasData) << venue;
+        ASSERT_TRUE(entry.count(venue)) << venue;
         const EntryBlock& block = entry[venue];
+        if (!block.hasData) {
+            // The official placeholder: line 1 empty (not finished), the end line as line 7.
+            ++seen["placeholder"];
+            ASSERT_LT(begin + 7, lines.size());
+            EXPECT_TRUE(lines[begin + 1].empty());
+            EXPECT_EQ(lines[begin + 7], ap::TwoDigits(venue) + u"KEND");
+            continue;
+        }
         ASSERT_LT(begin + 27, lines.size());
         if (lines[begin + 1].empty()) ++seen["unfinished"];
         if (ap::Mid(ap::Trim(lines[begin + 27]), 4, 3) == u"END") {
@@ -289,6 +297,7 @@ TEST(Generator, ResultsFileHasTheSpecialCasesAndAgreesWithTheEntryFile) {
         EXPECT_EQ(ap::Mid(lines[h], 3, 4), u"KEND") << venue;
     }
     EXPECT_EQ(lines.front(), u"STARTK");
+    EXPECT_EQ(seen["placeholder"], 1);
     for (const char* kase : {"unfinished", "cancelled", "void race", "pairs void", "special payout", "shift",
                              "refund F", "refund L", "refund K", "two win boats", "three place boats"})
         EXPECT_GE(seen[kase], 1) << kase;

@@ -383,3 +383,24 @@ TEST(RealResultsFile, EveryRaceOfEveryVenueReadsWithoutCrashing) {
     }
     EXPECT_GT(racesRead, 100);
 }
+
+// Read again for every race, the file must still give what it holds now: a file rewritten with
+// other bytes of the same length, or another file, is never answered from the last read.
+TEST(ResultsFileRead, ReadingAgainGivesTheFilesCurrentLines) {
+    TempDir dir;
+    const fs::path first = dir / "K240401.TXT";
+    const fs::path second = dir / "K240402.TXT";
+    WriteBytes(first, "LINE A\r\nLINE B\r\n");
+    WriteBytes(second, "OTHER\r\n");
+    const std::u16string a = FromUtf8(first.string()), b = FromUtf8(second.string());
+
+    ResultsFile f = LoadResultsFile(a);
+    ASSERT_EQ(f.Lines, (std::vector<std::u16string>{u"LINE A", u"LINE B"}));
+    ReadLine(f);
+    EXPECT_EQ(LoadResultsFile(a).Next, 0u) << "each read starts at the first line";
+    WriteBytes(first, "LINE C\r\nLINE D\r\n");
+    EXPECT_EQ(LoadResultsFile(a).Lines, (std::vector<std::u16string>{u"LINE C", u"LINE D"}));
+    EXPECT_EQ(LoadResultsFile(b).Lines, (std::vector<std::u16string>{u"OTHER"}));
+    fs::remove(first);
+    EXPECT_EQ(ErrorOf([&] { LoadResultsFile(a); }), kFileNotFound);
+}

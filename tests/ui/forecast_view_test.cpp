@@ -70,7 +70,8 @@ TEST_F(ForecastViewTest, BasicDataBarsFollowTheForecast) {
     const ap::Forecast f = Run();
 
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(view.A_Start[i]->text(), Text(f.Racers[i].A_Start));
+        // A racer without a record reads "データなし"; his computed bar keeps its length.
+        EXPECT_EQ(view.A_Start[i]->text(), f.Racers[i].Found ? Text(f.Racers[i].A_Start) : QString::fromUtf16(ap::kNoRecordMark));
         EXPECT_EQ(view.A_STBar[i]->width(), ap::TwipsToPixels(f.Racers[i].A_STBar, view.A_STBar[i]));
         EXPECT_EQ(view.Moter[i]->text(), Text(f.Bars[i].MoterCaption));
         EXPECT_EQ(view.Borat[i]->text(), Text(f.Bars[i].BoratCaption));
@@ -80,7 +81,8 @@ TEST_F(ForecastViewTest, BasicDataBarsFollowTheForecast) {
         EXPECT_TRUE(Shown(view.Moter[i]));
     }
     EXPECT_EQ(view.A_Start[0]->text(), QStringLiteral(" 0.14"));
-    EXPECT_EQ(view.A_Start[3]->text(), QStringLiteral(" 0.00"));
+    EXPECT_EQ(Text(f.Racers[3].A_Start), QStringLiteral(" 0.00"));
+    EXPECT_EQ(view.A_Start[3]->text(), QStringLiteral("データなし"));
     EXPECT_EQ(view.A_STBar[3]->width(), ap::TwipsToPixels(1815, view.A_STBar[3]));
     EXPECT_FALSE(Shown(view.A_STBar[2])) << "0.31 s leaves no bar";
     EXPECT_TRUE(Shown(view.A_STBar[0]));
@@ -104,13 +106,15 @@ TEST_F(ForecastViewTest, ShareBarsInCourseColoursWithoutEmptySegments) {
     EXPECT_EQ(first->x(), ap::TwipsToPixels(720, first));
     EXPECT_EQ(first->width(), ap::TwipsToPixels(1680, first));
     EXPECT_EQ(second->x(), ap::TwipsToPixels(720 + 1680, second));
-    EXPECT_TRUE(first->styleSheet().contains(QStringLiteral("#000000")));
-    EXPECT_TRUE(second->styleSheet().contains(QStringLiteral("background: #ffffff")));
-    EXPECT_TRUE(second->styleSheet().contains(QStringLiteral("border")));
+    // Filled in the course colour, left of the centred number; white is outlined.
+    auto fill = [](QLabel* l) { return l->grab().toImage().pixelColor(3, l->height() / 2); };
+    EXPECT_EQ(fill(first), QColor(0, 0, 0));
+    EXPECT_EQ(fill(second), QColor(255, 255, 255));
+    EXPECT_NE(second->grab().toImage().pixelColor(0, second->height() / 2), QColor(255, 255, 255));
     for (int r = 2; r < 6; ++r) EXPECT_FALSE(Shown(view.Coce[1][r])) << r;
     // A racer without course data has no segment at all.
     for (int r = 0; r < 6; ++r) EXPECT_FALSE(Shown(view.Coce[4][r])) << r;
-    EXPECT_TRUE(view.Coce[2][0]->styleSheet().contains(QStringLiteral("#00ff00")));
+    EXPECT_EQ(fill(view.Coce[2][0]), QColor(0, 255, 0));
 
     auto* unit = form.findChild<QLabel*>(QStringLiteral("EntryDataUnit"));
     ASSERT_NE(unit, nullptr);
@@ -160,7 +164,7 @@ TEST_F(ForecastViewTest, TableRowsUnderTheirCaptions) {
         EXPECT_EQ(view.Y_Name[i]->text(), Text(card.N_Name[i]));
         EXPECT_EQ(view.Pow[i]->text(), Text(f.Scores.Pow[i]));
         EXPECT_EQ(view.Mt[i]->text(), Text(f.Scores.Mt[i]));
-        EXPECT_EQ(view.St[i]->text(), Text(f.Scores.St[i]));
+        EXPECT_EQ(view.St[i]->text(), f.Racers[i].Found ? Text(f.Scores.St[i]) : QString::fromUtf16(ap::kNoRecordMark));
         EXPECT_EQ(view.Total[i]->text(), Text(f.Scores.Total[i]));
     }
     QStringList marks;
@@ -171,7 +175,8 @@ TEST_F(ForecastViewTest, TableRowsUnderTheirCaptions) {
     expected.sort();
     EXPECT_EQ(marks, expected);
     EXPECT_EQ(view.Pow[3]->text(), QStringLiteral(" 0"));
-    EXPECT_EQ(view.St[3]->text(), QStringLiteral(" 100"));
+    EXPECT_EQ(Text(f.Scores.St[3]), QStringLiteral(" 100"));
+    EXPECT_EQ(view.St[3]->text(), QStringLiteral("データなし"));
 
     // Each value sits in the column of its caption.
     const char* captions[7] = {"枠番", "予想", "選手名", "能力", "ﾓｰﾀｰ", "ST", "総合値"};
@@ -272,6 +277,87 @@ TEST_F(ForecastViewTest, ClearEmptiesEveryPanel) {
     for (QLabel* win : view.Win) EXPECT_FALSE(Shown(win));
     for (QLabel* arrow : view.Osae) EXPECT_FALSE(Shown(arrow));
     EXPECT_FALSE(Shown(view.Tokuhou));
+}
+
+// On a large window the drawings fill their panels: every bar and picture grows by one factor, so
+// the design's proportions hold, and pictures are rendered at their new size.
+TEST_F(ForecastViewTest, DrawingsGrowWithTheirPanelsInProportion) {
+    const ap::Forecast f = Run();
+    const int designStart0 = view.A_STBar[0]->width(), designStart1 = view.A_STBar[1]->width();
+    const int designBoat = view.Fune1[0]->width();
+    const QRect designVerdict = view.Tokuhou->geometry();
+
+    form.resize(1920, 1040);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (int tab = 2; tab >= 0; --tab) {
+        form.SSTab1->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+
+    // 基本データ: the drawing takes most of its panel in one direction at least.
+    const QWidget* body = form.StartTimingPanel;
+    const double scale = double(view.A_STBar[0]->width()) / designStart0;
+    EXPECT_GT(scale, 1.3);
+    EXPECT_NEAR(double(view.A_STBar[1]->width()) / designStart1, scale, 0.05);
+    EXPECT_TRUE(view.StartTimingArea->width() >= body->width() * 0.9 || view.StartTimingArea->height() >= body->height() * 0.9);
+    // The boat bar still starts where the motor bar ends.
+    EXPECT_NEAR(view.Borat[0]->x(), view.Moter[0]->geometry().right() + 1, 1);
+    EXPECT_EQ(view.A_Start[0]->text(), Text(f.Racers[0].A_Start));
+
+    // 進入予想: boats grow, their pictures drawn at their size.
+    form.SSTab1->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_GT(view.Fune1[0]->width(), designBoat * 1.3);
+    EXPECT_EQ(view.Fune1[0]->pixmap().deviceIndependentSize().toSize(), view.Fune1[0]->size());
+
+    // 舟券予想: the verdict stands in the top right corner of the picks panel, above the picks.
+    form.SSTab1->setCurrentIndex(2);
+    QApplication::processEvents();
+    const QRect verdict = view.Tokuhou->geometry();
+    EXPECT_NE(verdict, designVerdict);
+    EXPECT_GE(verdict.right(), view.PicksArea->width() - ap::TwipsToPixels(300, view.PicksArea));
+    EXPECT_LE(verdict.top(), view.Win[0]->y());
+    EXPECT_LE(view.Jisin->geometry().right(), view.PicksArea->width());
+}
+
+// A share too narrow for its number shows none rather than a cut one; every segment of the row
+// tells all of the row's shares.
+TEST_F(ForecastViewTest, NarrowShareSegmentsDropTheirNumberAndTellTheRow) {
+    fctest::SetRacers(store, {RacerBytes("1001").Course(1, 49, "013").Course(2, 1, "016")});
+    Run();
+    QLabel* wide = view.Coce[0][0];
+    QLabel* narrow = view.Coce[0][1];
+    ASSERT_TRUE(Shown(wide) && Shown(narrow));
+    EXPECT_EQ(wide->text(), QStringLiteral("98"));
+    EXPECT_TRUE(narrow->text().isEmpty());
+    for (QLabel* segment : {wide, narrow}) {
+        EXPECT_TRUE(segment->toolTip().contains(QStringLiteral("1コース 98％"))) << segment->toolTip().toStdString();
+        EXPECT_TRUE(segment->toolTip().contains(QStringLiteral("2コース 2％"))) << segment->toolTip().toStdString();
+    }
+    for (const auto& row : view.Coce) {
+        for (const QLabel* segment : row) {
+            if (Shown(segment) && !segment->text().isEmpty())
+                EXPECT_LE(segment->fontMetrics().horizontalAdvance(segment->text()), segment->width()) << segment->objectName().toStdString();
+        }
+    }
+}
+
+// A rate of 0.00 draws no bar: its text alone, whole, and the next bar after it.
+TEST_F(ForecastViewTest, ZeroRatesDrawTextWithoutBar) {
+    card.M_Fuku[1] = u"  0.00";
+    card.B_Fuku[1] = u"  0.00";
+    card.B_Fuku[2] = u"  0.00";
+    const ap::Forecast f = Run();
+    for (QLabel* zero : {view.Moter[1], view.Borat[1], view.Borat[2]}) {
+        EXPECT_EQ(zero->text(), QStringLiteral("0.00%")) << zero->objectName().toStdString();
+        EXPECT_TRUE(zero->styleSheet().contains(QStringLiteral("transparent"))) << zero->objectName().toStdString();
+        EXPECT_GE(zero->width(), zero->fontMetrics().horizontalAdvance(zero->text())) << zero->objectName().toStdString();
+    }
+    EXPECT_GT(view.Borat[1]->x(), view.Moter[1]->geometry().right());
+    // A bar with a rate keeps its computed width and colour.
+    EXPECT_EQ(view.Moter[2]->width(), ap::TwipsToPixels(f.Bars[2].MoterWidth, view.Moter[2]));
+    EXPECT_FALSE(view.Moter[2]->styleSheet().contains(QStringLiteral("transparent")));
 }
 
 }  // namespace

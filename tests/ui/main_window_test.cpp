@@ -119,7 +119,8 @@ TEST_F(MainWindow, MenusInOrder) {
     EXPECT_EQ(entries(menus[0]->menu()),
               QStringList({"出走ファイルを読み込む", "予想結果をファイルへ出力する", "-", "予想結果を含め印刷", "-",
                            "終了(&X)"}));
-    EXPECT_EQ(entries(menus[1]->menu()), QStringList({"予想結果ファイルの照合", "-", "環境設定"}));
+    EXPECT_EQ(entries(menus[1]->menu()),
+              QStringList({"予想結果ファイルの照合", "予想成績（バックテスト）…", "-", "環境設定"}));
     EXPECT_EQ(entries(menus[2]->menu()),
               QStringList({"目次とキーワード", "A/Pのホームページ", "-", "バージョン情報"}));
 }

@@ -173,3 +173,18 @@ TEST(QtPlatform, OnlyWebAddressesAreOpened) {
 }
 
 }  // namespace
+
+// The program's title fits the caption of a box with a short text.
+TEST(QtPlatform, MessageBoxIsWideEnoughForTheProgramTitle) {
+    ap::QtPlatform platform(QDir::currentPath());
+    bool checked = false;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        checked = true;
+        QFont caption = box->font();
+        caption.setBold(true);
+        EXPECT_GT(box->width(), QFontMetrics(caption).horizontalAdvance(box->windowTitle()));
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform.ShowMessage(nullptr, u"短い", ap::MsgIcon::Information);
+    EXPECT_TRUE(checked);
+}

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "core/navigation.h"
 #include "core/platform.h"
@@ -331,14 +332,17 @@ TEST_F(RaceDayOnScreen, ReloadingShowsNoVenueAndAFailedLoadKeepsTheDay) {
     const std::vector<QString> card = CardCaptions(*form);
     const QString jyo = form->Jyo->text();
 
-    // Opened again from the file menu: every venue button disabled; a bad file changes nothing.
+    // Opened again from the file menu: the venue buttons of the loaded day enabled; a bad file
+    // changes nothing.
+    std::set<int> venues;
+    for (const ap::VenueItem& item : ap::VenueItems(store.Day)) venues.insert(item.venue);
     aptest::WriteBytes(data / "B240402.TXT", aptest::Sjis("STARTB\r\n23BBGN\r\n出走表の途中\r\n"));
     WhenModal<ap::Form2>([&](ap::Form2* entry) {
-        for (int n = 1; n <= 24; ++n) EXPECT_FALSE(entry->Command3[n]->isEnabled()) << n;
-        EXPECT_FALSE(entry->Command4->isEnabled());
+        for (int n = 1; n <= 24; ++n) EXPECT_EQ(entry->Command3[n]->isEnabled(), venues.count(n) == 1) << n;
+        EXPECT_TRUE(entry->Command4->isEnabled());
         Load(*entry, DataFile("B240402.TXT"));
-        for (int n = 1; n <= 24; ++n) EXPECT_FALSE(entry->Command3[n]->isEnabled()) << n;
-        EXPECT_FALSE(entry->Command4->isEnabled());
+        for (int n = 1; n <= 24; ++n) EXPECT_EQ(entry->Command3[n]->isEnabled(), venues.count(n) == 1) << n;
+        EXPECT_TRUE(entry->Command4->isEnabled());
         entry->reject();
     });
     form->mnuFileOpen->trigger();

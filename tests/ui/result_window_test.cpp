@@ -2,6 +2,8 @@
 // the day has no results file.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -136,4 +138,41 @@ TEST(ResultWindow, DrawsARaceOfTodaysFileWithTheTrifectaRows) {
     Form7 classic(day.store, day.platform);
     classic.show();
     EXPECT_FALSE(classic.TrifectaHeading->isVisible() || classic.R_3Rtan[0].Boats[0]->isVisible());
+}
+
+// Every payout row puts its popularity in one column; a void bet type's "不成立" stands where its
+// boats would, not among the payouts.
+TEST(ResultWindow, PopularityInOneColumnAndVoidInTheCombinationColumn) {
+    RaceResult r;
+    r.R_Rfuku1 = u"1,130円";
+    r.R_Rfninki1 = u"3番人気";
+    r.R_Rtan1 = kVoidPayout;
+    r.R_Rtninki1 = u"";
+    r.Win1 = {1, true};
+    r.Win2 = {2, true};
+    r.TripleRows = true;
+    r.R_3Rtan[0] = {{BoatImage{1, true}, BoatImage{2, true}, BoatImage{3, true}}, true, u"15,590円", u"41番人気"};
+    r.R_3Rfuku[0] = {{}, false, std::u16string(kVoidPayout), u""};
+    Form7 w(r);
+    w.show();
+
+    for (const auto& column : {std::array<const QLabel*, 4>{w.R_Rfninki1, w.R_Rtninki1, w.R_3Rtan[0].Popularity, w.R_3Rfuku[0].Popularity},
+                               std::array<const QLabel*, 4>{w.R_Rfninki2, w.R_Rtninki2, w.R_3Rtan[1].Popularity, w.R_3Rfuku[1].Popularity}}) {
+        for (const QLabel* l : column) EXPECT_EQ(l->x(), column[0]->x()) << l->objectName().toStdString();
+    }
+    // Payouts end at one edge.
+    EXPECT_EQ(w.R_Rfuku1->geometry().right(), w.R_3Rtan[0].Payout->geometry().right());
+
+    // Void: in the combination column, left of where the payouts stand.
+    EXPECT_EQ(w.R_Rtan1->text(), Q(kVoidPayout));
+    EXPECT_EQ(w.R_Rtan1->x(), w.Win5->x());
+    EXPECT_EQ(w.R_3Rfuku[0].Payout->x(), w.R_3Rfuku[0].Boats[0]->x());
+    EXPECT_LT(w.R_3Rfuku[0].Payout->x(), w.R_3Rtan[0].Payout->x());
+    EXPECT_TRUE(w.R_Rtan1->alignment() & Qt::AlignLeft);
+
+    // Drawn again with payouts, the labels return to their column.
+    r.R_Rtan1 = u"3,600円";
+    Form7 paid(r);
+    paid.show();
+    EXPECT_EQ(paid.R_Rtan1->geometry().right(), paid.R_Rfuku1->geometry().right());
 }

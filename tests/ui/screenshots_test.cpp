@@ -11,9 +11,14 @@
 #include <QTabWidget>
 #include <QPainter>
 #include <QTest>
+#include <set>
 
 #include "core/platform.h"
 #include "core/race_day_store.h"
+#include "core/text.h"
+#include "engine/forecast_test_helpers.h"
+#include "input/entry_file.h"
+#include "test_support.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
@@ -95,6 +100,66 @@ TEST(Screenshots, StartUpWindows) {
             settings->reject();
         });
         form.OpenSettingsWindow();
+    }
+}
+
+// The real race day: each tab of a race at the two common screen sizes, a race whose racers the
+// racer file partly lacks, and the entry window reopened over the loaded day.
+TEST(Screenshots, RealRaceDay) {
+    const QString folder = ShotsFolder();
+    if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
+    QDir().mkpath(folder);
+    const std::u16string real = ap::FromUtf8(AQ_REAL_DATA);
+
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        aptest::TempDir app;
+        ap::RaceDayStore store;
+        store.AppFolder = app.text();
+        store.ArchiveSupport = 1;
+        ap::ScriptedPlatform platform;
+        ap::Form1 form(store, platform);
+        form.resize(size);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const ap::EntryLoadResult loaded = ap::LoadEntryFile(store, platform, nullptr, real + u"/B240401.TXT");
+        ASSERT_TRUE(loaded.loaded);
+        // Every racer of the day's first venue has a record, but for boats 2 and 5 of race 1.
+        auto numberOf = [&](int race, int b) { return ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, race, b), 3, 4)); };
+        const std::set<std::string> unknown{numberOf(1, 2), numberOf(1, 5)};
+        std::vector<fctest::RacerBytes> racers;
+        for (int race = 1; race <= store.Day.VenueRaceCount(1); ++race) {
+            for (int b = 1; b <= 6; ++b) {
+                const std::string number = numberOf(race, b);
+                if (unknown.count(number)) continue;
+                racers.push_back(fctest::RacerBytes(number)
+                                     .AverageStart("0" + std::to_string(10 + (race * 7 + b * 3) % 15))
+                                     .Ability(std::to_string(4500 + b * 250))
+                                     .Course(b, 20 + b, "015")
+                                     .Course(b == 1 ? 2 : 1, 3, "018"));
+            }
+        }
+        fctest::SetRacers(store, racers);
+        form.ShowLoadedRaceDay(loaded.venues);
+        form.Combo1->setCurrentIndex(0);
+        form.Combo2->setCurrentIndex(1);  // race 2: every racer known
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        for (int tab = 0; tab < 3; ++tab) {
+            form.SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/real_%1_tab%2.png").arg(tag).arg(tab)));
+        }
+        form.Combo2->setCurrentIndex(0);  // race 1: boats 2 and 5 without a record
+        for (int tab : {0, 2}) {
+            form.SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/missing_%1_tab%2.png").arg(tag).arg(tab)));
+        }
+        aptest::WhenModal<ap::Form2>([&](ap::Form2* entry) {
+            QTest::qWait(50);
+            entry->grab().save(folder + QStringLiteral("/entry_reopened_%1.png").arg(tag));
+            entry->reject();
+        });
+        form.OpenEntryWindow();
     }
 }
 

@@ -389,7 +389,18 @@ inline std::string WriteResultsFile(const RaceDay& day) {
     std::vector<std::u16string> out;
     out.push_back(u"STARTK");
     for (const Venue& v : day.venues) {
-        if (v.results == VenueResults::Absent) continue;
+        if (v.results == VenueResults::NotPublished) {
+            // The block the official service keeps for a venue until its races are over.
+            out.push_back(ap::TwoDigits(v.number) + u"KBGN");
+            out.push_back(u"");
+            out.push_back(u"");
+            out.push_back(u"ボートレース" + SpacedVenueName(v.number));
+            out.push_back(u"データは、この場の全レース終了後に登録されます。");
+            out.push_back(u"");
+            out.push_back(u"");
+            out.push_back(ap::TwoDigits(v.number) + u"KEND");
+            continue;
+        }
         ResultsVenueHead(day, v, out);
         if (v.results != VenueResults::Cancelled) {
             const std::size_t shown =

@@ -126,7 +126,8 @@ struct Race {
     bool SellsQuinella() const { return betTypes != u"連単"; }
 };
 
-enum class VenueResults { Finished, Unfinished, Cancelled, Absent };
+// NotPublished: a venue without entry data keeps a placeholder block in the results file.
+enum class VenueResults { Finished, Unfinished, Cancelled, NotPublished };
 
 struct Venue {
     int number = 0;
@@ -740,7 +741,10 @@ inline void MakeVenue(RaceDay& day, Venue& venue, std::size_t block, std::vector
     if (venue.results == VenueResults::Unfinished) venue.finishedRaces = 8;
 }
 
-inline RaceDay MakeRaceDay(std::uint64_t seed, int venueCount, int year, int month, int dayOfMonth) {
+// `allFinished`: every venue's results are in (block 5 finished too), as in the results file of a
+// day that is over.
+inline RaceDay MakeRaceDay(std::uint64_t seed, int venueCount, int year, int month, int dayOfMonth,
+                           bool allFinished = false) {
     Random rng(seed);
     RaceDay day;
     day.year = year;
@@ -760,8 +764,8 @@ inline RaceDay MakeRaceDay(std::uint64_t seed, int venueCount, int year, int mon
         venue.number = numbers[block];
         venue.hasData = block != 2;
         venue.results = block == 1   ? VenueResults::Cancelled
-                        : block == 2 ? VenueResults::Absent
-                        : block == 4 ? VenueResults::Unfinished
+                        : block == 2 ? VenueResults::NotPublished
+                        : block == 4 && !allFinished ? VenueResults::Unfinished
                                      : VenueResults::Finished;
         MakeVenue(day, venue, block, freeRacers, rng);
         day.venues.push_back(std::move(venue));

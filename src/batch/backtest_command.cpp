@@ -1,0 +1,192 @@
+#include "batch/backtest_command.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "backtest/backtest.h"
+#include "batch/batch.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+
+namespace ap {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kUsage[] =
+    "使い方: aquaprog-batch backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR]\n"
+    "                              [-o FILE.csv | --json FILE]\n"
+    "  DIR（サブフォルダを含む）の出走表ファイルと競走結果ファイルで、期間の各日の全競艇場予想を\n"
+    "  照合し、成績を集計します。標準出力に概要、標準エラー出力に進み具合を書き出します。\n"
+    "  --fan FILE      全日に使うファン手帳ファイル（または lzh ファイル）\n"
+    "  --fan-dir DIR   ファン手帳ファイルのフォルダ。各日にその期のファイル（fanYYMM）を使います\n"
+    "  -o FILE.csv     集計表を CSV（UTF-8）で出力します\n"
+    "  --json FILE     集計表を JSON で出力します\n";
+
+struct UsageError {
+    std::string text;
+};
+
+struct Arguments {
+    std::string folder;
+    std::map<std::string, std::string> options;
+    bool help = false;
+};
+
+Arguments Parse(const std::vector<std::string>& args) {
+    static const char* kOptions[] = {"--from", "--to", "--fan", "--fan-dir", "-o", "--json"};
+    Arguments a;
+    std::vector<std::string> folders;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            a.help = true;
+            return a;
+        }
+        if (arg.empty() || arg[0] != '-' || arg == "-") {
+            folders.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions))
+            throw UsageError{"コマンド backtest にオプション「" + arg + "」はありません。"};
+        if (!hasValue) {
+            if (i + 1 >= args.size()) throw UsageError{"オプション " + arg + " の値を指定してください。"};
+            value = args[++i];
+        }
+        if (value.empty()) throw UsageError{"オプション " + arg + " の値が空です。"};
+        if (a.options.count(arg)) throw UsageError{"オプション " + arg + " が二度指定されています。"};
+        a.options[arg] = value;
+    }
+    if (folders.size() != 1) throw UsageError{"フォルダ DIR を一つ指定してください。"};
+    a.folder = folders[0];
+    for (const char* needed : {"--from", "--to"})
+        if (!a.options.count(needed)) throw UsageError{std::string("オプション ") + needed + " が必要です。"};
+    if (a.options.count("--fan") && a.options.count("--fan-dir"))
+        throw UsageError{"--fan と --fan-dir はどちらか一つを指定してください。"};
+    if (a.options.count("-o") && a.options.count("--json"))
+        throw UsageError{"-o と --json はどちらか一つを指定してください。"};
+    return a;
+}
+
+Date DateOption(const Arguments& a, const std::string& name) {
+    const std::optional<Date> d = ParseIsoDate(a.options.at(name));
+    if (!d) throw UsageError{"オプション " + name + " には YYYY-MM-DD の日付を指定してください: " + a.options.at(name)};
+    return *d;
+}
+
+nlohmann::json FiguresJson(const Figures& f) {
+    return {{"races", f.Races},
+            {"hits", f.Hits},
+            {"hit_percent", f.HitPercent()},
+            {"stake", f.Stake},
+            {"return", f.Return},
+            {"return_percent", f.ReturnPercent()},
+            {"average_payout", f.AveragePayout()},
+            {"longest_without_hit", f.LongestWithoutHit}};
+}
+
+}  // namespace
+
+std::string BacktestJson(const BacktestResult& r) {
+    nlohmann::json days = nlohmann::json::array();
+    for (const DayRow& d : r.Days) {
+        days.push_back({{"date", IsoDateText(d.Day)},
+                        {"skipped", d.Skipped},
+                        {"reason", ToUtf8(d.Reason)},
+                        {"racer_file", ToUtf8(d.RacerFile)},
+                        {"figures", FiguresJson(d.Values)},
+                        {"cumulative_stake", d.CumulativeStake},
+                        {"cumulative_return", d.CumulativeReturn}});
+    }
+    nlohmann::json breakdowns = nlohmann::json::object();
+    for (const Breakdown& b : r.Breakdowns) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const BreakdownRow& row : b.Rows) {
+            nlohmann::json f = FiguresJson(row.Values);
+            f["key"] = ToUtf8(row.Key);
+            rows.push_back(std::move(f));
+        }
+        breakdowns[b.Id] = {{"title", ToUtf8(b.Title)}, {"rows", std::move(rows)}};
+    }
+    const nlohmann::json j = {{"from", IsoDateText(r.From)},
+                              {"to", IsoDateText(r.To)},
+                              {"stopped", r.Stopped},
+                              {"days_checked", r.DaysChecked},
+                              {"days_skipped", r.DaysSkipped},
+                              {"total", FiguresJson(r.Total)},
+                              {"days", std::move(days)},
+                              {"breakdowns", std::move(breakdowns)}};
+    return j.dump(1) + "\n";
+}
+
+int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                       std::u16string_view currentFolder) {
+    const fs::path current = currentFolder.empty() ? fs::current_path() : ToFsPath(currentFolder);
+    auto absolute = [&](const std::string& arg) {
+        const fs::path p(arg);
+        return FromFsPath(p.is_absolute() ? p : current / p);
+    };
+    BacktestOptions o;
+    std::optional<std::u16string> csvPath, jsonPath;
+    try {
+        const Arguments a = Parse(args);
+        if (a.help) {
+            out << kUsage;
+            return kBatchSuccess;
+        }
+        o.Folder = absolute(a.folder);
+        o.From = DateOption(a, "--from");
+        o.To = DateOption(a, "--to");
+        if (o.To < o.From) throw UsageError{"--to の日付が --from より前です。"};
+        if (a.options.count("--fan")) o.RacerFile = absolute(a.options.at("--fan"));
+        if (a.options.count("--fan-dir")) o.RacerFolder = absolute(a.options.at("--fan-dir"));
+        if (a.options.count("-o")) csvPath = absolute(a.options.at("-o"));
+        if (a.options.count("--json")) jsonPath = absolute(a.options.at("--json"));
+    } catch (const UsageError& e) {
+        err << "aquaprog-batch: " << e.text << '\n' << kUsage;
+        return kBatchUsageError;
+    }
+
+    o.Progress = [&](int n, int total, const Date& day) {
+        err << n << " / " << total << " 日目 " << IsoDateText(day) << '\n';
+        return true;
+    };
+    try {
+        if (!o.RacerFolder.empty()) IndexRacerFiles(o.RacerFolder);  // a missing folder is the user's fault
+        if (!o.RacerFile.empty() && !fs::is_regular_file(ToFsPath(o.RacerFile))) {
+            err << ToUtf8(u"ファン手帳ファイルが見つかりません: ") << ToUtf8(o.RacerFile) << '\n';
+            return kBatchInputFault;
+        }
+        const BacktestResult r = RunBacktest(o);
+        out << ToUtf8(BacktestSummaryText(r)) << '\n';
+        const std::optional<std::u16string>& target = csvPath ? csvPath : jsonPath;
+        try {
+            if (target) WriteFileAtomically(*target, csvPath ? BacktestCsv(r) : BacktestJson(r));
+        } catch (const AppError& e) {
+            err << ToUtf8(u"集計表を書き出せませんでした（" + e.description() + u"）: " + *target) << '\n';
+            return kBatchInputFault;
+        }
+    } catch (const AppError& e) {
+        err << ToUtf8(u"バックテストを実行できませんでした（" + e.description() + u"）") << '\n';
+        return kBatchInputFault;
+    } catch (const std::bad_alloc&) {
+        err << ToUtf8(u"メモリが不足しています。") << '\n';
+        return kBatchInputFault;
+    }
+    return kBatchSuccess;
+}
+
+}  // namespace ap

@@ -1,0 +1,100 @@
+// `aquaprog-batch backtest`: the summary, the progress, the CSV and JSON tables of a run over
+// generated days, relative paths from the current folder, and the exit status of every fault.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "backtest/backtest.h"
+#include "batch/backtest_command.h"
+#include "batch/batch.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace ap;
+namespace fs = std::filesystem;
+using aptest::ReadBytes;
+using aptest::TempDir;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome Backtest(std::vector<std::string> args, const fs::path& current) {
+    args.insert(args.begin(), "backtest");
+    std::ostringstream out, err;
+    Outcome r;
+    r.status = RunBatch(args, out, err, FromFsPath(current));
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+}  // namespace
+
+TEST(BatchBacktest, WritesTheSummaryProgressAndTables) {
+    TempDir dir;
+    ASSERT_EQ(aptest::RunGenerator(dir / "days/a", 3, "--date 240603 --finished"), 0);
+    ASSERT_EQ(aptest::RunGenerator(dir / "days/b", 4, "--date 240604 --finished"), 0);
+    const Outcome csv = Backtest({"days", "--from", "2024-06-03", "--to", "2024-06-04", "--fan", "days/a/fan2404.txt", "-o",
+                              "out.csv"},
+                             dir.path());
+    ASSERT_EQ(csv.status, kBatchSuccess) << csv.err;
+    EXPECT_EQ(csv.err, "1 / 2 日目 2024-06-03\n2 / 2 日目 2024-06-04\n");
+    BacktestOptions o;
+    o.Folder = FromFsPath(dir / "days");
+    o.From = {2024, 6, 3};
+    o.To = {2024, 6, 4};
+    o.RacerFile = FromFsPath(dir / "days/a/fan2404.txt");
+    const BacktestResult expected = RunBacktest(o);
+    EXPECT_EQ(csv.out, ToUtf8(BacktestSummaryText(expected)) + "\n");
+    EXPECT_EQ(ReadBytes(dir / "out.csv"), BacktestCsv(expected));
+
+    const Outcome json = Backtest({"days", "--from=2024-06-03", "--to=2024-06-04", "--json", "out.json"}, dir.path());
+    ASSERT_EQ(json.status, kBatchSuccess) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(ReadBytes(dir / "out.json"));
+    EXPECT_EQ(j["from"], "2024-06-03");
+    EXPECT_EQ(j["days_checked"], 2);
+    ASSERT_EQ(j["days"].size(), 2u);
+    EXPECT_EQ(j["days"][0]["racer_file"], "");  // no racer file this time
+    long long races = 0;
+    for (const auto& row : j["breakdowns"]["venue"]["rows"]) races += row["races"].get<long long>();
+    EXPECT_EQ(races, j["total"]["races"].get<long long>());
+    EXPECT_EQ(j["days"][1]["cumulative_stake"], j["total"]["stake"]);
+    for (const char* id : {"month", "venue", "race", "verdict", "bet_type"}) EXPECT_TRUE(j["breakdowns"].contains(id)) << id;
+}
+
+TEST(BatchBacktest, FaultsEndWithTheirStatus) {
+    TempDir dir;
+    fs::create_directories(dir / "days");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"days", "--from", "2024-06-03"}, kBatchUsageError, "--to が必要です"},
+        {{"days", "--from", "2024-06-31", "--to", "2024-07-01"}, kBatchUsageError, "YYYY-MM-DD"},
+        {{"days", "--from", "2024-06-04", "--to", "2024-06-03"}, kBatchUsageError, "--from より前"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--fan", "a", "--fan-dir", "b"}, kBatchUsageError, "どちらか"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "-o", "a.csv", "--json", "b"}, kBatchUsageError, "どちらか"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--venue", "3"}, kBatchUsageError, "--venue"},
+        {{"--from", "2024-06-03", "--to", "2024-06-03"}, kBatchUsageError, "フォルダ DIR"},
+        {{"none", "--from", "2024-06-03", "--to", "2024-06-03"}, kBatchInputFault, "パスが見つかりません"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--fan-dir", "none"}, kBatchInputFault, "パスが見つかりません"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--fan", "none.txt"}, kBatchInputFault, "ファン手帳ファイルが見つかりません"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "-o", "no/such/out.csv"}, kBatchInputFault, "書き出せませんでした"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Backtest(c.args, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "no"));
+    const Outcome help = Backtest({"--help"}, dir.path());
+    EXPECT_EQ(help.status, kBatchSuccess);
+    EXPECT_NE(help.out.find("--fan-dir"), std::string::npos);
+}
