@@ -17,12 +17,13 @@ TextLines TextLines::FromBytes(std::string_view bytes) {
     std::size_t ends = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++ends;
-    TextLines lines;
-    lines.starts_.reserve(ends + 2);
+    auto data = std::make_shared<Data>();
+    Data& lines = *data;
+    lines.starts.reserve(ends + 2);
     std::size_t lineEndBytes = 0;
     for (char c : bytes) lineEndBytes += (c == '\r' || c == '\n');
-    lines.text_.reserve(bytes.size() - lineEndBytes);
-    lines.starts_.push_back(0);
+    lines.text.reserve(bytes.size() - lineEndBytes);
+    lines.starts.push_back(0);
     std::size_t from = 0;
     while (from < bytes.size()) {
         const std::size_t end = bytes.find_first_of("\r\n", from);
@@ -30,27 +31,30 @@ TextLines TextLines::FromBytes(std::string_view bytes) {
             lines.Append(DecodeCp932(bytes.substr(from)));  // a last line without its end
             break;
         }
-        if (end > from) lines.text_ += DecodeCp932(bytes.substr(from, end - from));
-        lines.starts_.push_back(static_cast<std::uint32_t>(lines.text_.size()));
+        if (end > from) lines.text += DecodeCp932(bytes.substr(from, end - from));
+        lines.starts.push_back(static_cast<std::uint32_t>(lines.text.size()));
         from = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
     }
-    if (lines.starts_.size() == 1) lines.starts_.clear();
-    return lines;
+    if (lines.starts.size() == 1) lines.starts.clear();
+    TextLines result;
+    result.data_ = std::move(data);
+    return result;
 }
 
 TextLines::TextLines(const std::vector<std::u16string>& lines) { *this = lines; }
 
 TextLines& TextLines::operator=(const std::vector<std::u16string>& lines) {
-    text_.clear();
-    starts_.assign(1, 0);
-    for (const std::u16string& line : lines) Append(line);
-    if (lines.empty()) starts_.clear();
+    auto data = std::make_shared<Data>();
+    data->starts.assign(1, 0);
+    for (const std::u16string& line : lines) data->Append(line);
+    if (lines.empty()) data->starts.clear();
+    data_ = std::move(data);
     return *this;
 }
 
-void TextLines::Append(std::u16string_view line) {
-    text_ += line;
-    starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+void TextLines::Data::Append(std::u16string_view line) {
+    text += line;
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
 }
 
 TextLines::operator std::vector<std::u16string>() const {

@@ -4,10 +4,14 @@
 //
 // Lines end at CR LF, LF or CR; a last line without an end is a line; an empty text has no lines;
 // a 0x1A end-of-file byte at the very end is dropped (as `SplitLines` reads bytes).
+//
+// The lines never change once read, so copies share them: a copy costs nothing, however large
+// the file.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +28,20 @@ public:
     TextLines(const std::vector<std::u16string>& lines);  // NOLINT: a list of lines is its lines
     TextLines& operator=(const std::vector<std::u16string>& lines);
 
-    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    std::size_t size() const { return !data_ || data_->starts.empty() ? 0 : data_->starts.size() - 1; }
     bool empty() const { return size() == 0; }
-    // Line `i` (0-based) as a view into the buffer, valid while the object lives unchanged.
+    // Line `i` (0-based) as a view into the buffer, valid while the object or a copy of it lives.
     std::u16string_view View(std::size_t i) const {
-        return std::u16string_view(text_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+        const std::vector<std::uint32_t>& starts = data_->starts;
+        return std::u16string_view(data_->text).substr(starts[i], starts[i + 1] - starts[i]);
     }
     std::u16string operator[](std::size_t i) const { return std::u16string(View(i)); }
     std::u16string back() const { return (*this)[size() - 1]; }
 
     operator std::vector<std::u16string>() const;  // NOLINT: the same lines as a list
-    bool operator==(const TextLines& other) const { return text_ == other.text_ && starts_ == other.starts_; }
+    bool operator==(const TextLines& other) const {
+        return size() == other.size() && (size() == 0 || (data_->text == other.data_->text && data_->starts == other.data_->starts));
+    }
 
     class const_iterator {
     public:
@@ -49,6 +56,7 @@ public:
             ++i_;
             return *this;
         }
+        const_iterator operator+(std::ptrdiff_t n) const { return {lines_, i_ + static_cast<std::size_t>(n)}; }
         bool operator==(const const_iterator& o) const { return i_ == o.i_; }
         bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
 
@@ -62,10 +70,12 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    void Append(std::u16string_view line);
-
-    std::u16string text_;
-    std::vector<std::uint32_t> starts_;  // line i is text_[starts_[i], starts_[i+1]); one more than lines
+    struct Data {
+        std::u16string text;
+        std::vector<std::uint32_t> starts;  // line i is text[starts[i], starts[i+1]); one more than lines
+        void Append(std::u16string_view line);
+    };
+    std::shared_ptr<const Data> data_;
 };
 
 }  // namespace ap
