@@ -88,7 +88,7 @@ void BM_DecodeResultsFile(benchmark::State& state) {
     const CheckDay& day = Day();
     for (auto _ : state) {
         ap::ResultsFile r = ap::ResultsFileFromBytes(day.results);
-        benchmark::DoNotOptimize(r.Lines.data());
+        benchmark::DoNotOptimize(r.Lines.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(day.results.size()));
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include "forecast/race_card.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
+#include "input/racer_file.h"
 #include "model/model_forecast.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
@@ -97,7 +99,11 @@ constexpr char kHelpText[] =
     "                    同じフォルダの K + 日付 のファイル\n"
     "  -h, --help        この説明を表示します\n"
     "\n"
-    "終了コード: 0 正常終了、1 入力ファイルの誤り（メッセージは標準エラー出力）、2 コマンドラインの誤り\n";
+    "出力ファイルは新しい名前か、入力ファイルのどれでもない通常のファイルに限ります（リンク、パイプ、装置、\n"
+    "入力ファイルと同じファイルには書き出しません）。\n"
+    "\n"
+    "終了コード: 0 正常終了、1 入力ファイルまたは出力先の誤り（メッセージは標準エラー出力）、\n"
+    "2 コマンドラインの誤り\n";
 
 constexpr char kUsageHint[] = "使い方は aquaprog-batch --help で表示されます。";
 
@@ -105,6 +111,10 @@ constexpr char16_t kNoRacerFile[] =
     u"ファン手帳ファイルが指定されていません（--fan、または AquaProg.ini の FanPATH と FanDATA）。"
     u"選手データなしで予想します。";
 constexpr char16_t kPrivateFolderFailed[] = u"作業用の一時フォルダを作成できませんでした。";
+constexpr char16_t kStandardOutputFailed[] = u"標準出力に書き込めませんでした（出力先が閉じられています）。";
+
+// A file named in a message, in the words of the command line.
+std::u16string Quoted(const std::filesystem::path& path) { return u"「" + FromFsPath(path) + u"」"; }
 
 // ---------------------------------------------------------------------------------------------
 // The command line
@@ -339,12 +349,29 @@ private:
     }
     std::u16string Text(const fs::path& p) const { return FromFsPath(p); }
 
+    fs::path Named(const std::string& arg) const {
+        const fs::path p(arg);
+        return p.is_absolute() ? p : current_ / p;
+    }
+    // How a message names a file: as the command line named it (relative to the current folder).
+    fs::path Shown(const fs::path& path) const {
+        const std::string& a = path.native();
+        const std::string& base = current_.native();
+        if (a.size() > base.size() + 1 && a.compare(0, base.size(), base) == 0 && a[base.size()] == '/')
+            return fs::path(a.substr(base.size() + 1));
+        return path;
+    }
+    // Files the run reads: an output may replace none of them.
+    void AddInput(const fs::path& path) { inputs_.push_back(path); }
+    bool TargetAllowed(const fs::path& target);
+    bool LoadRacerFileAt(const fs::path& path, bool named);
+    void WarnWithoutRacersOfTheDay();
     bool LoadRacers();
     bool LoadEntry();
     bool SelectVenue(int venue);
     bool StageResults(const std::string& resultsArg, std::u16string_view baseName, const fs::path& folder);
     bool UseResultsFor(std::u16string_view baseName);
-    bool Deliver(const fs::path& staged, std::u16string_view target, std::u16string_view failure,
+    bool Deliver(const fs::path& staged, const fs::path& target, std::u16string_view failure,
                  bool withDescription);
 
     const Arguments& args_;
@@ -353,48 +380,114 @@ private:
     fs::path current_;
     PrivateFolder folder_;
     RaceDayStore store_;
+    std::vector<fs::path> inputs_;
+    std::optional<fs::path> racerFile_;  // the racer file the run loaded, for the warning
 };
 
-// The racer file: `--fan`, else the one the settings of the current folder name. Start-up reads
-// it from the settings of `AppFolder`, so the name is handed over through the private folder's
-// own "AquaProg.ini" (the user's settings file is only read). False: the run ends (message shown).
-bool BatchRun::LoadRacers() {
-    const std::optional<std::string> fan = args_.Option("--fan");
-    std::u16string folder, name;
-    if (fan) {
-        const std::u16string path = Absolute(*fan);
-        folder = FolderOf(path);
-        name = FileNameOf(path);
-    } else {
-        const std::u16string settings = Text(current_);
-        name = ReadIniValue(kSettingsSection, u"FanDATA", settings);
-        folder = ReadIniValue(kSettingsSection, u"FanPATH", settings);
-        if (name.empty()) {
-            store_.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
-            platform_.Say(kNoRacerFile);
-            return true;
+// An output goes to a new name or over a regular file that is none of the run's inputs (the same
+// device and inode, so a link or another name of an input counts as that input). Anything else
+// (a folder, a link, a pipe, a device) is refused before anything is written.
+bool BatchRun::TargetAllowed(const fs::path& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return true;  // a new name (a missing folder fails the write)
+    if (!S_ISREG(st.st_mode)) {
+        platform_.ShowMessage(nullptr,
+                              u"出力ファイル" + Quoted(Shown(target)) +
+                                  u"は通常のファイルではありません（フォルダ、リンク、パイプまたは装置）。何も書き出しません。",
+                              MsgIcon::Error);
+        return false;
+    }
+    for (const fs::path& input : inputs_) {
+        struct stat in {};
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
+            platform_.ShowMessage(nullptr,
+                                  u"出力ファイル" + Quoted(Shown(target)) + u"は入力ファイル" + Quoted(Shown(input)) +
+                                      u"と同じファイルです。何も書き出しません。",
+                                  MsgIcon::Error);
+            return false;
         }
-        // The program reads a relative or empty folder from the folder it runs in.
-        if (folder.empty() || !ToFsPath(folder).is_absolute()) folder = Text(current_) + kSeparator + folder;
     }
-    try {
-        WriteIniValue(u"FanPATH", folder, store_.AppFolder);
-        WriteIniValue(u"FanDATA", name, store_.AppFolder);
-    } catch (const SettingsValueRefused& e) {
-        platform_.ShowMessage(nullptr, e.message(), MsgIcon::Error);
-        return false;
-    } catch (const AppError& e) {
-        platform_.ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
-        return false;
-    }
-    const int before = platform_.errorsShown;
-    if (LoadSettingsAndRacers(store_, platform_, nullptr, store_.AppFolder) != StartupOutcome::Ready) return false;
-    // Start-up goes on without a racer file the settings name; a file named on the command line
-    // that cannot be loaded is a fault of the command.
-    return !(fan && platform_.errorsShown > before);
+    return true;
 }
 
-bool BatchRun::LoadEntry() { return LoadEntryFile(store_, platform_, nullptr, Absolute(args_.file)).loaded; }
+// Loads the racer file at exactly `path` (extracted first when it is an archive). `named`: the
+// command line named it, so a file that cannot be loaded ends the run; a file the settings name
+// is reported and the run goes on without racer data, as start-up does.
+bool BatchRun::LoadRacerFileAt(const fs::path& path, bool named) {
+    const std::u16string text = FromFsPath(path);
+    AddInput(path);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        if (!named) {
+            platform_.ShowMessage(nullptr, u"ファン手帳ファイルが見つかりません。AquaProg.iniファイルの内容を確認してください。",
+                                  MsgIcon::Error);
+            return true;
+        }
+        platform_.ShowMessage(nullptr, u"ファン手帳ファイル" + Quoted(Shown(path)) + u"が見つかりません。", MsgIcon::Error);
+        return false;
+    }
+    try {
+        std::optional<ExtractionSession> extraction;
+        std::u16string readPath = text;
+        if (store_.ArchiveSupport == 1 && IsLzhArchive(text)) {
+            extraction.emplace(store_, platform_, nullptr);
+            readPath = extraction->Extract(text, ArchiveCopyName(FileNameOf(text)), u"~fandata.tmp",
+                                           u"ファン手帳データの展開に失敗しました。");
+            if (!fs::exists(ToFsPath(readPath), ec)) return !named;
+        }
+        LoadRacerFile(store_, readPath);
+        racerFile_ = path;
+        return true;
+    } catch (const AppError& e) {
+        platform_.ShowMessage(nullptr, FailureMessage(u"ファン手帳ファイル" + Quoted(Shown(path)) + u"を読み込めません。", kMarkerPlain, e),
+                              MsgIcon::Error);
+        store_.RacerTable.clear();
+        store_.RacerCount = 0;
+        return !named;
+    }
+}
+
+// A racer file that names none of the day's racers (an empty file, another period's file, a file
+// of another layout) would give forecasts without racer data and no word: say so.
+void BatchRun::WarnWithoutRacersOfTheDay() {
+    if (!racerFile_) return;
+    const RacersOfDay racers = CountRacersOfDay(store_);
+    if (racers.boats == 0 || racers.found > 0) return;
+    platform_.ShowMessage(nullptr,
+                          u"ファン手帳ファイル" + Quoted(Shown(*racerFile_)) +
+                              u"に、出走表の選手が一人もいません。選手データなしで予想します。",
+                          MsgIcon::Warning);
+}
+
+// The racer file: `--fan`, opened by exactly the path given, else the one the settings of the
+// current folder name (the user's settings file is only read). False: the run ends (message shown).
+bool BatchRun::LoadRacers() {
+    store_.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
+    if (const std::optional<std::string> fan = args_.Option("--fan")) return LoadRacerFileAt(Named(*fan), true);
+
+    const std::u16string settings = Text(current_);
+    AddInput(current_ / ToFsPath(kSettingsFileName));
+    if (SettingsFileTooLarge(settings)) {
+        platform_.ShowMessage(nullptr, kSettingsFileTooLarge, MsgIcon::Error);
+        return false;
+    }
+    const std::u16string name = ReadIniValue(kSettingsSection, u"FanDATA", settings);
+    std::u16string folder = ReadIniValue(kSettingsSection, u"FanPATH", settings);
+    if (name.empty()) {
+        platform_.Say(kNoRacerFile);
+        return true;
+    }
+    // The program reads a relative or empty folder from the folder it runs in.
+    if (folder.empty() || !ToFsPath(folder).is_absolute()) folder = Text(current_) + kSeparator + folder;
+    return LoadRacerFileAt(ToFsPath(ResolveRacerPath(folder + name)), false);
+}
+
+bool BatchRun::LoadEntry() {
+    AddInput(Named(args_.file));
+    if (!LoadEntryFile(store_, platform_, nullptr, Absolute(args_.file), false).loaded) return false;
+    WarnWithoutRacersOfTheDay();
+    return true;
+}
 
 // Venue `venue` current at race 1, as its button in the entry window makes it.
 bool BatchRun::SelectVenue(int venue) {
@@ -412,6 +505,7 @@ bool BatchRun::SelectVenue(int venue) {
 // beside `baseName` in `folder` (the archive name for an archive).
 bool BatchRun::StageResults(const std::string& resultsArg, std::u16string_view baseName, const fs::path& folder) {
     const std::u16string path = Absolute(resultsArg);
+    AddInput(Named(resultsArg));
     const ResultsNames names = ResultsFileNames(baseName);
     std::string bytes;
     try {
@@ -420,7 +514,17 @@ bool BatchRun::StageResults(const std::string& resultsArg, std::u16string_view b
         platform_.ShowMessage(nullptr, ResultsNotFoundMessage(FileNameOf(path)), MsgIcon::Error);
         return false;
     }
-    WriteFileAtomically(Text(folder / ToFsPath(IsLzhArchive(path) ? names.Archive : names.Plain)), bytes);
+    const bool archive = IsLzhArchive(path);
+    // A damaged archive is told by its own name here: past this point the readers would name
+    // only the private copy they extract.
+    if (archive && ProbeArchiveSupport() && !ExtractArchive(nullptr, path, Text(folder_.Sub("probe")), u"results.txt")) {
+        platform_.ShowMessage(nullptr,
+                              u"競走結果ファイル" + Quoted(Shown(Named(resultsArg))) +
+                                  u"を展開できません。lzh ファイルが壊れているか、lzh ファイルではありません。",
+                              MsgIcon::Error);
+        return false;
+    }
+    WriteFileAtomically(Text(folder / ToFsPath(archive ? names.Archive : names.Plain)), bytes);
     return true;
 }
 
@@ -434,11 +538,13 @@ bool BatchRun::UseResultsFor(std::u16string_view baseName) {
     return true;
 }
 
-// Puts a staged file in its place whole. `failure` is the message of the command's failed write.
-bool BatchRun::Deliver(const fs::path& staged, std::u16string_view target, std::u16string_view failure,
+// Puts a staged file in its place whole, unless the target has become something the run may not
+// replace. `failure` is the message of the command's failed write.
+bool BatchRun::Deliver(const fs::path& staged, const fs::path& target, std::u16string_view failure,
                        bool withDescription) {
+    if (!TargetAllowed(target)) return false;
     try {
-        WriteFileAtomically(target, ReadWholeFile(Text(staged)));
+        WriteFileAtomically(FromFsPath(target), ReadWholeFile(Text(staged)));
         return true;
     } catch (const AppError& e) {
         platform_.ShowMessage(nullptr, withDescription ? FailureMessage(failure, kMarkerPlain, e) : std::u16string(failure),
@@ -448,7 +554,7 @@ bool BatchRun::Deliver(const fs::path& staged, std::u16string_view target, std::
 }
 
 int BatchRun::Forecast() {
-    const std::u16string target = Absolute(*args_.Option("-o"));
+    const fs::path target = Named(*args_.Option("-o"));
     std::optional<int> venue;
     if (args_.Option("--venue")) venue = Number(args_, "--venue", 1, kVenueNumbers);
     std::optional<ForecastFormat> format;
@@ -460,10 +566,12 @@ int BatchRun::Forecast() {
     if (venue && format == ForecastFormat::Common)
         throw UsageError{"--venue の出力は Aquaprognosisオリジナルフォーマットだけです（--format common は使えません）。"};
 
-    if (!LoadRacers() || !LoadEntry()) return kBatchInputFault;
+    AddInput(Named(args_.file));
+    if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
+    if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry()) return kBatchInputFault;
     // The run writes a staged file whose name selects the format the way a chosen name does; the
     // file reaches its own name only when the run completed.
-    const ForecastFormat chosen = format.value_or(FormatOfChosenFile(target));
+    const ForecastFormat chosen = format.value_or(FormatOfChosenFile(FromFsPath(target)));
     const fs::path staged =
         folder_.Sub("stage") / (chosen == ForecastFormat::Common ? "YAP-forecast.txt" : "AP-forecast.txt");
     platform_.saveFile = Text(staged);
@@ -483,8 +591,40 @@ int BatchRun::Forecast() {
 }
 
 int BatchRun::Check() {
-    const std::u16string forecast = Absolute(args_.file);
+    const fs::path forecastFile = Named(args_.file);
+    const std::u16string forecast = FromFsPath(forecastFile);
+    const fs::path target = Named(*args_.Option("-o"));
     store_.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
+
+    // Inputs: the forecast file, and the results file named or any file beside the forecast file
+    // that the check could take for its results file.
+    AddInput(forecastFile);
+    if (const auto results = args_.Option("--results")) AddInput(Named(*results));
+    else {
+        const ResultsNames names = ResultsFileNames(FileNameOf(forecast));
+        std::error_code ec;
+        for (fs::directory_iterator it(forecastFile.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::u16string name = FromFsPath(it->path().filename());
+            if (SameNameIgnoringCase(name, names.Plain) || SameNameIgnoringCase(name, names.Archive))
+                AddInput(it->path());
+        }
+    }
+    if (!TargetAllowed(target)) return kBatchInputFault;
+
+    // A forecast file that cannot be read is named as such (the check would take it for a
+    // missing results file).
+    std::string forecastBytes;
+    if (StartsWith(FileNameOf(forecast), u"AP")) {
+        try {
+            forecastBytes = ReadWholeFile(forecast);
+        } catch (const AppError& e) {
+            platform_.ShowMessage(
+                nullptr, FailureMessage(u"AP予想結果ファイル" + Quoted(Shown(forecastFile)) + u"を読み込めません。", kMarkerPlain, e),
+                MsgIcon::Error);
+            return kBatchInputFault;
+        }
+    }
+
     std::u16string path = forecast;
     if (const auto results = args_.Option("--results")) {
         // The check finds the results beside the forecast file: both go into a private folder,
@@ -492,23 +632,29 @@ int BatchRun::Check() {
         const fs::path data = folder_.Sub("data");
         if (!StageResults(*results, FileNameOf(forecast), data)) return kBatchInputFault;
         path = Text(data / ToFsPath(FileNameOf(forecast)));
-        std::error_code ec;
-        if (fs::is_regular_file(ToFsPath(forecast), ec)) WriteFileAtomically(path, ReadWholeFile(forecast));
+        WriteFileAtomically(path, forecastBytes);
     }
-    platform_.saveFile = Absolute(*args_.Option("-o"));
+    const fs::path staged = folder_.Sub("stage") / "report.txt";
+    platform_.saveFile = Text(staged);
     const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, path);
-    return outcome.Ended == CheckOutcome::End::Written ? kBatchSuccess : kBatchInputFault;
+    if (outcome.Ended != CheckOutcome::End::Written) return kBatchInputFault;
+    return Deliver(staged, target, u"照合結果ファイルに書き込めませんでした。", true) ? kBatchSuccess : kBatchInputFault;
 }
 
 int BatchRun::Print() {
     const int venue = Number(args_, "--venue", 1, kVenueNumbers);
-    const std::u16string target = Absolute(*args_.Option("-o"));
-    if (!LoadRacers() || !LoadEntry() || !SelectVenue(venue) || !UseResultsFor(store_.Day.EntryFileName))
+    const fs::path target = Named(*args_.Option("-o"));
+    AddInput(Named(args_.file));
+    if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
+    if (args_.Option("--results")) AddInput(Named(*args_.Option("--results")));
+    if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry() || !SelectVenue(venue) ||
+        !UseResultsFor(store_.Day.EntryFileName))
         return kBatchInputFault;
 
     const Toolkit toolkit(folder_);
     const fs::path staged = folder_.Sub("stage") / "print.pdf";
     PrintEnd end;
+    const int errorsBefore = platform_.errorsShown;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -518,6 +664,8 @@ int BatchRun::Print() {
         platform_.HoldInformation(false);
     }
     if (end != PrintEnd::Printed) return kBatchInputFault;
+    // A results file named on the command line that could not be read is a fault of the command.
+    if (args_.Option("--results") && platform_.errorsShown > errorsBefore) return kBatchInputFault;
     if (!Deliver(staged, target, kPrinterErrorText, true)) return kBatchInputFault;
     platform_.ReleaseInformation();
     return kBatchSuccess;
@@ -538,10 +686,14 @@ int BatchRun::Card() {
 
     // The main window's order: the card, the full forecast, the result panel.
     store_.WK_Race = race;
+    const int errorsBefore = platform_.errorsShown;
     const RaceCard card = ShowRaceCard(store_);
     const ap::Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
     const ResultPanel panel = Result_Print(store_, platform_, nullptr, store_.ForecastPicksText, card.Toriatukai);
     if (panel.Failure) platform_.ShowMessage(nullptr, panel.Failure->Text, panel.Failure->Icon);
+    // A results file named on the command line that could not be read (missing, damaged, of
+    // another format) is a fault of the command, as a missing one is.
+    if (args_.Option("--results") && platform_.errorsShown > errorsBefore) return kBatchInputFault;
     const bool found = panel.Picture3Visible || panel.Failure.has_value();
     std::optional<ModelForecast> model;
     const auto history = args_.Option("--history"), modelFile = args_.Option("--model");
@@ -552,6 +704,10 @@ int BatchRun::Card() {
     }
     out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, model ? &*model : nullptr) << '\n';
     out_.flush();
+    if (!out_) {
+        platform_.ShowMessage(nullptr, kStandardOutputFailed, MsgIcon::Error);
+        return kBatchInputFault;
+    }
     return kBatchSuccess;
 }
 

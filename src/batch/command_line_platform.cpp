@@ -1,6 +1,6 @@
 #include "batch/command_line_platform.h"
 
-#include "core/text.h"
+#include "core/files.h"
 
 namespace ap {
 
@@ -9,7 +9,8 @@ void CommandLinePlatform::Say(std::u16string_view text) {
     std::u16string lines(text);
     for (char16_t& c : lines)
         if (c == u'\r') c = u'\n';
-    err_ << ToUtf8(lines) << '\n';
+    // A file name in a message goes out as the bytes the system gave for it.
+    err_ << PathBytes(lines) << '\n';
     err_.flush();
 }
 

@@ -16,15 +16,30 @@ void OnSignal(int sig) {
     raise(sig);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+// Every signal whose default ends the process is caught, so every way out removes the private
+// folder. A closed output pipe and a file grown past its limit are errors of the write that meets
+// them (EPIPE, EFBIG), reported like any other, not deaths.
+void HandleSignals() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        switch (sig) {
+            case SIGKILL: case SIGSTOP: case SIGPIPE: case SIGXFSZ:  // not caught, or ignored above
+            case SIGCHLD: case SIGCONT: case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGWINCH: case SIGURG:
+                continue;  // these never end the process
+            default: break;
+        }
         struct sigaction action {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
+        sigaction(sig, &action, nullptr);  // fails, harmlessly, for the signals the C library keeps
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HandleSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return ap::RunBatch(args, std::cout, std::cerr);
 }

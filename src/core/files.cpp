@@ -15,9 +15,79 @@ namespace ap {
 
 namespace fs = std::filesystem;
 
-fs::path ToFsPath(std::u16string_view text) { return fs::path(ToUtf8(text)); }
+namespace {
 
-std::u16string FromFsPath(const fs::path& path) { return FromUtf8(path.string()); }
+constexpr char16_t kEscapedByte = 0xDC00;  // + the byte, for bytes 0x80-0xFF outside UTF-8
+
+// Length of the well-formed UTF-8 sequence at s[i] (no overlong form, no surrogate, nothing past
+// U+10FFFF), 0 when the byte starts none.
+size_t Utf8SequenceAt(std::string_view s, size_t i, char32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const auto cont = [&](size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+        cp = ((c & 0x1Fu) << 6) | (b(i + 1) & 0x3Fu);
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+        cp = ((c & 0x0Fu) << 12) | ((b(i + 1) & 0x3Fu) << 6) | (b(i + 2) & 0x3Fu);
+        return (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) | ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
+        return (cp >= 0x10000 && cp <= 0x10FFFF) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::u16string PathText(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t n = Utf8SequenceAt(bytes, i, cp);
+        if (n == 0) {
+            text.push_back(static_cast<char16_t>(kEscapedByte + static_cast<unsigned char>(bytes[i])));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            text.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            text.push_back(static_cast<char16_t>(cp));
+        }
+        i += n;
+    }
+    return text;
+}
+
+std::string PathBytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF) {
+            bytes.push_back(static_cast<char>(c - kEscapedByte));
+            continue;
+        }
+        // Everything else is a character (a surrogate pair takes its second half with it).
+        const size_t n = (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ? 2 : 1;
+        bytes += ToUtf8(text.substr(i, n));
+        i += n - 1;
+    }
+    return bytes;
+}
+
+fs::path ToFsPath(std::u16string_view text) { return fs::path(PathBytes(text)); }
+
+std::u16string FromFsPath(const fs::path& path) { return PathText(path.native()); }
 
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
     std::u16string p(folder);
@@ -34,6 +104,14 @@ std::u16string FolderOf(std::u16string_view path) {
 std::u16string FileNameOf(std::u16string_view path) {
     size_t k = path.rfind(kSeparator);
     return std::u16string(k == std::u16string_view::npos ? path : path.substr(k + 1));
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
 }
 
 std::string ReadWholeFile(std::u16string_view path) {
@@ -109,9 +187,13 @@ void WriteFileAtomically(std::u16string_view path, std::string_view bytes) {
     fs::path folder = target.parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) throw AppError(kPathNotFound);
+    // The temporary name keeps within the 255 bytes a name may have, however long the target's.
+    constexpr size_t kNameMax = 255;
     std::random_device rd;
-    fs::path temp = (folder.empty() ? fs::path(".") : folder) /
-                    (".~" + target.filename().string() + "." + std::to_string(rd()) + ".part");
+    const std::string tail = "." + std::to_string(rd()) + ".part";
+    std::string stem = target.filename().native();
+    if (stem.size() > kNameMax - 2 - tail.size()) stem.resize(kNameMax - 2 - tail.size());
+    fs::path temp = (folder.empty() ? fs::path(".") : folder) / (".~" + stem + tail);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) throw AppError(kPathFileAccess, SystemErrorDescription(errno));
     size_t done = 0;

@@ -14,6 +14,11 @@ namespace ap {
 
 inline constexpr char16_t kSeparator = u'/';
 
+// A path's text and its bytes. Linux names are bytes, not always UTF-8: a byte that starts no
+// well-formed UTF-8 sequence is held as one code unit U+DC80-U+DCFF and given back as that byte, so
+// every name the system gives reaches the system again unchanged (a Shift-JIS or Latin-1 name too).
+std::u16string PathText(std::string_view bytes);
+std::string PathBytes(std::u16string_view text);
 std::filesystem::path ToFsPath(std::u16string_view text);
 std::u16string FromFsPath(const std::filesystem::path& path);
 // folder + separator + name (the folder written without its trailing separator).
@@ -21,6 +26,8 @@ std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 // The folder part of a path up to and including its last separator, and the rest.
 std::u16string FolderOf(std::u16string_view path);
 std::u16string FileNameOf(std::u16string_view path);
+// Two file names equal but for the letter case of A-Z (official archives are named in lower case).
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Reads a whole file. Raises AppError 76 when its folder does not exist, 53 when the file does not
 // exist, 75 when the path is not a regular file (a folder, a pipe, a device) or cannot be read.

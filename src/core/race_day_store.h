@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ inline constexpr int kMaxBoats = 9;
 // The race day as read from one entry file.
 class RaceDay {
 public:
-    RaceDay();
+    RaceDay() = default;
+    RaceDay(const RaceDay& other);
+    RaceDay& operator=(const RaceDay& other);
+    RaceDay(RaceDay&&) noexcept = default;
+    RaceDay& operator=(RaceDay&&) noexcept = default;
 
     std::u16string EntryFileName;
     // Head lines read, the closing "FINALB" included: slots 1..VenueCount-1 are venues.
@@ -56,8 +61,16 @@ private:
     std::array<std::u16string, 31> dateLines_, titleLines_;
     std::array<int, 31> raceCounts_{};
     std::array<int, 31> slotOfVenue_{};
-    std::vector<std::u16string> raceHeaders_;  // 100 x 100
-    std::vector<std::u16string> boatLines_;    // 100 x 100 x 10
+    // The races of a slot exist once a line of the slot is written (a venue of the file): a day of
+    // few venues builds few strings. A slot's races never move, so references stay valid.
+    struct RaceLines {
+        std::u16string header;
+        std::array<std::u16string, 10> boats;
+    };
+    using SlotRaces = std::array<RaceLines, 100>;
+    SlotRaces& Races(int slot);
+    const RaceLines* FindRace(int slot, int race) const;
+    std::array<std::unique_ptr<SlotRaces>, 100> races_;
 };
 
 struct RaceDayStore {

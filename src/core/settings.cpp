@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -182,6 +183,12 @@ std::string EncodeOrRefuse(std::u16string_view text) {
 SettingsValueRefused::SettingsValueRefused(std::u16string message)
     : std::runtime_error(ToUtf8(message)), message_(std::move(message)) {}
 
+bool SettingsFileTooLarge(std::u16string_view folder) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ToFsPath(SettingsPath(folder)), ec);
+    return !ec && size > kMaxSettingsFileBytes;
+}
+
 std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view folder) {
     std::string bytes;
     try {
@@ -189,6 +196,7 @@ std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key
     } catch (const AppError&) {
         return u"";
     }
+    if (bytes.size() > kMaxSettingsFileBytes) return u"";
     std::vector<IniLine> lines = ScanLines(bytes);
     Located at = Locate(lines, section, key);
     if (!at.keyLine) return u"";
@@ -221,6 +229,7 @@ void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u1
         // overwritten blindly.
         if (e.number() != kFileNotFound) throw;
     }
+    if (old.size() > kMaxSettingsFileBytes) throw AppError(kPathFileAccess, kSettingsFileTooLarge);
 
     std::vector<IniLine> lines = ScanLines(old);
     Located at = Locate(lines, section, key);

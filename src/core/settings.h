@@ -7,6 +7,7 @@
 // encode is refused.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,9 +16,17 @@ namespace ap {
 
 inline constexpr char16_t kSettingsFileName[] = u"AquaProg.ini";
 inline constexpr char16_t kSettingsSection[] = u"PATH";
+// A settings file holds a few short lines; a larger one is refused (never read, never rewritten).
+inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
+inline constexpr char16_t kSettingsFileTooLarge[] =
+    u"AquaProg.iniファイルが大きすぎます（1 MB を超えています）。ファイルの内容を確認してください。";
+
+// True when folder + separator + "AquaProg.ini" is a file larger than kMaxSettingsFileBytes.
+bool SettingsFileTooLarge(std::u16string_view folder);
 
 // The value of `key` in `section` of folder + separator + "AquaProg.ini", cut to 1023 bytes and at
-// the first NUL; "" when the file, the section or the key is missing.
+// the first NUL; "" when the file, the section or the key is missing, and when the file is larger
+// than kMaxSettingsFileBytes.
 //
 // As the platform's profile read does: section and key names compare without regard to letter
 // case; blanks around the key and the value are cut and one pair of matching quotes around the
@@ -38,7 +47,8 @@ private:
 
 // Writes key = value into section "PATH" of folder + separator + "AquaProg.ini". Raises
 // SettingsValueRefused for a value with a line break or without a code page 932 form, and AppError
-// when the file cannot be read or written.
+// when the file cannot be read or written or is larger than kMaxSettingsFileBytes (it is then left
+// as it is).
 //
 // The first occurrence of the key (the one ReadIniValue finds) gets the new value, keeping its
 // spelling, the blanks around "=" and its line end; a missing key goes after the last non-blank

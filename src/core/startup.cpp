@@ -28,24 +28,17 @@ constexpr char16_t kRacerFileMissing[] =
 constexpr char16_t kRacerExtractionFailed[] = u"ファン手帳データの展開に失敗しました。";
 constexpr char16_t kRacerExtractName[] = u"~fandata.tmp";
 
-std::u16string FoldAsciiCase(std::u16string_view text) {
-    std::u16string folded(text);
-    for (auto& c : folded)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return folded;
-}
-
 bool Exists(std::u16string_view path) {
     std::error_code ec;
     return !path.empty() && fs::exists(ToFsPath(path), ec);
 }
 
-// The racer file as the settings name it, else the one file of its folder whose name differs
-// only in letter case (the settings are often typed by hand, the official names are upper case).
+}  // namespace
+
 std::u16string ResolveRacerPath(const std::u16string& path) {
     if (Exists(path)) return path;
     const std::u16string folder = FolderOf(path);
-    const std::u16string wanted = FoldAsciiCase(FileNameOf(path));
+    const std::u16string wanted = FileNameOf(path);
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : ToFsPath(folder), ec), end;
     if (ec) return path;
@@ -53,10 +46,12 @@ std::u16string ResolveRacerPath(const std::u16string& path) {
     for (; it != end; it.increment(ec)) {
         if (ec) break;
         std::u16string name = FromFsPath(it->path().filename());
-        if (FoldAsciiCase(name) == wanted) matches.push_back(name);
+        if (SameNameIgnoringCase(name, wanted)) matches.push_back(name);
     }
     return matches.size() == 1 ? folder + matches.front() : path;
 }
+
+namespace {
 
 bool FolderExists(std::u16string_view path) {
     std::u16string folder = FolderOf(path);
@@ -77,6 +72,12 @@ StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& plat
         // Extracted files live until the racer table is loaded; the session removes them on every
         // path out of this block, before any failure message is shown.
         std::optional<ExtractionSession> extraction;
+
+        // A settings file of megabytes is no settings file: refused before anything is read of it.
+        if (SettingsFileTooLarge(store.AppFolder)) {
+            platform.ShowMessage(owner, kSettingsFileTooLarge, MsgIcon::Error);
+            return StartupOutcome::Failed;
+        }
 
         const std::u16string fanData = ReadIniValue(kSettingsSection, u"FanDATA", store.AppFolder);
         const std::u16string dataPath = ReadIniValue(kSettingsSection, u"DataPATH", store.AppFolder);

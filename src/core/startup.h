@@ -17,6 +17,10 @@ enum class StartupOutcome {
     Failed,           // the failure message was shown; the program ends
 };
 
+// The racer file as the settings name it, else the one file of its folder whose name differs
+// only in letter case (the settings are often typed by hand, the official names are upper case).
+std::u16string ResolveRacerPath(const std::u16string& path);
+
 // Steps of start-up from setting `AppFolder` (to `startFolder`) to loading `RacerTable`, with the
 // clean-up of the extraction's temporary files. `owner` owns the message boxes (the splash window).
 StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& platform, void* owner,

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,28 @@ public:
 
 private:
     int fd_;
+};
+
+// The reading thread's character type set to UTF-8 while an archive is read: libarchive converts
+// the member names it reads into the locale's character set, and under the "C" locale a name in
+// code page 932 (出走表.TXT) has no form and the archive is refused. The name is never used as a
+// path; only the conversion has to succeed. The program's own locale is left as it is.
+class Utf8NamesLocale {
+public:
+    Utf8NamesLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (utf8_) previous_ = uselocale(utf8_);
+    }
+    ~Utf8NamesLocale() {
+        if (!utf8_) return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8NamesLocale(const Utf8NamesLocale&) = delete;
+    Utf8NamesLocale& operator=(const Utf8NamesLocale&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
 class ArchiveReader {
@@ -205,9 +228,12 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
+    const Utf8NamesLocale names;
     ArchiveReader reader;
     struct archive* a = reader.get();
     if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return false;
+    // The official archives are made on Windows: their member names are in code page 932.
+    archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
     if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return false;
 
     Fd out;

@@ -13,27 +13,42 @@
 namespace ap {
 namespace {
 
-// Lines of the file in order; reading past the last one is error 62. Only the lines the reader
-// keeps or looks at are decoded.
+// Lines of the file in order, found as they are read (nothing is held per line, so memory stays
+// with the file's bytes however many lines it has); reading past the last one is error 62. Only
+// the lines the reader keeps or looks at are decoded. Lines end as `SplitLines` ends them.
 class LineReader {
 public:
-    explicit LineReader(std::string_view bytes) : lines_(SplitLines(bytes)) {}
+    explicit LineReader(std::string_view bytes) : bytes_(bytes) {
+        if (!bytes_.empty() && bytes_.back() == '\x1A') bytes_.remove_suffix(1);
+    }
 
-    bool AtEnd() const { return next_ >= lines_.size(); }
+    bool AtEnd() const { return next_ >= bytes_.size(); }
     std::u16string Next() { return DecodeCp932(NextRaw()); }
     // The next line without reading it; "" at the end of the text.
-    std::u16string Peek() const { return AtEnd() ? std::u16string() : DecodeCp932(lines_[next_]); }
+    std::u16string Peek() const {
+        size_t from = next_;
+        return AtEnd() ? std::u16string() : DecodeCp932(LineAt(from));
+    }
     void Skip(int count) {
         for (int i = 0; i < count; ++i) NextRaw();
     }
 
 private:
+    // The line starting at `from`; `from` moves to the start of the line after it.
+    std::string_view LineAt(size_t& from) const {
+        const size_t end = bytes_.find_first_of("\r\n", from);
+        const size_t stop = end == std::string_view::npos ? bytes_.size() : end;
+        const std::string_view line = bytes_.substr(from, stop - from);
+        from = stop;
+        if (from < bytes_.size()) from += (bytes_[from] == '\r' && from + 1 < bytes_.size() && bytes_[from + 1] == '\n') ? 2 : 1;
+        return line;
+    }
     std::string_view NextRaw() {
         if (AtEnd()) throw AppError(kReadPastEnd);
-        return lines_[next_++];
+        return LineAt(next_);
     }
 
-    std::vector<std::string_view> lines_;
+    std::string_view bytes_;
     size_t next_ = 0;
 };
 
@@ -77,10 +92,14 @@ RaceDay ReadEntryFile(std::string_view bytes) {
     RaceDay day;
     LineReader in(bytes);
     in.Skip(1);
+    bool closed = false;
     while (!in.AtEnd()) {
         const int slot = ++day.VenueCount;
         day.VenueHeadLine(slot) = in.Next();
-        if (day.VenueHeadLine(slot) == kEntryFileEndLine) break;
+        if (day.VenueHeadLine(slot) == kEntryFileEndLine) {
+            closed = true;
+            break;
+        }
 
         day.VenueDateLine(slot) = in.Next();
         if (day.VenueDateLine(slot).empty()) {  // a venue whose data is not published yet
@@ -96,6 +115,9 @@ RaceDay ReadEntryFile(std::string_view bytes) {
         in.Skip(3);
         ReadRaces(in, day, slot, in.Next());
     }
+    // A text that ends after a whole block, without its "FINALB" line, still lists that block: the
+    // closing line is counted as if it were there.
+    if (!closed && day.VenueCount > 0) ++day.VenueCount;
     for (int slot = 1; slot <= day.Venues(); ++slot) day.SlotOfVenue(VenueNumberOfSlot(day, slot)) = slot;
     return day;
 }
@@ -139,7 +161,7 @@ std::vector<FileFilter> EntryChooserFilters(int archiveSupport) {
 }
 
 EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner,
-                              std::u16string_view chosenPath) {
+                              std::u16string_view chosenPath, bool rememberFolder) {
     EntryLoadResult result;
     if (chosenPath.empty()) {
         result.cancelled = true;
@@ -147,7 +169,7 @@ EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, v
     }
     store.DataFolder = FolderOf(chosenPath);
     const std::u16string fileName = FileNameOf(chosenPath);
-    SaveDataFolder(store, platform, owner);
+    if (rememberFolder) SaveDataFolder(store, platform, owner);
 
     BusyPointer busy(platform);
     try {

@@ -5,7 +5,8 @@
 // so a bad file never leaves half a day behind. Reading raises AppError 62 when the text ends
 // inside a block (an empty text included), and 9 for more than 30 venue blocks, more than 99
 // races in a block, or a listed venue whose number is not two digits from 01 to 24. Reading stops
-// at the "FINALB" line; a text without it keeps its last block unlisted.
+// at the "FINALB" line; a text that ends without it after a whole block lists every block it holds
+// (a text cut inside a block is still error 62).
 //
 // A venue block without data is its head line, an empty line and five more lines; today's files
 // add an eighth, ending in "BEND" ("", the venue name, "この場のデータ更新は、いましばらくお待ちください。",
@@ -69,8 +70,9 @@ struct EntryLoadResult {
 // success, replaces `store.Day` and leaves no venue current (`Jyo` empty, `WK_RCnt`/`WK_Race` 0).
 // Every failure is shown to the user (error icon) and leaves the previous race day as it was;
 // temporary "~*.tmp" files of an extraction are removed on every path.
+// `rememberFolder` false (the command line) leaves the settings file alone.
 EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner,
-                              std::u16string_view chosenPath);
+                              std::u16string_view chosenPath, bool rememberFolder = true);
 
 // The entry window's "出走表ファイル選択": the chooser opened in `DataFolder`, then LoadEntryFile.
 // Cancel changes nothing.

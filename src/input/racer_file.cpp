@@ -21,18 +21,24 @@ int Slots(const RaceDayStore& store) {
 }  // namespace
 
 int RacerRecordLength(std::string_view bytes) {
-    constexpr size_t kToday = kTodayRacerRecordBytes;
     constexpr size_t kFirstCheckedRecords = 3;
-    if (bytes.find("\r\n") != kToday - 2) return kRacerRecordBytes;
-    // More than one record ending in CR LF makes the layout certain, not a chance pair of bytes.
-    for (size_t k = 1; k < kFirstCheckedRecords && (k + 1) * kToday <= bytes.size(); ++k)
-        if (bytes.substr((k + 1) * kToday - 2, 2) != "\r\n") return kRacerRecordBytes;
-    return kTodayRacerRecordBytes;
+    // Today's records end in CR LF, or in LF alone once a copy has turned the line ends into LF.
+    for (const std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+        const size_t length = kTodayRacerDataBytes + end.size();
+        if (bytes.find(end) != kTodayRacerDataBytes || (end.size() == 1 && bytes[kTodayRacerDataBytes - 1] == '\r'))
+            continue;
+        // More than one record ending so makes the layout certain, not a chance pair of bytes.
+        bool all = true;
+        for (size_t k = 1; all && k < kFirstCheckedRecords && (k + 1) * length <= bytes.size(); ++k)
+            all = bytes.substr((k + 1) * length - end.size(), end.size()) == end;
+        if (all) return static_cast<int>(length);
+    }
+    return kRacerRecordBytes;
 }
 
 std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes) {
     const size_t length = static_cast<size_t>(RacerRecordLength(bytes));
-    const size_t data = length == kTodayRacerRecordBytes ? kTodayRacerDataBytes : length;
+    const size_t data = length == kRacerRecordBytes ? length : kTodayRacerDataBytes;
     // A short tail is no record; the data of a record without its line end is one.
     const size_t records = (bytes.size() + (length - data)) / length;
     // The table holds kMaxRacers slots: one more record overflows it.
@@ -73,6 +79,20 @@ int FindRacerLast(const RaceDayStore& store, std::u16string_view number) {
     for (int k = Slots(store); k > 0; --k)
         if (store.RacerTable[static_cast<size_t>(k - 1)].RegistrationNumber() == number) return k;
     return 0;
+}
+
+RacersOfDay CountRacersOfDay(const RaceDayStore& store) {
+    RacersOfDay count;
+    const RaceDay& day = store.Day;
+    for (int slot = 1; slot <= day.Venues(); ++slot)
+        for (int race = 1; race <= day.VenueRaceCount(slot); ++race)
+            for (int boat = 1; boat <= 6; ++boat) {
+                const std::u16string number = Mid(day.BoatLine(slot, race, boat), 3, 4);
+                if (NamesNoRacer(number)) continue;
+                ++count.boats;
+                if (FindRacerFirst(store, number) > 0) ++count.found;
+            }
+    return count;
 }
 
 }  // namespace ap

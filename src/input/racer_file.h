@@ -6,7 +6,9 @@
 // - today's records of 418 bytes: 416 data bytes (the same fields 1-410, then the birthplace in
 //   411-416) followed by CR LF.
 // The file is in today's layout when its first CR LF stands at bytes 417-418 and each of its first
-// (up to three) whole 418-byte records ends in CR LF; every other file is read in 412-byte records,
+// (up to three) whole 418-byte records ends in CR LF. A copy whose line ends became LF has records
+// of 417 bytes: its first LF stands at byte 417 (no CR before it) and its first records end in LF;
+// it is read like today's layout. Every other file is read in 412-byte records,
 // exactly as before. The CR LF decides, not the length, so a file whose length divides by both 412
 // and 418 is read right either way, and a 412-byte file whose records end in CR LF (first CR LF at
 // 411-412) stays a 412-byte file. Code page 932 never has CR or LF inside a character, so no field
@@ -34,9 +36,10 @@ inline constexpr int kRacerRecordBytes = 412;
 // Today's layout: 416 data bytes and CR LF.
 inline constexpr int kTodayRacerDataBytes = 416;
 inline constexpr int kTodayRacerRecordBytes = kTodayRacerDataBytes + 2;
+inline constexpr int kTodayRacerLfRecordBytes = kTodayRacerDataBytes + 1;
 
-// Length of one record of the file whose bytes are `bytes`: kTodayRacerRecordBytes or
-// kRacerRecordBytes, by the rule above.
+// Length of one record of the file whose bytes are `bytes`: kTodayRacerRecordBytes,
+// kTodayRacerLfRecordBytes or kRacerRecordBytes, by the rule above.
 int RacerRecordLength(std::string_view bytes);
 
 // Fills store.RacerTable and store.RacerCount from the file at `path`.
@@ -55,6 +58,13 @@ bool IsWholeRacerFile(std::string_view bytes);
 // at, and an empty or all-blank number matches nothing (not even a record of blanks), so a boat
 // line without a number never picks up a racer.
 int FindRacerFirst(const RaceDayStore& store, std::u16string_view number);
+
+// Boats of the race day with a registration number, and how many of them the racer table holds.
+struct RacersOfDay {
+    int boats = 0;
+    int found = 0;
+};
+RacersOfDay CountRacersOfDay(const RaceDayStore& store);
 int FindRacerLast(const RaceDayStore& store, std::u16string_view number);
 
 }  // namespace ap

@@ -61,8 +61,8 @@ void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view
     std::u16string& exactaPopularity = pay.exactaPopularity;
     bool hit = false;
     PairKind previous = PairKind::Other;
-    for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
-        PairLine p = ParsePairLine(*line, previous);
+    for (std::u16string_view line = CurrentLineView(file); !line.empty(); line = ReadLineView(file)) {
+        PairLine p = ParsePairLine(line, previous);
         previous = p.Continues;
         // Today's files go on with 拡連複, ３連単 and ３連複, which no pick of the panel bets on; a
         // void quinella line alone leaves the exacta to show.

@@ -13,15 +13,6 @@ namespace ap {
 
 namespace {
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 // An empty folder is the current folder, as a bare file name is.
 std::u16string InFolder(std::u16string_view folder, std::u16string_view name) {
     if (folder.empty()) return std::u16string(name);
@@ -109,7 +100,7 @@ std::optional<std::u16string> FindFileIgnoringCase(std::u16string_view folder, s
     std::optional<std::u16string> found;
     for (; !ec && it != end; it.increment(ec)) {
         std::u16string entry = FromFsPath(it->path().filename());
-        if (!EqualIgnoringCase(entry, name) || !IsRegularFile(it->path())) continue;
+        if (!SameNameIgnoringCase(entry, name) || !IsRegularFile(it->path())) continue;
         // Several spellings of one name: take the first in code-unit order, so the choice does
         // not depend on the order the folder lists them in.
         if (!found || entry < FileNameOf(*found)) found = InFolder(folder, entry);
@@ -147,12 +138,12 @@ void ReleaseResultsFile(RaceDayStore& store) {
 
 ResultsFile ResultsFileFromBytes(std::string_view bytes) {
     ResultsFile file;
-    for (std::string_view line : SplitLines(bytes)) file.Lines.push_back(DecodeCp932(line));
+    file.Lines = TextLines::FromBytes(bytes);
     return file;
 }
 
 bool IsResultsFileText(const ResultsFile& file) {
-    if (file.Lines.empty() || file.Lines.front() != kResultsFileStartLine) return false;
+    if (file.Lines.empty() || file.Lines.View(0) != kResultsFileStartLine) return false;
     for (std::size_t i = 1; i < file.Lines.size(); ++i) {
         if (!IsAnyVenueBeginLine(file.Lines[i])) continue;
         i = VenueEndIndex(file, i + 1);
@@ -185,19 +176,22 @@ ResultsFile LoadResultsFile(std::u16string_view path) {
     return file;
 }
 
-const std::u16string& ReadLine(ResultsFile& file) {
+std::u16string_view ReadLineView(ResultsFile& file) {
     if (file.Next >= file.Lines.size()) throw AppError(kReadPastEnd);
-    return file.Lines[file.Next++];
+    return file.Lines.View(file.Next++);
 }
 
-const std::u16string& CurrentLine(const ResultsFile& file) {
-    static const std::u16string kNone;
-    if (file.Next == 0 || file.Next > file.Lines.size()) return kNone;
-    return file.Lines[file.Next - 1];
+std::u16string_view CurrentLineView(const ResultsFile& file) {
+    if (file.Next == 0 || file.Next > file.Lines.size()) return {};
+    return file.Lines.View(file.Next - 1);
 }
 
-const std::u16string& SkipLines(ResultsFile& file, int count) {
-    for (int i = 0; i < count; ++i) ReadLine(file);
+std::u16string ReadLine(ResultsFile& file) { return std::u16string(ReadLineView(file)); }
+
+std::u16string CurrentLine(const ResultsFile& file) { return std::u16string(CurrentLineView(file)); }
+
+std::u16string SkipLines(ResultsFile& file, int count) {
+    for (int i = 0; i < count; ++i) ReadLineView(file);
     return CurrentLine(file);
 }
 
@@ -223,35 +217,35 @@ bool IsAnyVenueBeginLine(std::u16string_view line) { return VenueMark(line) == u
 
 std::size_t FindVenueBlock(ResultsFile& file, int venue) {
     const std::u16string begin = VenueBeginLine(venue);
-    while (ReadLine(file) != begin) {
+    while (ReadLineView(file) != begin) {
     }
     return file.Next - 1;
 }
 
 ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index) {
-    const std::vector<std::u16string>& lines = file.Lines;
+    const TextLines& lines = file.Lines;
     if (lines.empty()) return ResultsLayout::Classic;
     if (index >= lines.size()) index = lines.size() - 1;
     for (std::size_t i = index + 1; i-- > 0;) {
-        if (IsTodayPayoutLine(lines[i])) return ResultsLayout::Today;
-        if (IsAnyVenueBeginLine(lines[i])) break;
+        if (IsTodayPayoutLine(lines.View(i))) return ResultsLayout::Today;
+        if (IsAnyVenueBeginLine(lines.View(i))) break;
     }
     for (std::size_t i = index + 1; i < lines.size(); ++i) {
-        if (IsVenueEndLine(lines[i]) || IsAnyVenueBeginLine(lines[i])) break;
-        if (IsTodayPayoutLine(lines[i])) return ResultsLayout::Today;
+        if (IsVenueEndLine(lines.View(i)) || IsAnyVenueBeginLine(lines.View(i))) break;
+        if (IsTodayPayoutLine(lines.View(i))) return ResultsLayout::Today;
     }
     return ResultsLayout::Classic;
 }
 
 std::size_t VenueEndIndex(const ResultsFile& file, std::size_t from) {
     std::size_t i = from;
-    while (i < file.Lines.size() && !IsVenueEndLine(file.Lines[i]) && !IsAnyVenueBeginLine(file.Lines[i])) ++i;
+    while (i < file.Lines.size() && !IsVenueEndLine(file.Lines.View(i)) && !IsAnyVenueBeginLine(file.Lines.View(i))) ++i;
     return i;
 }
 
 VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
-    if (ReadLine(file).empty() && testLine1) return VenueStatus::NotFinished;
-    const std::u16string& line27 = SkipLines(file, kFirstRaceLine - kVenueStatusLine);
+    if (ReadLineView(file).empty() && testLine1) return VenueStatus::NotFinished;
+    const std::u16string line27 = SkipLines(file, kFirstRaceLine - kVenueStatusLine);
     return IsVenueEndLine(line27) ? VenueStatus::Cancelled : VenueStatus::Racing;
 }
 
@@ -273,7 +267,7 @@ std::optional<std::size_t> RaceHeaderIndex(const ResultsFile& file, std::size_t 
     const std::u16string header = IntegerText(race) + u"R";
     for (std::size_t i = from;; ++i) {
         if (i >= file.Lines.size()) throw AppError(kReadPastEnd);
-        const std::u16string& line = file.Lines[i];
+        const std::u16string_view line = file.Lines.View(i);
         if (RaceField(line) == header) return i;
         // A race never run has no section: the venue's end comes first, never another venue's race.
         if (IsVenueEndLine(line) || IsAnyVenueBeginLine(line)) return std::nullopt;
@@ -452,14 +446,14 @@ namespace {
 void ReadPairLines(ResultsFile& file, RaceSection& r) {
     PairKind previous = r.Pairs.empty() ? PairKind::Other : r.Pairs.back().Continues;
     for (;;) {
-        for (const std::u16string* line = &CurrentLine(file); !line->empty(); line = &ReadLine(file)) {
-            r.Pairs.push_back(ParsePairLine(*line, previous));
+        for (std::u16string_view line = CurrentLineView(file); !line.empty(); line = ReadLineView(file)) {
+            r.Pairs.push_back(ParsePairLine(line, previous));
             previous = r.Pairs.back().Continues;
         }
         if (r.Pairs.empty() || r.Pairs.back().Layout != ResultsLayout::Today) return;
         std::size_t next = file.Next;
-        while (next < file.Lines.size() && file.Lines[next].empty()) ++next;
-        if (next >= file.Lines.size() || !IsTodayPayoutLine(file.Lines[next])) return;
+        while (next < file.Lines.size() && file.Lines.View(next).empty()) ++next;
+        if (next >= file.Lines.size() || !IsTodayPayoutLine(file.Lines.View(next))) return;
         file.Next = next + 1;
     }
 }
@@ -476,7 +470,7 @@ RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venu
     ReadLine(file);  // H+2
     for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLine(file), r.Layout);
     ReadLine(file);  // separator
-    const std::u16string& h10 = ReadLine(file);
+    const std::u16string h10 = ReadLine(file);
     if (IsVoidRaceLine(h10)) {
         r.RaceVoid = true;
         return r;

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_lines.h"
+
 namespace ap {
 
 struct RaceDayStore;
@@ -78,7 +80,7 @@ void ReleaseResultsFile(RaceDayStore& store);
 // Sequential reading
 
 struct ResultsFile {
-    std::vector<std::u16string> Lines;  // decoded, without line ends
+    TextLines Lines;                    // decoded, without line ends
     std::size_t Next = 0;               // index of the next line to read
 };
 
@@ -100,11 +102,14 @@ ResultsFile LoadResultsFile(std::u16string_view path);
 ResultsFile ResultsFileFromBytes(std::string_view bytes);
 
 // The next line; AppError 62 when the file has no more lines.
-const std::u16string& ReadLine(ResultsFile& file);
+std::u16string ReadLine(ResultsFile& file);
 // The line read last ("" before the first read).
-const std::u16string& CurrentLine(const ResultsFile& file);
+std::u16string CurrentLine(const ResultsFile& file);
 // Reads `count` lines and returns the last of them.
-const std::u16string& SkipLines(ResultsFile& file, int count);
+std::u16string SkipLines(ResultsFile& file, int count);
+// The same lines as views into the file, valid while it lives (for walks that build nothing).
+std::u16string_view ReadLineView(ResultsFile& file);
+std::u16string_view CurrentLineView(const ResultsFile& file);
 
 // ---------------------------------------------------------------------------------------------
 // Venue block

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -100,7 +102,8 @@ QStringList QtPlatform::QtNameFilters(const std::vector<FileFilter>& filters) {
 
 std::u16string QtPlatform::RunFileDialog(QWidget* owner, bool save, const std::vector<FileFilter>& filters,
                                          std::u16string_view initialFolder, std::u16string_view proposedName) {
-    QString folder = Q(initialFolder);
+    // Paths cross into the toolkit as the bytes of the file system, as everywhere else.
+    QString folder = QFile::decodeName(QByteArray::fromStdString(PathBytes(initialFolder)));
     if (folder.isEmpty() || folder == QLatin1String(".") || !QFileInfo(folder).isDir()) folder = lastFolder_;
 
     QFileDialog dialog(owner);
@@ -126,7 +129,7 @@ std::u16string QtPlatform::RunFileDialog(QWidget* owner, bool save, const std::v
     if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
     const QString path = QDir::cleanPath(QFileInfo(chosen.front()).absoluteFilePath());
     lastFolder_ = QFileInfo(path).absolutePath();
-    return path.toStdU16String();
+    return PathText(QFile::encodeName(path).toStdString());
 }
 
 std::u16string QtPlatform::ShowOpenFileDialog(void* owner, const std::vector<FileFilter>& filters,

@@ -398,7 +398,7 @@ TEST_F(BatchDay, FaultsOfTheInputEndWithStatusOneAndTheWindowsMessage) {
          Said(ResultsNotFoundMessage(u"none.txt"))},
         {"not a forecast file", {"check", (scratch / "forecast.txt").string(), "-o", out}, Said(kCheckNotForecastFile)},
         {"named racer file missing", {"forecast", DayArg("B240401.TXT"), "-o", out, "--fan", (scratch / "fan.txt").string()},
-         "ファン手帳ファイルが見つかりません。AquaProg.iniファイルの内容を確認してください。"},
+         Said(u"ファン手帳ファイル「" + FromFsPath(scratch / "fan.txt") + u"」が見つかりません。")},
         {"output folder missing",
          {"forecast", DayArg("B240401.TXT"), "-o", (scratch / "no" / "AP.txt").string(), "--fan", fan},
          Said(kOutputStoppedMessage)},

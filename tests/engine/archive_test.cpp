@@ -44,6 +44,9 @@ TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
     const std::vector<ExtractCase> cases = {
         {"lh5", TestData("sample_lh5.lzh"), TestData("sample_sjis.txt")},
         {"lh0", TestData("sample_lh0.lzh"), TestData("sample_sjis.txt")},
+        // Member 出走表.TXT named in code page 932 (its last byte 0x5C), made with jlha under a
+        // Japanese locale: java -Duser.language=ja -Duser.country=JP -jar jlhafrontend.jar a x.lzh 出走表.TXT
+        {"member named in code page 932", TestData("sjis_name.lzh"), TestData("sjis_name.txt")},
         {"official entry file", RealData("b240401.lzh"), RealData("B240401.TXT")},
         {"truncated", TestData("truncated.lzh"), {}},
         {"zip named .lzh", TestData("not_lzh.lzh"), {}},

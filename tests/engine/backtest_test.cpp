@@ -41,7 +41,8 @@ BacktestResult RunSpan(const fs::path& folder, const char* from, const char* to,
 
 std::vector<std::u16string> ReportLines(const fs::path& p) {
     std::vector<std::u16string> lines;
-    for (std::string_view l : SplitLines(ReadBytes(p))) lines.push_back(DecodeCp932(l));
+    const std::string bytes = ReadBytes(p);  // the lines are views into it
+    for (std::string_view l : SplitLines(bytes)) lines.push_back(DecodeCp932(l));
     return lines;
 }
 

@@ -197,6 +197,44 @@ const std::map<std::string, std::function<std::vector<Shown>()>>& Cases() {
              EXPECT_EQ(ReadBytes(s.dir / "AquaProg.ini"), ini);  // start-up never rewrites it
              return ShownBy(s.platform);
          }},
+        {"Settings file over 1 MB",
+         [] {
+             TempDir folder;
+             const std::string racer(2 * 412, ' ');
+             WriteBytes(folder / "fan2404.txt", racer);
+             const std::string ini = Settings(folder.path().string()) + std::string(kMaxSettingsFileBytes, '\n');
+             Startup s(ini, nullptr);
+             EXPECT_EQ(s.outcome, StartupOutcome::Failed);
+             EXPECT_EQ(s.store.RacerCount, 0);
+             EXPECT_EQ(ReadBytes(s.dir / "AquaProg.ini"), ini);
+             return ShownBy(s.platform);
+         }},
+        {"Results file of nothing but line breaks",
+         [] { return PanelOver([](const std::string&) { return std::string(1 << 20, '\n'); }); }},
+        {"Entry archive whose member is named in code page 932",
+         [] {
+             Day day;
+             fs::create_directory(day.dir / "new");
+             fs::copy_file(TestData("sjis_name.lzh"), day.dir / "new" / "b240402.lzh");
+             // The member holds a head line only: a day without venues, loaded.
+             const EntryLoadResult r = LoadEntryFile(day.store, day.platform, nullptr, day.dir.text() + u"/new/b240402.lzh");
+             EXPECT_TRUE(r.loaded);
+             EXPECT_EQ(day.store.Day.EntryFileName, u"b240402.txt");
+             return ShownBy(day.platform);
+         }},
+        {"Entry file without its FINALB line",
+         [] {
+             Day day;
+             const int venues = day.store.Day.Venues();
+             std::string open = day.Bytes("B240401.TXT");
+             open.erase(open.rfind("FINALB"));
+             WriteBytes(day.dir / "B240402.TXT", open);
+             const EntryLoadResult r = LoadEntryFile(day.store, day.platform, nullptr, day.dir.text() + u"/B240402.TXT");
+             EXPECT_TRUE(r.loaded);
+             EXPECT_EQ(day.store.Day.Venues(), venues);
+             EXPECT_EQ(r.venues.size(), static_cast<size_t>(venues));
+             return ShownBy(day.platform);
+         }},
         {"Results file truncated", [] { return PanelOver([](const std::string& k) { return Head(k, 32); }); }},
         {"Results file missing a venue",
          [] { return PanelOver([](const std::string& k) { return Without(k, "23KBGN", "23KEND"); }); }},

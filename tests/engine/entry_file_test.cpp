@@ -115,12 +115,16 @@ TEST(ReadEntryFile, BlocksWithoutDataDuplicatesAndAMissingClosingLine) {
     EXPECT_EQ(twice.SlotOfVenue(7), 3);
     EXPECT_EQ(ListedVenues(VenueItems(twice)), (std::vector<int>{7, 9, 7}));
 
-    // Without "FINALB" the last block is read but not listed.
+    // Without "FINALB" the last block, whole up to its end line, is read and listed like the others.
     RaceDay open = ReadEntryFile(EntryBytes(EntryLines({VenueBlock(u"01", 1), VenueBlock(u"24", 3)}, false)));
-    EXPECT_EQ(open.VenueCount, 2);
+    EXPECT_EQ(open.VenueCount, 3);
     EXPECT_EQ(open.VenueRaceCount(2), 3);
-    EXPECT_EQ(open.SlotOfVenue(24), 0);
-    EXPECT_EQ(ListedVenues(VenueItems(open)), (std::vector<int>{1}));
+    EXPECT_EQ(open.SlotOfVenue(24), 2);
+    EXPECT_EQ(ListedVenues(VenueItems(open)), (std::vector<int>{1, 24}));
+    // ... but a text cut inside that block is still no entry file.
+    Lines cutOpen = EntryLines({VenueBlock(u"01", 1), VenueBlock(u"24", 3)}, false);
+    cutOpen.pop_back();
+    EXPECT_EQ(ErrorOf(EntryBytes(cutOpen)), kReadPastEnd);
 
     // Reading stops at "FINALB": what follows is never looked at.
     RaceDay stop = ReadEntryFile(kTwoVenues + "garbage\r\n99BBGN\r\n");
@@ -220,8 +224,8 @@ TEST(ReadEntryFile, TodaysBlocksWithoutDataCloseWithABendLine) {
     } cases[] = {
         {"eight lines, then a venue with data", EntryLines({block(u"03", true), VenueBlock(u"05", 1)}), {3, 5}, 3},
         {"seven, then eight lines", EntryLines({block(u"03", false), block(u"04", true)}), {3, 4}, 3},
-        {"eight lines at the end, no FINALB", EntryLines({VenueBlock(u"05", 1), block(u"03", true)}, false), {5}, 2},
-        {"seven lines at the end, no FINALB", EntryLines({VenueBlock(u"05", 1), block(u"03", false)}, false), {5}, 2},
+        {"eight lines at the end, no FINALB", EntryLines({VenueBlock(u"05", 1), block(u"03", true)}, false), {5, 3}, 3},
+        {"seven lines at the end, no FINALB", EntryLines({VenueBlock(u"05", 1), block(u"03", false)}, false), {5, 3}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -393,6 +393,12 @@ TEST(RacerFile, RecordLengthIsRecognisedFromTheBytes) {
     std::string onlyCr = today;
     onlyCr.resize(onlyCr.size() - 1);
 
+    std::string lf = today;
+    for (size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+    std::string lfName = WithNumber("1002");
+    lfName[4] = '\n';
+    const std::string chanceLf = WithNumber("1001") + lfName + WithNumber("1003");
+
     struct Case {
         const char* what;
         std::string bytes;
@@ -411,6 +417,10 @@ TEST(RacerFile, RecordLengthIsRecognisedFromTheBytes) {
         {"today, last line end missing", noLineEnd, 418, 3},
         {"today, last LF missing", onlyCr, 418, 3},
         {"today, short tail", today + one.substr(0, 415), 418, 3},
+        // A copy that turned CR LF into LF: 417-byte records, read like today's.
+        {"LF line ends", lf, 417, 3},
+        {"LF line ends, last LF missing", lf.substr(0, lf.size() - 1), 417, 3},
+        {"LF by chance at 417 in a 412 file", chanceLf, 412, 3},
         {"empty", "", 412, 0},
     };
     for (const Case& c : cases) {
@@ -418,7 +428,7 @@ TEST(RacerFile, RecordLengthIsRecognisedFromTheBytes) {
         EXPECT_EQ(ap::RacerRecordLength(c.bytes), c.length);
         const auto records = ap::ParseRacerRecords(c.bytes);
         ASSERT_EQ(records.size(), c.records);
-        if (c.length == 418 && c.records > 0) {
+        if (c.length != 412 && c.records > 0) {
             EXPECT_EQ(records.back().Bytes().size(), 416u);  // the line end is not part of the record
             EXPECT_EQ(records.back().Birthplace().size(), 3u);
         }
