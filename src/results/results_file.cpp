@@ -145,9 +145,9 @@ ResultsFile ResultsFileFromBytes(std::string_view bytes) {
 bool IsResultsFileText(const ResultsFile& file) {
     if (file.Lines.empty() || file.Lines.View(0) != kResultsFileStartLine) return false;
     for (std::size_t i = 1; i < file.Lines.size(); ++i) {
-        if (!IsAnyVenueBeginLine(file.Lines[i])) continue;
+        if (!IsAnyVenueBeginLine(file.Lines.View(i))) continue;
         i = VenueEndIndex(file, i + 1);
-        if (i >= file.Lines.size() || !IsVenueEndLine(file.Lines[i])) return false;
+        if (i >= file.Lines.size() || !IsVenueEndLine(file.Lines.View(i))) return false;
     }
     return true;
 }
@@ -155,8 +155,8 @@ bool IsResultsFileText(const ResultsFile& file) {
 std::vector<int> UnfinishedVenues(const ResultsFile& file) {
     std::vector<int> venues;
     for (std::size_t i = 0; i + 1 < file.Lines.size(); ++i)
-        if (IsAnyVenueBeginLine(file.Lines[i]) && file.Lines[i + 1].empty())
-            venues.push_back(static_cast<int>(ReadInteger(Left(Trim(file.Lines[i]), 2))));
+        if (IsAnyVenueBeginLine(file.Lines.View(i)) && file.Lines.View(i + 1).empty())
+            venues.push_back(static_cast<int>(ReadInteger(Left(Trim(file.Lines.View(i)), 2))));
     return venues;
 }
 
