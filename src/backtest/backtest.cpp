@@ -185,14 +185,14 @@ std::u16string ReadFailure(std::u16string_view what, const std::exception& e) {
 
 // One day: the forecast in memory checked against the results. Fills the day's row; a day that
 // cannot be checked is marked skipped with its reason.
-CheckReport CheckOneDay(RaceDayStore& store, const DayFiles& files, const ForecastStrategy& strategy, DayRow& row) {
+CheckReport CheckOneDay(RaceDayStore& store, const DayFiles& files, const ForecastStrategy& strategy, DayRow& row,
+                        std::string& resultsBytes) {
     CheckReport report;
     if (files.Entry.empty() || files.Results.empty()) {
         row.Skipped = true;
         row.Reason = files.Entry.empty() ? u"出走表ファイルがありません" : u"競走結果ファイルがありません";
         return report;
     }
-    std::string resultsBytes;
     try {
         store.Day = ReadEntryFile(ReadRaceFileBytes(files.Entry));
         store.Day.EntryFileName = FileNameOf(files.Entry);
@@ -214,7 +214,6 @@ CheckReport CheckOneDay(RaceDayStore& store, const DayFiles& files, const Foreca
         ResultsFile forecast = ResultsFileFromBytes(sink.bytes);
         sink.bytes.clear();
         ResultsFile results = ResultsFileFromBytes(resultsBytes);
-        resultsBytes.clear();
         CheckForecast(forecast, results, report);
     } catch (const std::bad_alloc&) {
         throw;
@@ -253,13 +252,15 @@ std::string Number(long long n) { return std::to_string(n); }
 
 constexpr char kFigureHeader[] = "レース数,的中数,的中率(%),投資額(円),回収額(円),回収率(%),的中平均配当(円),最長連続不的中";
 
-std::string FigureCells(const Figures& f) {
+}  // namespace
+
+std::string_view FigureCsvHeader() { return kFigureHeader; }
+
+std::string FigureCsvCells(const Figures& f) {
     return Number(f.Races) + "," + Number(f.Hits) + "," + ToUtf8(Percent(f.HitPercent())) + "," + Number(f.Stake) + "," +
            Number(f.Return) + "," + ToUtf8(Percent(f.ReturnPercent())) + "," + Number(f.AveragePayout()) + "," +
            Number(f.LongestWithoutHit);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Dates and files
@@ -401,8 +402,10 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
         const auto found = index.find(day);
         const DayFiles files = found == index.end() ? DayFiles{} : found->second;
         if (!files.Entry.empty() && !files.Results.empty()) row.RacerFile = racers.LoadFor(store, day);
-        const CheckReport report = CheckOneDay(store, files, strategy, row);
+        std::string resultsBytes;
+        const CheckReport report = CheckOneDay(store, files, strategy, row, resultsBytes);
         if (!row.Skipped) {
+            if (options.OnDay) options.OnDay(day, store, resultsBytes);
             for (const CheckedRace& race : report.Races) {
                 if (race.Ended != CheckedRace::Outcome::Counted) continue;
                 const long long stake = kTicketYen * race.Tickets;
@@ -435,17 +438,17 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
 std::string BacktestCsv(const BacktestResult& r) {
     std::string out;
     out += "合計\n期間," + std::string(kFigureHeader) + ",対象日数,除外日数\n";
-    out += IsoDateText(r.From) + "～" + IsoDateText(r.To) + "," + FigureCells(r.Total) + "," + Number(r.DaysChecked) +
+    out += IsoDateText(r.From) + "～" + IsoDateText(r.To) + "," + FigureCsvCells(r.Total) + "," + Number(r.DaysChecked) +
            "," + Number(r.DaysSkipped) + "\n";
     out += "\n日別\n日付,状態,理由,選手データ," + std::string(kFigureHeader) + ",累計投資額(円),累計回収額(円)\n";
     for (const DayRow& d : r.Days) {
         out += IsoDateText(d.Day) + "," + (d.Skipped ? "除外" : "照合") + "," + Csv(d.Reason) + "," +
-               Csv(d.RacerFile.empty() ? u"なし" : d.RacerFile) + "," + FigureCells(d.Values) + "," +
+               Csv(d.RacerFile.empty() ? u"なし" : d.RacerFile) + "," + FigureCsvCells(d.Values) + "," +
                Number(d.CumulativeStake) + "," + Number(d.CumulativeReturn) + "\n";
     }
     for (const Breakdown& b : r.Breakdowns) {
         out += "\n" + ToUtf8(b.Title) + "\n" + ToUtf8(b.KeyTitle) + "," + kFigureHeader + "\n";
-        for (const BreakdownRow& row : b.Rows) out += Csv(row.Key) + "," + FigureCells(row.Values) + "\n";
+        for (const BreakdownRow& row : b.Rows) out += Csv(row.Key) + "," + FigureCsvCells(row.Values) + "\n";
     }
     return out;
 }

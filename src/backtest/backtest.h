@@ -128,6 +128,8 @@ struct BacktestOptions {
     // Before each day: its number (1-based) of `total` days. Returning false stops the run there.
     std::function<bool(int day, int total, const Date& date)> Progress;
     std::function<void(const BacktestRace&)> OnRace;
+    // After each checked day: the day's entry file as read (in `store`) and its results file's bytes.
+    std::function<void(const Date&, const RaceDayStore&, std::string_view resultsBytes)> OnDay;
 };
 
 struct BacktestResult {
@@ -148,6 +150,10 @@ std::u16string VerdictKey(std::u16string_view forecastLine);
 // The tables as UTF-8 CSV: one block per table (a title line, a header row, the rows), blocks
 // separated by an empty line: 合計, 日別 (with the cumulative stake and return), then each breakdown.
 std::string BacktestCsv(const BacktestResult& result);
+
+// The figures' columns of the CSV tables: the header cells and a row's cells.
+std::string_view FigureCsvHeader();
+std::string FigureCsvCells(const Figures& figures);
 
 // Short texts for people: the span's figures in a few lines (no line end after the last).
 std::u16string BacktestSummaryText(const BacktestResult& result);

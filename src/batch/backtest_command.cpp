@@ -9,6 +9,9 @@
 #include <optional>
 
 #include "backtest/backtest.h"
+#include "core/race_day_store.h"
+#include "model/model_backtest.h"
+#include "model/model_forecast.h"
 #include "batch/batch.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -21,11 +24,14 @@ namespace fs = std::filesystem;
 
 constexpr char kUsage[] =
     "使い方: aquaprog-batch backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR]\n"
-    "                              [-o FILE.csv | --json FILE]\n"
+    "                              [--history FILE.db [--model FILE]] [-o FILE.csv | --json FILE]\n"
     "  DIR（サブフォルダを含む）の出走表ファイルと競走結果ファイルで、期間の各日の全競艇場予想を\n"
     "  照合し、成績を集計します。標準出力に概要、標準エラー出力に進み具合を書き出します。\n"
     "  --fan FILE      全日に使うファン手帳ファイル（または lzh ファイル）\n"
     "  --fan-dir DIR   ファン手帳ファイルのフォルダ。各日にその期のファイル（fanYYMM）を使います\n"
+    "  --history FILE.db  レース履歴のデータベース。学習モデルの買い方（２連単 上位1点・上位3点、\n"
+    "                  ３連複 上位1点、３連単 上位5点と、それぞれ確率がしきい値を超えるレースだけ）も集計します\n"
+    "  --model FILE    学習モデルのファイル（省略時は同梱のモデル）\n"
     "  -o FILE.csv     集計表を CSV（UTF-8）で出力します\n"
     "  --json FILE     集計表を JSON で出力します\n";
 
@@ -40,7 +46,7 @@ struct Arguments {
 };
 
 Arguments Parse(const std::vector<std::string>& args) {
-    static const char* kOptions[] = {"--from", "--to", "--fan", "--fan-dir", "-o", "--json"};
+    static const char* kOptions[] = {"--from", "--to", "--fan", "--fan-dir", "-o", "--json", "--history", "--model"};
     Arguments a;
     std::vector<std::string> folders;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -76,6 +82,8 @@ Arguments Parse(const std::vector<std::string>& args) {
         if (!a.options.count(needed)) throw UsageError{std::string("オプション ") + needed + " が必要です。"};
     if (a.options.count("--fan") && a.options.count("--fan-dir"))
         throw UsageError{"--fan と --fan-dir はどちらか一つを指定してください。"};
+    if (a.options.count("--model") && !a.options.count("--history"))
+        throw UsageError{"--model は --history と一緒に指定してください。"};
     if (a.options.count("-o") && a.options.count("--json"))
         throw UsageError{"-o と --json はどちらか一つを指定してください。"};
     return a;
@@ -100,7 +108,7 @@ nlohmann::json FiguresJson(const Figures& f) {
 
 }  // namespace
 
-std::string BacktestJson(const BacktestResult& r) {
+std::string BacktestJson(const BacktestResult& r, const std::vector<ModelStrategyFigures>& model) {
     nlohmann::json days = nlohmann::json::array();
     for (const DayRow& d : r.Days) {
         days.push_back({{"date", IsoDateText(d.Day)},
@@ -129,7 +137,19 @@ std::string BacktestJson(const BacktestResult& r) {
                               {"total", FiguresJson(r.Total)},
                               {"days", std::move(days)},
                               {"breakdowns", std::move(breakdowns)}};
-    return j.dump(1) + "\n";
+    if (model.empty()) return j.dump(1) + "\n";
+    nlohmann::json strategies = nlohmann::json::array();
+    for (const ModelStrategyFigures& s : model) {
+        nlohmann::json f = FiguresJson(s.Values);
+        f["id"] = ModelBetId(s.Bet) + (s.Restricted ? "_above_threshold" : "");
+        f["title"] = ToUtf8(ModelStrategyTitle(s));
+        if (s.Restricted) f["threshold"] = s.Threshold;
+        f["refunded_tickets"] = s.Refunded;
+        strategies.push_back(std::move(f));
+    }
+    nlohmann::json withModel = j;
+    withModel["model_strategies"] = std::move(strategies);
+    return withModel.dump(1) + "\n";
 }
 
 int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -141,6 +161,7 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
     };
     BacktestOptions o;
     std::optional<std::u16string> csvPath, jsonPath;
+    std::string historyPath, modelPath = ShippedModelPath();
     try {
         const Arguments a = Parse(args);
         if (a.help) {
@@ -153,6 +174,8 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
         if (o.To < o.From) throw UsageError{"--to の日付が --from より前です。"};
         if (a.options.count("--fan")) o.RacerFile = absolute(a.options.at("--fan"));
         if (a.options.count("--fan-dir")) o.RacerFolder = absolute(a.options.at("--fan-dir"));
+        if (a.options.count("--history")) historyPath = ToUtf8(absolute(a.options.at("--history")));
+        if (a.options.count("--model")) modelPath = ToUtf8(absolute(a.options.at("--model")));
         if (a.options.count("-o")) csvPath = absolute(a.options.at("-o"));
         if (a.options.count("--json")) jsonPath = absolute(a.options.at("--json"));
     } catch (const UsageError& e) {
@@ -170,17 +193,52 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
             err << ToUtf8(u"ファン手帳ファイルが見つかりません: ") << ToUtf8(o.RacerFile) << '\n';
             return kBatchInputFault;
         }
+        std::unique_ptr<RaceHistory> history;
+        std::unique_ptr<WinModel> model;
+        std::optional<ModelBacktest> modelRun;
+        if (!historyPath.empty()) {
+            std::error_code ec;
+            if (!fs::is_regular_file(historyPath, ec)) {
+                err << ToUtf8(u"レース履歴のデータベース「") << historyPath << ToUtf8(u"」が見つかりません。") << '\n';
+                return kBatchInputFault;
+            }
+            try {
+                history = RaceHistory::OpenExisting(historyPath);
+            } catch (const HistoryError& e) {
+                err << ToUtf8(u"レース履歴のデータベース「") << historyPath << ToUtf8(u"」を読めません: ") << e.what() << '\n';
+                return kBatchInputFault;
+            }
+            try {
+                model = WinModel::Load(modelPath);
+            } catch (const ModelError& e) {
+                err << ToUtf8(u"学習モデルのファイル「") << modelPath << ToUtf8(u"」を読めません: ") << e.what() << '\n';
+                return kBatchInputFault;
+            }
+            modelRun.emplace(*model, *history);
+            o.OnDay = [&](const Date& day, const RaceDayStore& store, std::string_view results) {
+                modelRun->AddDay(day, store.Day, results);
+            };
+        }
         const BacktestResult r = RunBacktest(o);
+        const std::vector<ModelStrategyFigures> strategies =
+            modelRun ? modelRun->Strategies() : std::vector<ModelStrategyFigures>{};
         out << ToUtf8(BacktestSummaryText(r)) << '\n';
+        if (modelRun) out << ToUtf8(ModelStrategiesText(strategies)) << '\n';
         const std::optional<std::u16string>& target = csvPath ? csvPath : jsonPath;
         try {
-            if (target) WriteFileAtomically(*target, csvPath ? BacktestCsv(r) : BacktestJson(r));
+            if (target) WriteFileAtomically(*target, csvPath ? BacktestCsvWithModel(r, strategies) : BacktestJson(r, strategies));
         } catch (const AppError& e) {
             err << ToUtf8(u"集計表を書き出せませんでした（" + e.description() + u"）: " + *target) << '\n';
             return kBatchInputFault;
         }
     } catch (const AppError& e) {
         err << ToUtf8(u"バックテストを実行できませんでした（" + e.description() + u"）") << '\n';
+        return kBatchInputFault;
+    } catch (const HistoryError& e) {
+        err << ToUtf8(u"レース履歴のデータベース「") << historyPath << ToUtf8(u"」を読めません: ") << e.what() << '\n';
+        return kBatchInputFault;
+    } catch (const ModelError& e) {
+        err << ToUtf8(u"学習モデル予想を計算できませんでした: ") << e.what() << '\n';
         return kBatchInputFault;
     } catch (const std::bad_alloc&) {
         err << ToUtf8(u"メモリが不足しています。") << '\n';

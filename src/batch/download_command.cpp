@@ -9,10 +9,12 @@
 #include <set>
 
 #include "batch/command_line_platform.h"
+#include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "download/download.h"
+#include "history/race_history.h"
 
 namespace ap {
 namespace {
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
     "使い方: aquaprog-batch download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer]\n"
-    "                               [-d DIR] [--fan-dir DIR] [--force]\n"
+    "                               [-d DIR] [--fan-dir DIR] [--force] [--history FILE.db]\n"
     "                               [--entry-base URL] [--results-base URL] [--racer-base URL]\n"
     "\n"
     "公式サイトから、--date から --to までの毎日の出走表（bYYMMDD.lzh）、競走結果（kYYMMDD.lzh）と、\n"
@@ -31,6 +33,8 @@ constexpr char kHelp[] =
     "  -d DIR       出走表と競走結果の保存先。既定は AquaProg.ini の DataPATH、なければ現在のフォルダ\n"
     "  --fan-dir DIR  ファン手帳の保存先。既定は AquaProg.ini の FanPATH、なければ現在のフォルダ\n"
     "  --force      すでにあるファイルもダウンロードし直します（正しいファイルが届いたときだけ置き換えます）\n"
+    "  --history FILE.db  競走結果をダウンロードしたら、保存先のフォルダからレース履歴のデータベースに\n"
+    "               まだない日を追加します（全レース終了前の日は追加しません）\n"
     "  --entry-base URL, --results-base URL, --racer-base URL\n"
     "               ダウンロード先のアドレス（既定は AquaProg.ini の [DOWNLOAD]、なければ公式サイト）\n"
     "\n"
@@ -44,7 +48,7 @@ struct Usage {
     std::string text;
 };
 
-const std::set<std::string> kValued = {"--date", "--to", "--kinds", "-d", "--fan-dir",
+const std::set<std::string> kValued = {"--date", "--to", "--kinds", "-d", "--fan-dir", "--history",
                                        "--entry-base", "--results-base", "--racer-base"};
 
 struct Options {
@@ -203,14 +207,30 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     FetchObserver observer;
     observer.Cancelled = [] { return gInterrupted.load(); };
     Downloader downloader(addresses);
-    bool allGood = true;
+    bool allGood = true, resultsAdded = false;
     for (RaceDate day = from; day <= to && !gInterrupted; day = NextDay(day)) {
         for (FetchKind kind : kinds) {
             const std::u16string& folder = kind == FetchKind::Racer ? racerFolder : dataFolder;
             const FetchOutcome result = downloader.Fetch({kind, day, folder, o.force}, observer);
             allGood = allGood && result.Ok();
+            resultsAdded = resultsAdded || (kind == FetchKind::Results && result.Status == FetchStatus::Fetched);
             say.Say(DateText(day) + u" " + result.FileName + u": " + StatusText(result));
             if (result.Status == FetchStatus::Cancelled) break;
+        }
+    }
+    if (const std::optional<std::string> history = o.Get("--history"); history && resultsAdded) {
+        const fs::path db = fs::path(*history).is_absolute() ? fs::path(*history) : current / *history;
+        try {
+            RaceHistory h(db.string());
+            const HistoryUpdate u = UpdateHistory(h, dataFolder);
+            say.Say(u"レース履歴に追加した日: " + IntegerText(u.DaysAdded) +
+                    (u.DaysUnfinished ? u"（全レース終了前の日: " + IntegerText(u.DaysUnfinished) + u"）" : u""));
+        } catch (const HistoryError& e) {
+            say.Say(u"レース履歴のデータベース「" + FromFsPath(db) + u"」を更新できませんでした: " + FromUtf8(e.what()));
+            allGood = false;
+        } catch (const AppError& e) {
+            say.Say(u"レース履歴を更新できませんでした（" + e.description() + u"）");
+            allGood = false;
         }
     }
     return allGood ? 0 : 1;

@@ -69,7 +69,9 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
         RaceHistory history(db);
         const HistoryUpdate u = UpdateHistory(history, FromUtf8(dir));
         out << "追加した日: " << u.DaysAdded << "（" << u.RacesAdded << " レース）、既にあった日: " << u.DaysPresent
-            << "、読めなかった日: " << u.DaysUnreadable << '\n';
+            << "、読めなかった日: " << u.DaysUnreadable;
+        if (u.DaysUnfinished) out << "、全レース終了前の日: " << u.DaysUnfinished;
+        out << '\n';
     } catch (const HistoryError& e) {
         err << "レース履歴のデータベース「" << db << "」を作成・更新できませんでした: " << e.what() << '\n';
         return kBatchInputFault;
@@ -127,10 +129,24 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
                 << ", forecast " << std::setprecision(4) << bin.MeanForecast << ", won " << bin.WinShare << '\n';
         out.unsetf(std::ios::fixed);
 
+        const BetChoice bets = ChooseBetThresholds(valid, *history, modelP);
+        out << "ways of buying at 100 yen a ticket (validation; every race / above the threshold):\n";
+        for (ModelBet bet : kModelBets) {
+            const int b = static_cast<int>(bet);
+            out << "  " << ModelBetId(bet) << ": races " << bets.Every[b].Races << ", hits " << Percent(bets.Every[b].HitPercent() / 100)
+                << ", return " << Percent(bets.Every[b].ReturnPercent() / 100) << " / threshold " << std::setprecision(4)
+                << bets.Thresholds[b] << ": races " << bets.Above[b].Races << ", hits " << Percent(bets.Above[b].HitPercent() / 100)
+                << ", return " << Percent(bets.Above[b].ReturnPercent() / 100) << '\n';
+        }
+        out << std::setprecision(6);
+        trained.Model->SetThresholds(bets.Thresholds);
+
         if (refit) {
             const FeatureTable both = Slice(all, std::min(from, validFrom), std::max(to, validTo));
             out << "refit on " << both.Races.size() << " races with " << trained.Rounds << " rounds\n" << std::flush;
-            RefitWinModel(both, trained.Rounds, trained.Temperature, settings)->Save(target);
+            const std::unique_ptr<WinModel> model = RefitWinModel(both, trained.Rounds, trained.Temperature, settings);
+            model->SetThresholds(bets.Thresholds);
+            model->Save(target);
         } else {
             trained.Model->Save(target);
         }

@@ -126,8 +126,21 @@ HistoryRace EntryRace(const RaceDay& day, int slot, int race, int date) {
 
 namespace {
 
-void JoinEntryFile(std::string_view entryBytes, std::vector<HistoryRace>& races) {
-    RaceDay day = ReadEntryFile(entryBytes);
+// Adds the entry fields to the races; true when a venue of `placeholders` (results not all in) has
+// races in the entry file, so the results file was taken before the day's last race.
+bool JoinEntryFile(std::string_view entryBytes, std::vector<HistoryRace>& races, const std::vector<int>& placeholders) {
+    const RaceDay day = ReadEntryFile(entryBytes);
+    bool unfinished = false;
+    for (int venue : placeholders)
+        if (venue >= 1 && venue <= 24 && day.SlotOfVenue(venue) != 0 && day.VenueRaceCount(day.SlotOfVenue(venue)) > 0)
+            unfinished = true;
+    JoinEntryFields(day, races);
+    return unfinished;
+}
+
+}  // namespace
+
+void JoinEntryFields(const RaceDay& day, std::vector<HistoryRace>& races) {
     std::map<std::pair<int, int>, HistoryRace*> byRace;
     for (HistoryRace& r : races) byRace[{r.Venue, r.Race}] = &r;
     for (int slot = 1; slot <= day.Venues(); ++slot) {
@@ -144,6 +157,8 @@ void JoinEntryFile(std::string_view entryBytes, std::vector<HistoryRace>& races)
         }
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // SQLite
@@ -295,7 +310,7 @@ HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional
     }
     if (entryBytes) {
         try {
-            JoinEntryFile(*entryBytes, day.Races);
+            day.Unfinished = JoinEntryFile(*entryBytes, day.Races, UnfinishedVenues(file));
         } catch (const AppError&) {
             // An entry file that cannot be read leaves the races without entry fields.
         }
@@ -517,6 +532,10 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
         }
         std::optional<std::string> entry = files.entry.empty() ? std::nullopt : contents(files.entry);
         HistoryDay day = ReadHistoryDay(date, *results, entry ? std::optional<std::string_view>(*entry) : std::nullopt);
+        if (day.Unfinished) {
+            ++update.DaysUnfinished;  // taken again once its results are all in
+            continue;
+        }
         history.AddDay(day);
         ++update.DaysAdded;
         update.RacesAdded += static_cast<int>(day.Races.size());

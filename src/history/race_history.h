@@ -69,6 +69,9 @@ struct HistoryRace {
 struct HistoryDay {
     int Date = 0;
     std::vector<HistoryRace> Races{};
+    // The results file was taken before the day's last race: a venue with races in the entry file
+    // is still a placeholder block there.
+    bool Unfinished = false;
 };
 
 // Reads one day from the decoded bytes of its results file and, when given, its entry file. A
@@ -76,9 +79,13 @@ struct HistoryDay {
 // fields. Venue blocks that cannot be read (cut off, not finished, cancelled) are passed over.
 HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes);
 
+// Adds to each race read from a results file the entry fields of its boats from the day's entry
+// file (a boat whose racer differs from the results' racer gets none).
+class RaceDay;
+void JoinEntryFields(const RaceDay& day, std::vector<HistoryRace>& races);
+
 // A race as the entry file gives it (no results yet): the boats' racers and entry fields of race
 // `race` of venue slot `slot`. AppError 9 outside the race day's bounds.
-class RaceDay;
 HistoryRace EntryRace(const RaceDay& day, int slot, int race, int date);
 
 // yyyymmdd of a results or entry file name ("K240401.TXT", "k240401.lzh", "B240401.TXT"); nullopt
@@ -127,11 +134,12 @@ struct HistoryUpdate {
     int DaysAdded = 0;
     int DaysPresent = 0;    // found in the folder but already in the database
     int DaysUnreadable = 0; // a results file that could not be read or extracted
+    int DaysUnfinished = 0; // results not all in yet (not added; a later update takes the day)
     int RacesAdded = 0;
 };
 
 // Adds every day of `folder` (and the folders below it) whose results file is there and whose date
-// is not yet in the database. `progress`, when given, is told each date added.
+// is not yet in the database, except a day whose results are not all in yet. `progress`, when given, is told each date added.
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
                             const std::function<void(int date)>& progress = {});
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/race_day_store.h"
+#include "core/settings.h"
 #include "core/text.h"
 
 #ifndef AQ_SHIPPED_MODEL
@@ -75,6 +76,11 @@ std::u16string CombinationLines(const std::vector<Combination>& list) {
         lines += FromUtf8(CombinationText(c)) + u"　" + ProbabilityText(c.Probability);
     }
     return lines;
+}
+
+ModelPaths ModelPathsOfSettings(std::u16string_view appFolder) {
+    return ModelPathsOf(ReadIniValue(kSettingsSection, kModelFileKey, appFolder),
+                        ReadIniValue(kSettingsSection, kHistoryFileKey, appFolder), appFolder);
 }
 
 std::string ShippedModelPath() { return AQ_SHIPPED_MODEL; }

@@ -72,5 +72,7 @@ struct ModelPaths {
 // when that does not exist either, the shipped model.
 ModelPaths ModelPathsOf(std::u16string_view modelSetting, std::u16string_view historySetting,
                         std::u16string_view appFolder);
+// The same with the values of the settings file in `appFolder`.
+ModelPaths ModelPathsOfSettings(std::u16string_view appFolder);
 
 }  // namespace ap

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace ap {
@@ -250,6 +251,39 @@ std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
             bin.WinShare /= bin.Boats;
         }
     return bins;
+}
+
+BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
+                              const std::function<WinProbabilities(std::size_t)>& probabilities) {
+    BetChoice choice;
+    std::array<std::vector<BetOutcome>, kModelBetCount> outcomes;
+    std::map<std::pair<int, int>, HistoryRace> day;  // the races of the date being read
+    int dayDate = 0;
+    for (std::size_t r = 0; r < valid.Races.size(); ++r) {
+        const RaceOutcome& race = valid.Races[r];
+        if (race.Date != dayDate) {
+            dayDate = race.Date;
+            day.clear();
+            for (HistoryRace& h : history.Races(dayDate, dayDate)) day.emplace(std::pair{h.Venue, h.Race}, std::move(h));
+        }
+        const auto found = day.find({race.Venue, race.Race});
+        if (found == day.end()) continue;
+        const RaceProbabilities p = CombinationProbabilities(probabilities(r));
+        for (ModelBet bet : kModelBets) {
+            const Settlement paid = Settle(found->second, bet, ModelTickets(bet, p));
+            if (paid.Tickets == 0) continue;
+            const int b = static_cast<int>(bet);
+            outcomes[b].push_back({TopProbability(bet, p), paid.Stake, paid.Return, paid.Hit});
+            choice.Every[b].Add(paid.Hit, paid.Stake, paid.Return);
+        }
+    }
+    for (ModelBet bet : kModelBets) {
+        const int b = static_cast<int>(bet);
+        choice.Thresholds[b] = ChooseThreshold(outcomes[b]);
+        for (const BetOutcome& o : outcomes[b])
+            if (o.Top > choice.Thresholds[b]) choice.Above[b].Add(o.Hit, o.Stake, o.Return);
+    }
+    return choice;
 }
 
 TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid, const TrainSettings& settings,

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "backtest/backtest.h"
 #include "model/features.h"
+#include "model/model_bets.h"
 #include "model/win_model.h"
 
 namespace ap {
@@ -63,6 +65,16 @@ struct ReliabilityBin {
 };
 std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
                                              const std::function<WinProbabilities(std::size_t)>& probabilities);
+
+// The thresholds of the restricted ways of buying, chosen on the validation races with their payout
+// lines from the history, and the figures of each way on those races: buying every race, and
+// buying only the races above the threshold.
+struct BetChoice {
+    BetThresholds Thresholds{};
+    std::array<Figures, kModelBetCount> Every{}, Above{};
+};
+BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
+                              const std::function<WinProbabilities(std::size_t)>& probabilities);
 
 struct TrainSettings {
     int MaxRounds = 600;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kTemperatureKey[] = "aquaprog_temperature";
 constexpr char kFeaturesKey[] = "aquaprog_features";
+constexpr char kThresholdsKey[] = "aquaprog_bet_thresholds";
 
 std::string FeatureSetName() {
     std::string names;
@@ -155,6 +156,14 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     Check(XGBoosterGetAttr(booster, kTemperatureKey, &value, &success));
     if (!success) throw ModelError("the model file has no temperature");
     model->temperature_ = std::strtod(value, nullptr);
+    Check(XGBoosterGetAttr(booster, kThresholdsKey, &value, &success));
+    if (success) {
+        std::istringstream in(value);
+        BetThresholds t{};
+        for (double& v : t) in >> v;
+        if (!in) throw ModelError("the model file's bet thresholds cannot be read");
+        model->thresholds_ = t;
+    }
     bst_ulong features = 0;
     Check(XGBoosterGetNumFeature(booster, &features));
     if (features != static_cast<bst_ulong>(kFeatureCount)) throw ModelError("the model file has another number of features");
@@ -169,6 +178,12 @@ void WinModel::Save(const std::string& path) const {
     t << temperature_;
     Check(XGBoosterSetAttr(booster_, kTemperatureKey, t.str().c_str()));
     Check(XGBoosterSetAttr(booster_, kFeaturesKey, FeatureSetName().c_str()));
+    if (thresholds_) {
+        std::ostringstream list;
+        list.precision(17);
+        for (double v : *thresholds_) list << v << ' ';
+        Check(XGBoosterSetAttr(booster_, kThresholdsKey, list.str().c_str()));
+    }
     bst_ulong length = 0;
     const char* bytes = nullptr;
     Check(XGBoosterSaveModelToBuffer(booster_, R"({"format": "ubj"})", &length, &bytes));

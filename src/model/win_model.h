@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ public:
 };
 
 using WinProbabilities = std::array<double, kHistoryBoats>;
+
+// The ways the model buys tickets (model/model_bets.h) and, for each, the probability its race's
+// most likely combination must exceed to be bought in the restricted form, chosen on the
+// validation year and kept in the model file.
+inline constexpr int kModelBetCount = 4;
+using BetThresholds = std::array<double, kModelBetCount>;
 
 // One combination of boats (1..6) in order; `Count` boats are used (2 or 3). For quinella and
 // trio the boats are in increasing order.
@@ -65,12 +72,16 @@ public:
 
     double Temperature() const { return temperature_; }
     void SetTemperature(double t) { temperature_ = t; }
+    // Empty for a model file made before the thresholds were chosen.
+    const std::optional<BetThresholds>& Thresholds() const { return thresholds_; }
+    void SetThresholds(const BetThresholds& t) { thresholds_ = t; }
     // Writes the model file (the temperature and feature set included). ModelError on failure.
     void Save(const std::string& path) const;
 
 private:
     void* booster_;
     double temperature_;
+    std::optional<BetThresholds> thresholds_;
 };
 
 }  // namespace ap

@@ -34,6 +34,7 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "model/model_forecast.h"
 
 namespace ap {
 
@@ -213,6 +214,16 @@ BacktestWindow::BacktestWindow(RaceDayStore& store, PlatformServices& platform, 
     BetTypeTable = NewTable(this, "BetTypeTable");
     Tabs->addTab(BetTypeTable, QStringLiteral("舟券別"));
 
+    auto* modelPage = new QWidget(this);
+    auto* modelLayout = new QVBoxLayout(modelPage);
+    ModelNote = new QLabel(Q(kNoModelStrategies), modelPage);
+    ModelNote->setObjectName(QStringLiteral("ModelNote"));
+    ModelNote->setWordWrap(true);
+    ModelTable = NewTable(modelPage, "ModelTable");
+    modelLayout->addWidget(ModelNote);
+    modelLayout->addWidget(ModelTable, 1);
+    Tabs->addTab(modelPage, QStringLiteral("学習モデル"));
+
     auto* exportRow = new QHBoxLayout;
     exportRow->addStretch(1);
     CsvButton = new QPushButton(QStringLiteral("表をCSV保存…"), this);
@@ -350,13 +361,37 @@ void BacktestWindow::RunButton_Click() {
             Qt::QueuedConnection);
         return !stopRequested_.load();
     };
+    pendingModel_ = std::make_shared<std::vector<ModelStrategyFigures>>();
     auto pending = pending_;
+    auto pendingModel = pendingModel_;
     auto failure = failure_;
-    worker_ = QThread::create([o, pending, failure] {
+    std::string modelPath, historyPath;
+    try {
+        const ModelPaths paths = ModelPathsOfSettings(store_.AppFolder);
+        modelPath = paths.Model;
+        historyPath = paths.History;
+    } catch (const AppError&) {
+        // A settings file that cannot be read: the run goes on without the model.
+    }
+    worker_ = QThread::create([o, pending, pendingModel, failure, modelPath, historyPath]() mutable {
         try {
+            // The model's ways of buying ride along on the same days when both of its files are there.
+            const ModelSources sources = OpenModelSources(modelPath, historyPath);
+            std::optional<ModelBacktest> model;
+            if (sources.Model && sources.History) {
+                model.emplace(*sources.Model, *sources.History);
+                o.OnDay = [&model](const Date& day, const RaceDayStore& store, std::string_view results) {
+                    model->AddDay(day, store.Day, results);
+                };
+            }
             *pending = RunBacktest(o);
+            if (model) *pendingModel = model->Strategies();
         } catch (const AppError& e) {
             *failure = e.number() == kPathNotFound ? u"フォルダが見つかりません。" : e.description();
+        } catch (const HistoryError& e) {
+            *failure = u"レース履歴のデータベースを読めません（" + FromUtf8(e.what()) + u"）。";
+        } catch (const ModelError& e) {
+            *failure = u"学習モデル予想を計算できませんでした（" + FromUtf8(e.what()) + u"）。";
         } catch (const std::exception&) {
             *failure = u"メモリが不足しています。";
         }
@@ -394,7 +429,7 @@ void BacktestWindow::Finished() {
     UpdateFanControls();
     StopButton->setEnabled(false);
     if (pending_ && pending_->has_value()) {
-        ShowResult(**pending_);
+        ShowResult(**pending_, pendingModel_ ? *pendingModel_ : std::vector<ModelStrategyFigures>{});
         Status->setText((*pending_)->Stopped ? QStringLiteral("中断しました") : QStringLiteral("完了"));
     } else {
         Status->setText(QString());
@@ -403,14 +438,16 @@ void BacktestWindow::Finished() {
                               MsgIcon::Error);
     }
     pending_.reset();
+    pendingModel_.reset();
     emit RunFinished();
 }
 
-void BacktestWindow::ShowResult(const BacktestResult& r) {
+void BacktestWindow::ShowResult(const BacktestResult& r, const std::vector<ModelStrategyFigures>& model) {
     result_ = r;
+    modelResult_ = model;
     Progress->setRange(0, std::max<int>(1, static_cast<int>(r.Days.size())));
     Progress->setValue(static_cast<int>(r.Days.size()));
-    Summary->setText(Q(BacktestSummaryText(r)));
+    Summary->setText(Q(BacktestSummaryText(r) + (model.empty() ? u"" : u"\n" + ModelStrategiesText(model))));
 
     DayTable->clear();
     DayTable->setColumnCount(4 + static_cast<int>(kFigureHeaders.size()) + 2);
@@ -510,6 +547,24 @@ void BacktestWindow::ShowResult(const BacktestResult& r) {
     for (const auto& [id, table] : tables)
         if (const Breakdown* b = FindBreakdown(r, id)) FillTable(table, *b);
 
+    ModelNote->setText(model.empty() ? Q(kNoModelStrategies)
+                                     : QStringLiteral("学習モデルの買い方（1点100円、全レースと、確率がしきい値を超えるレースだけ）。"
+                                                      "返還の票は投資額に入れません。"));
+    ModelTable->clear();
+    ModelTable->setColumnCount(2 + static_cast<int>(kFigureHeaders.size()) + 1);
+    ModelTable->setHorizontalHeaderLabels(QStringList{QStringLiteral("買い方"), QStringLiteral("しきい値(%)")} + kFigureHeaders +
+                                          QStringList{QStringLiteral("返還票数")});
+    ModelTable->setRowCount(static_cast<int>(model.size()));
+    for (int i = 0; i < ModelTable->rowCount(); ++i) {
+        const ModelStrategyFigures& m = model[static_cast<size_t>(i)];
+        SetRow(ModelTable, i,
+               QStringList{Q(ModelBetTitle(m.Bet)), m.Restricted ? Percent(m.Threshold * 100) : QString()} +
+                   FigureCells(m.Values) + QStringList{QString::number(m.Refunded)},
+               1);
+    }
+    ModelTable->resizeColumnsToContents();
+    for (int c = 0; c < ModelTable->columnCount(); ++c) ModelTable->setColumnWidth(c, ModelTable->columnWidth(c) + 12);
+
     CsvButton->setEnabled(true);
     PngButton->setEnabled(ChartInView() != nullptr);
 }
@@ -528,7 +583,7 @@ void BacktestWindow::CsvButton_Click() {
         platform_.ShowSaveFileDialog(this, {{u"CSVファイル(*.csv)", u"*.csv"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}}, u"", name);
     if (path.empty()) return;
     try {
-        WriteFileAtomically(path, BacktestCsv(*result_));
+        WriteFileAtomically(path, BacktestCsvWithModel(*result_, modelResult_));
     } catch (const AppError& e) {
         platform_.ShowMessage(this, u"ファイルを保存できませんでした。\r" + e.description(), MsgIcon::Error);
     }

@@ -4,7 +4,9 @@
 // it after the day going on), a progress bar follows the days. The results stand in tabs: a summary
 // with the days, the cumulative stake and return by day as a line chart (with 75 % of the stake,
 // what the pools pay back on average), the return by venue as a bar chart, and tables by verdict,
-// race number, month and bet type. The tables export as CSV, the chart in view as PNG.
+// race number, month and bet type, and, when the learned model's file and the race history database
+// of the settings are there, the model's ways of buying on the same races. The tables export as CSV,
+// the chart in view as PNG.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <optional>
 
 #include "backtest/backtest.h"
+#include "model/model_backtest.h"
 
 class QChartView;
 class QComboBox;
@@ -65,13 +68,17 @@ public:
     QTableWidget* RaceTable = nullptr;
     QTableWidget* MonthTable = nullptr;
     QTableWidget* BetTypeTable = nullptr;
+    QLabel* ModelNote = nullptr;         // why the model's rows are missing, or what they are
+    QTableWidget* ModelTable = nullptr;  // the learned model's ways of buying
     QPushButton* CsvButton = nullptr;
     QPushButton* PngButton = nullptr;
 
     bool Running() const { return worker_ != nullptr; }
     const std::optional<BacktestResult>& Result() const { return result_; }
-    // Draws a result as a finished run does (for a saved result and for pictures of the window).
-    void ShowResult(const BacktestResult& result);
+    const std::vector<ModelStrategyFigures>& ModelResult() const { return modelResult_; }
+    // Draws a result as a finished run does (for a saved result and for pictures of the window);
+    // `model` empty: the run had no model.
+    void ShowResult(const BacktestResult& result, const std::vector<ModelStrategyFigures>& model = {});
 
 signals:
     void RunFinished();
@@ -100,8 +107,10 @@ private:
     QThread* worker_ = nullptr;
     std::atomic<bool> stopRequested_{false};
     std::shared_ptr<std::optional<BacktestResult>> pending_;
+    std::shared_ptr<std::vector<ModelStrategyFigures>> pendingModel_;
     std::shared_ptr<std::u16string> failure_;
     std::optional<BacktestResult> result_;
+    std::vector<ModelStrategyFigures> modelResult_;
 };
 
 // Opens the window (one at a time, brought to the front when open already).

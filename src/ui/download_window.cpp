@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
@@ -19,7 +21,9 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "core/text.h"
+#include "history/race_history.h"
 #include "input/archive.h"
+#include "model/model_forecast.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
@@ -89,6 +93,10 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
     FanFolderLabel = new QLabel(ToQ(FanFolder()), where);
     FanFolderLabel->setObjectName(QStringLiteral("FanFolderLabel"));
     whereGrid->addWidget(FanFolderLabel, 1, 1);
+    whereGrid->addWidget(new QLabel(QStringLiteral("レース履歴"), where), 2, 0);
+    HistoryLabel = new QLabel(where);
+    HistoryLabel->setObjectName(QStringLiteral("HistoryLabel"));
+    whereGrid->addWidget(HistoryLabel, 2, 1);
     whereGrid->setColumnStretch(1, 1);
     layout->addWidget(where);
 
@@ -112,6 +120,10 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
         progressGrid->addWidget(Progress[r], r, 1);
         progressGrid->addWidget(Bytes[r], r, 2);
     }
+    HistoryStatus = new QLabel(progress);
+    HistoryStatus->setObjectName(QStringLiteral("HistoryStatus"));
+    HistoryStatus->setWordWrap(true);
+    progressGrid->addWidget(HistoryStatus, static_cast<int>(std::size(kKinds)), 0, 1, 3);
     layout->addWidget(progress);
 
     auto* buttons = new QHBoxLayout;
@@ -138,6 +150,23 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
     connect(CloseButton, &QPushButton::clicked, this, &DownloadWindow::close);
     connect(DateEdit, &QDateEdit::dateChanged, this, [this] { DateChanged(); });
     DateChanged();
+    ShowHistoryPath();
+}
+
+std::string DownloadWindow::HistoryPath() const {
+    try {
+        const std::string path = ModelPathsOfSettings(store_.AppFolder).History;
+        std::error_code ec;
+        return std::filesystem::is_regular_file(path, ec) ? path : std::string();
+    } catch (const AppError&) {
+        return {};  // a settings file that cannot be read: no history to bring up to date
+    }
+}
+
+void DownloadWindow::ShowHistoryPath() {
+    const std::string path = HistoryPath();
+    HistoryLabel->setText(path.empty() ? QStringLiteral("なし（競走結果を加えるデータベースがありません）")
+                                       : QString::fromStdString(path));
 }
 
 DownloadWindow::~DownloadWindow() {
@@ -191,7 +220,10 @@ void DownloadWindow::Start() {
     received_ = {};
     cancel_ = false;
     const DownloadAddresses addresses = ReadDownloadAddresses(store_.AppFolder);
-    worker_ = QThread::create([this, requests, addresses] {
+    const std::string history = HistoryPath();
+    const std::u16string dataFolder = DataFolder();
+    HistoryStatus->clear();
+    worker_ = QThread::create([this, requests, addresses, history, dataFolder] {
         Downloader downloader(addresses);
         FetchObserver observer;
         long long shown = -1;
@@ -202,12 +234,28 @@ void DownloadWindow::Start() {
             shown = p.Received;
             QMetaObject::invokeMethod(this, [this, p] { ShowProgress(p); }, Qt::QueuedConnection);
         };
+        bool resultsAdded = false;
         for (const FetchRequest& request : requests) {
             shown = -1;
             const FetchOutcome outcome = downloader.Fetch(request, observer);
+            resultsAdded = resultsAdded || (outcome.Kind == FetchKind::Results && outcome.Status == FetchStatus::Fetched);
             QMetaObject::invokeMethod(this, [this, outcome] { ShowOutcome(outcome); }, Qt::QueuedConnection);
             if (outcome.Status == FetchStatus::Cancelled) break;
         }
+        if (!resultsAdded || history.empty() || cancel_) return;
+        // The new results join the race history (a day not yet over is left for a later download).
+        std::u16string said;
+        try {
+            RaceHistory h(history);
+            const HistoryUpdate u = UpdateHistory(h, dataFolder);
+            said = u"レース履歴に " + IntegerText(u.DaysAdded) + u" 日を追加しました。";
+            if (u.DaysUnfinished) said += u"全レース終了前の日は、終了後にダウンロードしたときに追加します。";
+        } catch (const HistoryError& e) {
+            said = u"レース履歴のデータベースを更新できませんでした（" + FromUtf8(e.what()) + u"）。";
+        } catch (const AppError& e) {
+            said = u"レース履歴を更新できませんでした（" + e.description() + u"）。";
+        }
+        QMetaObject::invokeMethod(this, [this, said] { HistoryStatus->setText(ToQ(said)); }, Qt::QueuedConnection);
     });
     connect(worker_, &QThread::finished, this, &DownloadWindow::WorkDone);
     StartButton->setEnabled(false);

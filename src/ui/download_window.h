@@ -45,6 +45,8 @@ public:
     std::array<QLabel*, 3> FileName{};
     std::array<QProgressBar*, 3> Progress{};
     std::array<QLabel*, 3> Bytes{};
+    QLabel* HistoryLabel = nullptr;   // the race history database the results are added to
+    QLabel* HistoryStatus = nullptr;  // what the last run added to it
     QPushButton* StartButton = nullptr;        // ダウンロード
     QPushButton* CancelButton = nullptr;       // 中断
     QPushButton* CloseButton = nullptr;        // 閉じる
@@ -75,6 +77,9 @@ private:
     void AskFollowUps();
     std::u16string DataFolder() const;
     std::u16string FanFolder() const;
+    // The race history database of the settings when it exists (empty otherwise).
+    std::string HistoryPath() const;
+    void ShowHistoryPath();
 
     RaceDayStore& store_;
     PlatformServices& platform_;

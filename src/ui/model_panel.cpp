@@ -90,9 +90,7 @@ ModelPanel::~ModelPanel() = default;
 
 void ModelPanel::ShowRace(const RaceDayStore& store) {
     if (!sources_) {
-        const ModelPaths paths = ModelPathsOf(ReadIniValue(kSettingsSection, kModelFileKey, store.AppFolder),
-                                              ReadIniValue(kSettingsSection, kHistoryFileKey, store.AppFolder),
-                                              store.AppFolder);
+        const ModelPaths paths = ModelPathsOfSettings(store.AppFolder);
         sources_ = std::make_unique<ModelSources>(OpenModelSources(paths.Model, paths.History));
     }
     Show(ForecastWithModel(*sources_, store.Day, store.WK_RCnt, store.WK_Race, store.Day.EntryFileName));

@@ -9,7 +9,10 @@
 #include "batch/backtest_command.h"
 #include "batch/batch.h"
 #include "core/files.h"
+#include "core/race_day_store.h"
 #include "core/text.h"
+#include "model/model_backtest.h"
+#include "model/model_forecast.h"
 #include "test_support.h"
 
 namespace {
@@ -68,6 +71,41 @@ TEST(BatchBacktest, WritesTheSummaryProgressAndTables) {
     for (const char* id : {"month", "venue", "race", "verdict", "bet_type"}) EXPECT_TRUE(j["breakdowns"].contains(id)) << id;
 }
 
+// With a history database the learned model's ways of buying follow the forecast's figures, in the
+// summary, the CSV and the JSON, from the shipped model unless another is named.
+TEST(BatchBacktest, TheModelsWaysOfBuyingBesideTheForecast) {
+    TempDir dir;
+    {
+        RaceHistory h((dir / "h.db").string());
+        UpdateHistory(h, FromFsPath(aptest::TestData("history")));
+    }
+    const std::string days = aptest::TestData("history").string();
+    const Outcome csv = Backtest({days, "--from", "2023-06-01", "--to", "2023-06-02", "--history", "h.db", "-o", "out.csv"},
+                                 dir.path());
+    ASSERT_EQ(csv.status, kBatchSuccess) << csv.err;
+    const std::unique_ptr<RaceHistory> history = RaceHistory::OpenExisting((dir / "h.db").string());
+    const std::unique_ptr<WinModel> model = WinModel::Load(ShippedModelPath());
+    ModelBacktest run(*model, *history);
+    BacktestOptions o;
+    o.Folder = FromUtf8(days);
+    o.From = {2023, 6, 1};
+    o.To = {2023, 6, 2};
+    o.OnDay = [&](const Date& day, const RaceDayStore& store, std::string_view results) { run.AddDay(day, store.Day, results); };
+    const BacktestResult r = RunBacktest(o);
+    EXPECT_EQ(csv.out, ToUtf8(BacktestSummaryText(r)) + "\n" + ToUtf8(ModelStrategiesText(run.Strategies())) + "\n");
+    EXPECT_EQ(ReadBytes(dir / "out.csv"), BacktestCsv(r) + "\n" + ModelStrategiesCsv(run.Strategies()));
+
+    const Outcome json = Backtest({days, "--from=2023-06-01", "--to=2023-06-02", "--history", "h.db", "--model",
+                                   ShippedModelPath(), "--json", "out.json"},
+                                  dir.path());
+    ASSERT_EQ(json.status, kBatchSuccess) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(ReadBytes(dir / "out.json"));
+    ASSERT_EQ(j["model_strategies"].size(), run.Strategies().size());
+    EXPECT_EQ(j["model_strategies"][0]["id"], "top_exacta");
+    EXPECT_EQ(j["model_strategies"][0]["races"], run.Strategies()[0].Values.Races);
+    EXPECT_GT(run.Strategies()[0].Values.Races, 200);
+}
+
 TEST(BatchBacktest, FaultsEndWithTheirStatus) {
     TempDir dir;
     fs::create_directories(dir / "days");
@@ -87,13 +125,22 @@ TEST(BatchBacktest, FaultsEndWithTheirStatus) {
         {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--fan-dir", "none"}, kBatchInputFault, "パスが見つかりません"},
         {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--fan", "none.txt"}, kBatchInputFault, "ファン手帳ファイルが見つかりません"},
         {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "-o", "no/such/out.csv"}, kBatchInputFault, "書き出せませんでした"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--model", "m.ubj"}, kBatchUsageError, "--history と一緒に"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--history", "none.db"}, kBatchInputFault,
+         "レース履歴のデータベース「"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--history", "text.db"}, kBatchInputFault, "を読めません"},
+        {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--history", "h.db", "--model", "text.db"}, kBatchInputFault,
+         "学習モデルのファイル「"},
     };
+    aptest::WriteBytes(dir / "text.db", "not a database, not a model");
+    { RaceHistory h((dir / "h.db").string()); }
     for (const Case& c : cases) {
         const Outcome r = Backtest(c.args, dir.path());
         EXPECT_EQ(r.status, c.status) << c.said;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_EQ(ReadBytes(dir / "text.db"), "not a database, not a model");
     const Outcome help = Backtest({"--help"}, dir.path());
     EXPECT_EQ(help.status, kBatchSuccess);
     EXPECT_NE(help.out.find("--fan-dir"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "download/download.h"
 #include "download_server.h"
+#include "history/race_history.h"
 #include "test_support.h"
 
 namespace {
@@ -94,6 +95,29 @@ TEST_F(DownloadCommand, FetchesARangeKeepsWhatArrivedAndReportsEachFile) {
     EXPECT_EQ(Lines(again.err).size(), 3u);
     EXPECT_TRUE(Has(again.err, "b240401.lzh: すでにあります"));
     EXPECT_EQ(server.Requests("/B/202404/b240401.lzh"), 1);
+}
+
+// With --history the results just fetched join the race history; a run that fetched no results
+// leaves the database alone.
+TEST_F(DownloadCommand, NewResultsJoinTheRaceHistory) {
+    std::vector<std::string> args = {"--date", "2024-04-01", "--kinds", "entry,results", "-d", "data", "--history", "h.db"};
+    for (const std::string& b : Bases()) args.push_back(b);
+    fs::create_directories(current / "data");
+    const CommandRun r = Download(args, current);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "レース履歴に追加した日: 1")) << r.err;
+    EXPECT_EQ(ap::RaceHistory::OpenExisting((current / "h.db").string())->Days(), (std::vector<int>{20240401}));
+
+    const CommandRun again = Download(args, current);  // both files there: nothing fetched, nothing added
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(Has(again.err, "レース履歴")) << again.err;
+
+    fs::create_directories(current / "h2.db");  // not a database file
+    args[7] = "h2.db";
+    args.push_back("--force");
+    const CommandRun fault = Download(args, current);
+    EXPECT_EQ(fault.status, 1);
+    EXPECT_TRUE(Has(fault.err, "レース履歴のデータベース「")) << fault.err;
 }
 
 TEST_F(DownloadCommand, FoldersAndAddressesComeFromTheSettingsFile) {

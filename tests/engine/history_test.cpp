@@ -180,6 +180,31 @@ TEST(HistoryDatabase, AFolderIsLoadedOnceAndOnlyNewDaysAreAdded) {
     }
 }
 
+// A results file taken before the day's last race (a venue of the entry file still a placeholder
+// block) is not added: the day is taken once its results are all in.
+TEST(HistoryDatabase, ADayWhoseResultsAreNotAllInWaits) {
+    TempDir dir;
+    const std::string results = ReadBytes(RealData("K240401.TXT"));
+    const std::size_t begin = results.find("24KBGN\r\n") + 8;
+    const std::string placeholder = results.substr(0, begin) + results.substr(results.find("\r\n", begin));
+    WriteBytes(dir / "B240401.TXT", ReadBytes(RealData("B240401.TXT")));
+    WriteBytes(dir / "K240401.TXT", placeholder);
+    RaceHistory h((dir / "h.db").string());
+    HistoryUpdate u = UpdateHistory(h, dir.text());
+    EXPECT_EQ(u.DaysAdded, 0);
+    EXPECT_EQ(u.DaysUnfinished, 1);
+    EXPECT_TRUE(h.Days().empty());
+    // Without the entry file nothing tells the placeholder of an unfinished venue from a venue
+    // without races: the day is taken as it is.
+    EXPECT_FALSE(ReadHistoryDay(20240401, placeholder, std::nullopt).Unfinished);
+
+    WriteBytes(dir / "K240401.TXT", results);
+    u = UpdateHistory(h, dir.text());
+    EXPECT_EQ(u.DaysAdded, 1);
+    EXPECT_EQ(u.DaysUnfinished, 0);
+    EXPECT_EQ(h.Days(), (std::vector<int>{20240401}));
+}
+
 TEST(HistoryDatabase, ADayAddedAgainReplacesItsRacesAndAFailedDayLeavesNothing) {
     TempDir dir;
     const std::string db = (dir / "h.db").string();

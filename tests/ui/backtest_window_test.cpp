@@ -1,7 +1,7 @@
 // The back-test window: opened from the ツール menu, a run on generated days off the window
 // thread with its tables and charts, the choices remembered in the settings file, the exports, the
-// refusals of incomplete input, and 中断. Pictures of the window on request (AQ_SHOTS_DIR; the days
-// shown come from AQ_SHOTS_BACKTEST_DIR and AQ_SHOTS_BACKTEST_SPAN when set).
+// refusals of incomplete input, 中断, and the learned model's rows when the race history is there. Pictures of the window on request (AQ_SHOTS_DIR; the days
+// shown come from AQ_SHOTS_BACKTEST_DIR, AQ_SHOTS_BACKTEST_SPAN and AQ_SHOTS_BACKTEST_HISTORY when set).
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
@@ -28,6 +28,8 @@
 #include "core/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "history/race_history.h"
+#include "model/model_forecast.h"
 #include "test_support.h"
 #include "ui/backtest_window.h"
 #include "ui/main_window.h"
@@ -205,6 +207,54 @@ TEST(BacktestWindow, StopEndsTheRunAfterTheDayGoingOn) {
     EXPECT_NE(w.Summary->text().indexOf(QStringLiteral("（中断）")), -1);
 }
 
+// With the race history database of the settings (and the shipped model) the model's ways of buying
+// are counted on the same days; without it the tab says what it needs.
+TEST(BacktestWindow, TheModelsWaysOfBuyingWhenTheHistoryIsThere) {
+    TempDir app, out;
+    RaceDayStore store;
+    store.AppFolder = app.text();
+    ScriptedPlatform platform;
+    BacktestWindow w(store, platform);
+    Fill(w, TestData("history"), QDate(2023, 6, 1), QDate(2023, 6, 2));
+    w.show();
+    QTest::mouseClick(w.RunButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRun(w));
+    EXPECT_EQ(w.ModelTable->rowCount(), 0);
+    EXPECT_EQ(w.ModelNote->text(), QString::fromStdU16String(kNoModelStrategies));
+
+    const std::string db = (app / "history.db").string();
+    {
+        RaceHistory h(db);
+        UpdateHistory(h, FromFsPath(TestData("history")));
+    }
+    QTest::mouseClick(w.RunButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRun(w));
+    EXPECT_TRUE(platform.messages.empty());
+    const std::vector<ModelStrategyFigures>& model = w.ModelResult();
+    ASSERT_GE(model.size(), 4u);
+    ASSERT_EQ(w.ModelTable->rowCount(), static_cast<int>(model.size()));
+    EXPECT_EQ(w.ModelTable->item(0, 0)->text(), QStringLiteral("２連単 上位1点"));
+    EXPECT_EQ(w.ModelTable->item(0, 2)->text(), QString::number(model[0].Values.Races));
+    EXPECT_GT(model[0].Values.Races, 200);
+    EXPECT_NE(w.Summary->text().indexOf(QStringLiteral("学習モデル（1点100円）")), -1);
+
+    // The same figures as the run of the command line's engine on those days.
+    const auto history = RaceHistory::OpenExisting(db);
+    const auto shipped = WinModel::Load(ShippedModelPath());
+    ModelBacktest direct(*shipped, *history);
+    BacktestOptions o;
+    o.Folder = FromFsPath(TestData("history"));
+    o.From = {2023, 6, 1};
+    o.To = {2023, 6, 2};
+    o.OnDay = [&](const Date& day, const RaceDayStore& s, std::string_view results) { direct.AddDay(day, s.Day, results); };
+    RunBacktest(o);
+    EXPECT_EQ(model[3].Values.Return, direct.Strategies()[3].Values.Return);
+
+    platform.files.push_back(FromFsPath(out / "t.csv"));
+    QTest::mouseClick(w.CsvButton, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(out / "t.csv"), BacktestCsvWithModel(*w.Result(), model));
+}
+
 TEST(BacktestWindow, Pictures) {
     const QString shots = qEnvironmentVariable("AQ_SHOTS_DIR");
     if (shots.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
@@ -217,6 +267,8 @@ TEST(BacktestWindow, Pictures) {
     QString folder = qEnvironmentVariable("AQ_SHOTS_BACKTEST_DIR");
     QStringList span = qEnvironmentVariable("AQ_SHOTS_BACKTEST_SPAN").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString fan = qEnvironmentVariable("AQ_SHOTS_BACKTEST_FAN");
+    if (const QString history = qEnvironmentVariable("AQ_SHOTS_BACKTEST_HISTORY"); !history.isEmpty())
+        WriteIniValue(u"HistoryDB", history.toStdU16String(), store.AppFolder);
     if (folder.isEmpty()) {
         folder = QString::fromStdString(TestData("history").string());
         span = {QStringLiteral("2020-02-22"), QStringLiteral("2022-08-13")};

@@ -23,6 +23,7 @@
 #include "core/text.h"
 #include "download/download.h"
 #include "download_server.h"
+#include "history/race_history.h"
 #include "test_support.h"
 #include "ui/download_addresses_frame.h"
 #include "ui/download_window.h"
@@ -146,6 +147,29 @@ TEST_F(DownloadWindowTest, AnsweringNoKeepsTheSettingsAndTheRaceDay) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(fs::exists(app / "fan" / "fan2310.lzh"));
     EXPECT_EQ(server.Requests("/K/202404/k240401.lzh"), 0);
+}
+
+// The race history database of the settings takes the results just fetched, in the worker; the
+// window names the database and says what was added.
+TEST_F(DownloadWindowTest, NewResultsJoinTheRaceHistoryOfTheSettings) {
+    LocalHttpServer server;
+    server.Serve("/K/202404/k240401.lzh", ReadBytes(RealData("k240401.lzh")));
+    PointAt(server.Url("/B/"), server.Url("/K/"), server.Url("/F/"));
+    fs::copy_file(RealData("b240401.lzh"), app / "data" / "b240401.lzh");
+    const std::string db = (app / "history.db").string();
+    { ap::RaceHistory create(db); }
+    ap::WriteIniValue(u"HistoryDB", ap::FromUtf8(db), store.AppFolder);
+
+    ap::DownloadWindow w(store, platform);
+    EXPECT_EQ(w.HistoryLabel->text().toStdString(), db);
+    w.DateEdit->setDate(QDate(2024, 4, 1));
+    w.Kind[0]->setChecked(false);
+    w.Kind[2]->setChecked(false);
+    w.show();
+    RunAndWait(&w);
+    EXPECT_TRUE(aptest::WaitFor([&] { return !w.HistoryStatus->text().isEmpty(); }));
+    EXPECT_EQ(w.HistoryStatus->text(), QStringLiteral("レース履歴に 1 日を追加しました。"));
+    EXPECT_EQ(ap::RaceHistory::OpenExisting(db)->Days(), (std::vector<int>{20240401}));
 }
 
 TEST_F(DownloadWindowTest, CancelLeavesNothingBehind) {

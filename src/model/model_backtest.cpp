@@ -1,0 +1,76 @@
+#include "model/model_backtest.h"
+
+#include "core/text.h"
+
+namespace ap {
+
+ModelBacktest::ModelBacktest(const WinModel& model, const RaceHistory& history)
+    : model_(model), history_(history), historyDays_(history.Days()) {
+    for (ModelBet bet : kModelBets) strategies_.push_back({bet, false, 0, {}, 0});
+    if (const std::optional<BetThresholds>& t = model.Thresholds())
+        for (ModelBet bet : kModelBets) strategies_.push_back({bet, true, (*t)[static_cast<int>(bet)], {}, 0});
+}
+
+void ModelBacktest::CatchUp(int beforeDate) {
+    // The features look back twelve months; older days are not needed.
+    const int start = DateOfDayNumber(DayNumber(beforeDate) - 365);
+    for (; nextDay_ < historyDays_.size() && historyDays_[nextDay_] < beforeDate; ++nextDay_) {
+        const int date = historyDays_[nextDay_];
+        if (date < start) continue;
+        for (const HistoryRace& race : history_.Races(date, date)) past_.Add(race);
+    }
+}
+
+void ModelBacktest::AddDay(const Date& day, const RaceDay& entry, std::string_view resultsBytes) {
+    const int date = day.Year * 10000 + day.Month * 100 + day.Day;
+    CatchUp(date);
+    // The races of the results file with their boats' entry fields, as the history stores them.
+    HistoryDay races = ReadHistoryDay(date, resultsBytes, std::nullopt);
+    JoinEntryFields(entry, races.Races);
+    for (const HistoryRace& race : races.Races) {
+        if (race.Void) continue;
+        const RaceProbabilities p = model_.PredictRace(RaceFeatures(race, past_));
+        ++races_;
+        for (ModelStrategyFigures& s : strategies_) {
+            if (s.Restricted && !(TopProbability(s.Bet, p) > s.Threshold)) continue;
+            const Settlement paid = Settle(race, s.Bet, ModelTickets(s.Bet, p));
+            s.Refunded += paid.Refunded;
+            if (paid.Tickets > 0) s.Values.Add(paid.Hit, paid.Stake, paid.Return);
+        }
+    }
+}
+
+std::u16string ModelStrategyTitle(const ModelStrategyFigures& s) {
+    std::u16string title = ModelBetTitle(s.Bet);
+    if (s.Restricted) title += u"（" + FormatNumber(s.Threshold * 100, u"0.0") + u"％超）";
+    return title;
+}
+
+std::string ModelStrategiesCsv(const std::vector<ModelStrategyFigures>& strategies) {
+    std::string out = "学習モデル\n買い方,しきい値(%)," + std::string(FigureCsvHeader()) + ",返還票数\n";
+    for (const ModelStrategyFigures& s : strategies) {
+        out += ToUtf8(ModelBetTitle(s.Bet)) + "," + (s.Restricted ? ToUtf8(FormatNumber(s.Threshold * 100, u"0.0")) : "") +
+               "," + FigureCsvCells(s.Values) + "," + std::to_string(s.Refunded) + "\n";
+    }
+    return out;
+}
+
+std::string BacktestCsvWithModel(const BacktestResult& result, const std::vector<ModelStrategyFigures>& strategies) {
+    std::string csv = BacktestCsv(result);
+    if (!strategies.empty()) csv += "\n" + ModelStrategiesCsv(strategies);
+    return csv;
+}
+
+std::u16string ModelStrategiesText(const std::vector<ModelStrategyFigures>& strategies) {
+    std::u16string text = u"学習モデル（1点100円）";
+    for (const ModelStrategyFigures& s : strategies) {
+        const Figures& f = s.Values;
+        text += u"\n　" + ModelStrategyTitle(s) + u"　" + IntegerText(f.Races) + u"レース　的中 " +
+                FormatNumber(f.HitPercent(), u"0.0") + u"％　投資額 " +
+                FormatNumber(static_cast<double>(f.Stake), u"#,###,##0") + u"円　回収率 " +
+                FormatNumber(f.ReturnPercent(), u"0.0") + u"％";
+    }
+    return text;
+}
+
+}  // namespace ap

@@ -1,0 +1,65 @@
+// Tickets the learned model buys on a race, and what they bring back by the race's payout lines.
+//
+// Four ways to buy at 100 yen a ticket: the most likely exacta, the three most likely exactas, the
+// most likely trio, the five most likely trifectas. Each also has a restricted form that buys only
+// races whose most likely combination of its bet type is more likely than a threshold; the
+// thresholds are chosen on the validation year (the share of races, in steps, whose tickets
+// returned the most) and kept in the model file.
+//
+// Settling follows the results file: a ticket holding a boat whose finish code begins with "F",
+// "L" or "K" (it did not start) is refunded, as is every ticket of a bet type the race has no
+// payout line for (a void race, void exacta and quinella bets, too few finishers); a refunded
+// ticket counts neither as stake nor as return. A ticket hits when a payout line of its bet type
+// holds its combination (each line of a dead heat counts).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/race_history.h"
+#include "model/win_model.h"
+
+namespace ap {
+
+enum class ModelBet { TopExacta, TopThreeExactas, TopTrio, TopFiveTrifectas };
+inline constexpr std::array<ModelBet, kModelBetCount> kModelBets = {ModelBet::TopExacta, ModelBet::TopThreeExactas,
+                                                                    ModelBet::TopTrio, ModelBet::TopFiveTrifectas};
+
+// "top_exacta" ... for files; "２連単 上位1点" ... for people.
+std::string ModelBetId(ModelBet bet);
+std::u16string ModelBetTitle(ModelBet bet);
+// The payout lines' name of the bet type: "２連単", "３連複" or "３連単".
+std::u16string_view ModelBetKind(ModelBet bet);
+
+// The tickets of `bet` on a race, most likely first.
+std::vector<Combination> ModelTickets(ModelBet bet, const RaceProbabilities& p);
+// The probability of the most likely combination of the bet's type (what a threshold is set on).
+double TopProbability(ModelBet bet, const RaceProbabilities& p);
+
+struct Settlement {
+    int Tickets = 0;        // bought and not refunded
+    int Refunded = 0;
+    long long Stake = 0;    // yen
+    long long Return = 0;   // yen
+    bool Hit = false;
+};
+
+// The tickets of `bet` settled by the race's results (its boats' finish codes and payout lines).
+Settlement Settle(const HistoryRace& result, ModelBet bet, const std::vector<Combination>& tickets);
+
+// One race of the validation year for one way of buying.
+struct BetOutcome {
+    double Top = 0;  // TopProbability
+    long long Stake = 0, Return = 0;
+    bool Hit = false;
+};
+
+// The threshold of one way of buying: of the shares 10 %, 15 % ... 100 % of the races taken from
+// the most likely down, the one whose tickets returned the most for their stake (the larger share
+// when two return the same); its threshold is
+// the top probability of the first race left out (0 when every race is bought).
+double ChooseThreshold(std::vector<BetOutcome> outcomes);
+
+}  // namespace ap
