@@ -11,7 +11,7 @@
 #include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/archive.h"

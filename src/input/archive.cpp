@@ -17,7 +17,6 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
 #include "core/text.h"
 
 namespace ap {
@@ -324,17 +323,17 @@ std::u16string ArchiveCopyName(std::u16string_view archiveName) {
     return name;
 }
 
-ExtractionSession::ExtractionSession(RaceDayStore& store, PlatformServices& platform, void* owner)
-    : store_(store), platform_(platform), owner_(owner) {}
+ExtractionSession::ExtractionSession(ExtractionFolder& folder, PlatformServices& platform, void* owner)
+    : folder_(folder), platform_(platform), owner_(owner) {}
 
 ExtractionSession::~ExtractionSession() {
     if (!started_) return;
     try {
-        DeleteTempFiles(store_.AppFolder);
+        DeleteTempFiles(folder_.AppFolder);
     } catch (...) {
         // A clean-up that fails leaves the files; the next extracting operation removes them.
     }
-    if (store_.ArchiveSupport == 2) store_.ArchiveSupport = 1;
+    if (folder_.ArchiveSupport == 2) folder_.ArchiveSupport = 1;
 }
 
 std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::u16string_view copyName,
@@ -347,18 +346,18 @@ std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::
     const auto size = std::filesystem::file_size(ToFsPath(archivePath), ec);
     if (!ec && size > static_cast<std::uintmax_t>(kMaxExtractedBytes + kArchiveHeaderAllowance)) {
         platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
-        store_.ArchiveSupport = 2;
-        return JoinPath(store_.AppFolder, extractName);
+        folder_.ArchiveSupport = 2;
+        return JoinPath(folder_.AppFolder, extractName);
     }
     std::string bytes = ReadWholeFile(archivePath);
     std::u16string copy(copyName);
     if (copy == extractName) copy = extractName == u"~archive.tmp" ? u"~archive2.tmp" : u"~archive.tmp";
-    WriteCopy(JoinPath(store_.AppFolder, copy), bytes);
+    WriteCopy(JoinPath(folder_.AppFolder, copy), bytes);
 
-    if (!ExtractArchive(owner_, JoinPath(store_.AppFolder, copy), store_.AppFolder, extractName))
+    if (!ExtractArchive(owner_, JoinPath(folder_.AppFolder, copy), folder_.AppFolder, extractName))
         platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
-    store_.ArchiveSupport = 2;
-    return JoinPath(store_.AppFolder, extractName);
+    folder_.ArchiveSupport = 2;
+    return JoinPath(folder_.AppFolder, extractName);
 }
 
 }  // namespace ap

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "core/errors.h"
-#include "core/navigation.h"
-#include "core/race_day_store.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"

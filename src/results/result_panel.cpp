@@ -7,7 +7,7 @@
 
 #include "core/bet_type.h"
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"

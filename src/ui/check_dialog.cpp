@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "results/forecast_check.h"
 #include "ui/text_viewer.h"
 #include "ui/twips.h"

@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/venues.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_platform.h"

@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "ui/twips.h"
 
 namespace ap {

@@ -5,7 +5,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "model/model_forecast.h"
 #include "ui/forecast_view_parts.h"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "core/errors.h"
-#include "core/navigation.h"
-#include "core/race_day_store.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "output/print_layout.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "ui/twips.h"
 
 namespace ap {

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "forecast/racer_detail.h"
 #include "ui/twips.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/twips.h"

@@ -12,10 +12,10 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/race_card.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "output/forecast_file.h"
 #include "results/forecast_check.h"
 #include "results/race_result.h"

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "raceday/startup.h"
 
 #include <filesystem>
 #include <new>
@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "input/archive.h"

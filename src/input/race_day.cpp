@@ -1,4 +1,4 @@
-#include "core/race_day_store.h"
+#include "input/race_day.h"
 
 #include "core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 
 #include "core/text.h"
 #include "core/venues.h"
