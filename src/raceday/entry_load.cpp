@@ -11,12 +11,6 @@
 namespace ap {
 namespace {
 
-std::u16string NameUpToFirstDot(std::u16string_view name) {
-    size_t dot = name.find(u'.');
-    if (dot == std::u16string_view::npos) return std::u16string(name) + u".";
-    return std::u16string(name.substr(0, dot + 1));
-}
-
 // The chosen folder is remembered even when the file then fails to load. A settings file that
 // cannot take the value does not stop the load; the user is told why.
 void SaveDataFolder(RaceDayStore& store, PlatformServices& platform, void* owner) {
@@ -63,15 +57,10 @@ EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, v
         store.WK_RCnt = 0;
         store.WK_Race = 0;
         result.loaded = true;
-    } catch (const AppError& e) {
+    } catch (const std::exception& e) {
         busy.Restore();
         result.venues.clear();
-        platform.ShowMessage(owner, FailureMessage(kNotAnEntryFile, kMarkerPlain, e), MsgIcon::Error);
-    } catch (const std::exception&) {
-        busy.Restore();
-        result.venues.clear();
-        platform.ShowMessage(owner, FailureMessage(kNotAnEntryFile, kMarkerPlain, AppError(kPathFileAccess)),
-                             MsgIcon::Error);
+        platform.ShowMessage(owner, FailureMessageOf(kNotAnEntryFile, kMarkerPlain, e), MsgIcon::Error);
     }
     return result;
 }

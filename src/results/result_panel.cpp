@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <exception>
-#include <new>
 #include <optional>
 
 #include "core/bet_type.h"
@@ -247,12 +246,8 @@ ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* 
                 failure.Text = ResultsNotFoundMessage(messageName);
             else if (number == kReadPastEnd)
                 failure.Text = kResultsFormatError;
-            else if (app)
-                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, *app);
-            else if (dynamic_cast<const std::bad_alloc*>(&e))
-                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, 7, u"メモリが不足しています。");
             else
-                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, AppError(kPathFileAccess));
+                failure.Text = FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e);
             panel.Failure = failure;
         }
         ReleaseResultsFile(store);
