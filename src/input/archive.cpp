@@ -196,14 +196,6 @@ void WriteCopy(const std::u16string& target, const std::string& bytes) {
 
 }  // namespace
 
-std::u16string QuoteIfNeeded(std::u16string_view text) {
-    if (text.find_first_of(u" ,") == std::u16string_view::npos) return std::u16string(text);
-    std::u16string quoted = u"\"";
-    quoted += text;
-    quoted += u'"';
-    return quoted;
-}
-
 std::u16string WithTrailingBackslash(std::u16string_view folder) {
     size_t end = folder.find_last_not_of(u' ');
     std::u16string f(end == std::u16string_view::npos ? std::u16string_view() : folder.substr(0, end + 1));
@@ -285,10 +277,7 @@ bool HasLzhHeader(std::string_view firstBytes) {
 bool IsLzhArchive(std::u16string_view path) {
     std::u16string name = FileNameOf(path);
     if (name.size() >= 3) {
-        std::u16string tail = name.substr(name.size() - 3);
-        for (auto& c : tail)
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (tail == u"lzh") return true;
+        if (LowerAscii(std::u16string_view(name).substr(name.size() - 3)) == u"lzh") return true;
     }
     return FileHasLzhHeader(path);
 }
@@ -311,16 +300,7 @@ bool FileHasLzhHeader(std::u16string_view path) {
 }
 
 std::u16string ArchiveCopyName(std::u16string_view archiveName) {
-    size_t dot = archiveName.find(u'.');
-    std::u16string name = u"~";
-    if (dot == std::u16string_view::npos) {
-        name += archiveName;
-        name += u".tmp";
-    } else {
-        name += archiveName.substr(0, dot + 1);
-        name += u"tmp";
-    }
-    return name;
+    return u"~" + NameUpToFirstDot(archiveName) + u"tmp";
 }
 
 ExtractionSession::ExtractionSession(ExtractionFolder& folder, PlatformServices& platform, void* owner)

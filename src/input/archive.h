@@ -26,8 +26,6 @@ struct ExtractionFolder {
 // Largest member the extractor writes; a larger one fails the extraction.
 inline constexpr long long kMaxExtractedBytes = 64LL * 1024 * 1024;
 
-// `text` in double quotes when it holds a blank or a comma, else unchanged.
-std::u16string QuoteIfNeeded(std::u16string_view text);
 // Trailing blanks removed and the separator appended unless it ends in one already.
 std::u16string WithTrailingBackslash(std::u16string_view folder);
 

@@ -46,6 +46,9 @@ public:
     const std::u16string& RaceHeaderLine(int slot, int race) const;
     const std::u16string& BoatLine(int slot, int race, int boat) const;
 
+    // A race exists when its first boat line names a racer (columns 3-6 not empty).
+    bool RaceExists(int slot, int race) const;
+
     // Venues listed (VenueCount - 1, never below 0).
     int Venues() const { return VenueCount > 0 ? VenueCount - 1 : 0; }
 

@@ -19,14 +19,6 @@ std::u16string InFolder(std::u16string_view folder, std::u16string_view name) {
     return JoinPath(folder, name);
 }
 
-// The part of a name up to and including its first "."; a name without one is taken as if it
-// ended in ".".
-std::u16string UpToFirstDot(std::u16string_view name) {
-    size_t dot = name.find(u'.');
-    if (dot == std::u16string_view::npos) return std::u16string(name) + u".";
-    return std::u16string(name.substr(0, dot + 1));
-}
-
 bool IsRegularFile(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::is_regular_file(p, ec);
@@ -81,12 +73,12 @@ std::u16string ResultsNotFoundMessage(std::u16string_view messageName) {
 ResultsNames ResultsFileNames(std::u16string_view baseName) {
     ResultsNames names;
     names.Plain = u"K" + Right(baseName, 10);
-    names.Archive = UpToFirstDot(names.Plain) + u"lzh";
+    names.Archive = NameUpToFirstDot(names.Plain) + u"lzh";
     return names;
 }
 
 std::u16string ResultsExtractionName(std::u16string_view plainName) {
-    return u"~" + UpToFirstDot(plainName).substr(plainName.empty() ? 0 : 1) + u"tmp";
+    return u"~" + NameUpToFirstDot(plainName).substr(plainName.empty() ? 0 : 1) + u"tmp";
 }
 
 std::optional<std::u16string> FindFileIgnoringCase(std::u16string_view folder, std::u16string_view name) {

@@ -109,17 +109,7 @@ TEST(ExtractArchive, RefusesANameThatLeavesTheTargetFolder) {
     EXPECT_TRUE(fs::is_empty(dir / "target"));
 }
 
-TEST(ArchiveText, QuoteAndTrailingSeparator) {
-    struct {
-        std::u16string in, quoted;
-    } quotes[] = {
-        {u"/home/user/b240401.lzh", u"/home/user/b240401.lzh"},
-        {u"/home/my data/b240401.lzh", u"\"/home/my data/b240401.lzh\""},
-        {u"a,b.lzh", u"\"a,b.lzh\""},
-        {u"", u""},
-    };
-    for (const auto& q : quotes) EXPECT_EQ(ap::QuoteIfNeeded(q.in), q.quoted) << ap::ToUtf8(q.in);
-
+TEST(ArchiveText, TrailingSeparator) {
     struct {
         std::u16string in, out;
     } folders[] = {
