@@ -35,12 +35,12 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "model/model_forecast.h"
+#include "ui/qt_helpers.h"
 
 namespace ap {
 
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
 QDate ToQDate(const Date& d) { return QDate(d.Year, d.Month, d.Day); }
 Date FromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }

@@ -15,6 +15,7 @@
 #include "raceday/navigation.h"
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -31,7 +32,6 @@ constexpr double kMinimumWidth = 3200;
 constexpr double kMinimumHeight = 3000;
 constexpr int kRowsShown = 18;
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

@@ -19,11 +19,11 @@
 #include "output/print_layout.h"
 #include "results/result_panel.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_helpers.h"
 
 namespace ap {
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 AppError PrinterFailure() { return AppError(kPrinterErrorNumber, kPrinterErrorDescription); }
 

@@ -42,14 +42,6 @@ std::vector<PairLine> Pairs(std::initializer_list<std::u16string> lines) {
     return out;
 }
 
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
-}
-
 std::string ForecastBytes(const std::vector<std::u16string>& lines) {
     std::string out;
     for (const auto& l : lines) out += EncodeCp932Lenient(l) + "\r\n";

@@ -26,14 +26,6 @@ std::u16string Picks(std::initializer_list<std::u16string_view> picks) {
     return text;
 }
 
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
-}
-
 // The day B240401.TXT with venue 24 in slot 1, race 1 current.
 struct PanelCase {
     TempDir data, app;

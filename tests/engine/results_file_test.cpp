@@ -18,23 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
-}
-
 ResultsFile FileOf(const ResultsFixture& fixture) { return ResultsFileFromBytes(fixture.Bytes()); }
 
 // A data folder and a program folder for one opening.

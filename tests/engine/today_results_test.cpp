@@ -88,15 +88,6 @@ RaceResult WindowOf(const Lines& lines, int venue, int race) {
     return r;
 }
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 // An own-format forecast race line with the picks at their columns.
 std::u16string RaceLine(int race, std::u16string_view betType, std::initializer_list<std::u16string_view> picks) {
     std::u16string text(30, u' ');
