@@ -43,6 +43,7 @@
 #include "results/forecast_check.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 #include "ui/application.h"
 #include "ui/print_forecasts.h"
 

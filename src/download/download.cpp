@@ -23,6 +23,7 @@
 #include "input/entry_file.h"
 #include "input/racer_file.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 

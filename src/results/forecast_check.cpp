@@ -13,6 +13,7 @@
 #include "input/archive.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 

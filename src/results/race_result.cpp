@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 

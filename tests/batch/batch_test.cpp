@@ -27,6 +27,7 @@
 #include "results/forecast_check.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 #include "test_support.h"
 #include "ui/print_forecasts.h"
 #include "ui/progress_dialog.h"

@@ -14,6 +14,7 @@
 #include "output/forecast_file.h"
 #include "output_fixture.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 #include "results_fixture.h"
 #include "test_support.h"
 

@@ -8,6 +8,7 @@
 #include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 #include "results_fixture.h"
 #include "test_support.h"
 

@@ -1,4 +1,5 @@
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 #include <gtest/gtest.h>
 
