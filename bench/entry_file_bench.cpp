@@ -12,12 +12,12 @@
 
 #include "../tests/engine/entry_fixture.h"
 #include "core/files.h"
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/race_card.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "input/racer_record.h"
 
 namespace {

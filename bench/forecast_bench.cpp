@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"

@@ -8,7 +8,7 @@
 
 #include "../tools/gen/files.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/entry_file.h"

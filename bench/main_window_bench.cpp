@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "input/racer_file.h"
 #include "ui/application.h"
 #include "ui/main_window.h"

@@ -10,7 +10,7 @@
 
 #include "../tests/engine/entry_fixture.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/entry_file.h"
 #include "input/racer_record.h"

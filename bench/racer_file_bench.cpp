@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/racer_file.h"
 

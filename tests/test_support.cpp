@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "core/text.h"
 
 namespace aptest {
@@ -30,6 +31,23 @@ TempDir::~TempDir() {
 }
 
 std::u16string TempDir::text() const { return ap::FromUtf8(path_.string()); }
+
+bool HasTempFiles(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
+    }
+    return false;
+}
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ap::AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 fs::path TestData(const std::string& name) { return fs::path(AQ_TEST_DATA) / name; }
 fs::path RealData(const std::string& name) { return fs::path(AQ_REAL_DATA) / name; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace aptest {
@@ -28,6 +29,11 @@ std::string ReadBytes(const std::filesystem::path& p);
 void WriteBytes(const std::filesystem::path& p, const std::string& bytes);
 // Encodes UTF-8 text as code page 932 (the fixture texts are written in UTF-8 in the tests).
 std::string Sjis(const std::string& utf8);
+
+// True when `folder` holds a temporary file of an extraction ("~" + name + ".tmp").
+bool HasTempFiles(const std::filesystem::path& folder);
+// The number of the AppError `f` raises; 0 when it raises none.
+int ErrorOf(const std::function<void()>& f);
 
 // Runs the race-day generator with `seed` into `folder`; returns its exit status.
 int RunGenerator(const std::filesystem::path& folder, unsigned seed, const std::string& extraArgs = "");

@@ -11,7 +11,7 @@
 #include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/archive.h"
@@ -40,13 +40,6 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerText(std::string text) {
-    for (char& c : text) c = Lower(c);
-    return text;
-}
-
 // The date of an official day file name ("b200601.lzh", "K200601.TXT"): its letter and date.
 struct DayFileName {
     char Kind = 0;  // 'b' or 'k'
@@ -55,7 +48,7 @@ struct DayFileName {
 };
 
 std::optional<DayFileName> ParseDayFileName(const std::string& name) {
-    const std::string lower = LowerText(name);
+    const std::string lower = LowerAscii(name);
     if (lower.size() != 11 || (lower[0] != 'b' && lower[0] != 'k') || !AllDigits(lower.substr(1, 6))) return std::nullopt;
     const std::string ext = lower.substr(7);
     if (ext != ".lzh" && ext != ".txt") return std::nullopt;
@@ -311,7 +304,7 @@ std::u16string RacerFileStemFor(const Date& d) {
 std::map<std::u16string, std::u16string> IndexRacerFiles(std::u16string_view folder) {
     std::map<std::u16string, std::u16string> files;
     ForEachFileUnder(folder, [&](const fs::path& p) {
-        const std::string name = LowerText(p.filename().string());
+        const std::string name = LowerAscii(p.filename().string());
         if (name.size() != 11 || name.substr(0, 3) != "fan" || !AllDigits(name.substr(3, 4))) return;
         const std::string ext = name.substr(7);
         if (ext != ".txt" && ext != ".lzh") return;

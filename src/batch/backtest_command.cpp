@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "backtest/backtest.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"
 #include "batch/batch.h"

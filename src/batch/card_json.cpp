@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "forecast/forecast.h"

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 
 #include <cerrno>
+#include <new>
 
 #include "core/text.h"
 
@@ -51,6 +52,16 @@ std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view
 std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, const AppError& error) {
     return FailureMessage(firstText, marker, error.number(), error.description());
 }
+
+std::u16string FailureMessageOf(std::u16string_view firstText, std::u16string_view marker, const std::exception& error,
+                                const AppError& other) {
+    if (const auto* app = dynamic_cast<const AppError*>(&error)) return FailureMessage(firstText, marker, *app);
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return FailureMessage(firstText, marker, 7, u"メモリが不足しています。");
+    return FailureMessage(firstText, marker, other);
+}
+
+AppError InternalError() { return AppError(51, u"内部エラーです。"); }
 
 std::u16string NotPublishedMessage(std::u16string_view date, std::u16string_view file) {
     return std::u16string(date) + u" の " + std::u16string(file) + u" はまだ公開されていません。";

@@ -59,6 +59,12 @@ std::u16string SystemErrorDescription(int errnoValue);
 std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, const AppError& error);
 std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, int number,
                               std::u16string_view description);
+// The failure message for the exception a command ended with: an AppError with its own number and
+// description, a lack of memory as error 7, anything else as `other`.
+std::u16string FailureMessageOf(std::u16string_view firstText, std::u16string_view marker, const std::exception& error,
+                                const AppError& other = AppError(kPathFileAccess));
+// What a failure outside the numbering is reported as where it cannot be a file's fault.
+AppError InternalError();
 
 // Messages of fetching the day's files from the official service. `file` is the archive's name
 // ("b240401.lzh"), `date` the race date as "2024/04/01", `systemText` what the system reported.

@@ -106,12 +106,14 @@ std::u16string FileNameOf(std::u16string_view path) {
     return std::u16string(k == std::u16string_view::npos ? path : path.substr(k + 1));
 }
 
+std::u16string NameUpToFirstDot(std::u16string_view name) {
+    const size_t dot = name.find(u'.');
+    if (dot == std::u16string_view::npos) return std::u16string(name) + u".";
+    return std::u16string(name.substr(0, dot + 1));
+}
+
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
+    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
 std::string ReadWholeFile(std::u16string_view path) {

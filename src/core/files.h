@@ -26,6 +26,9 @@ std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 // The folder part of a path up to and including its last separator, and the rest.
 std::u16string FolderOf(std::u16string_view path);
 std::u16string FileNameOf(std::u16string_view path);
+// The part of a name up to and including its first "."; a name without one is taken as if it
+// ended in "." (b240401.lzh -> b240401., B240401 -> B240401.).
+std::u16string NameUpToFirstDot(std::u16string_view name);
 // Two file names equal but for the letter case of A-Z (official archives are named in lower case).
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
 

@@ -228,6 +228,21 @@ std::u16string Right(std::u16string_view text, int length) {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+std::u16string LowerAscii(std::u16string_view text) {
+    std::u16string lower(text);
+    for (char16_t& c : lower) c = LowerAscii(c);
+    return lower;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::u16string TrimLeft(std::u16string_view t) {
     size_t b = 0;
     while (b < t.size() && IsBlank(t[b])) ++b;

@@ -33,6 +33,11 @@ std::u16string MidFrom(std::u16string_view text, int start);
 std::u16string Left(std::u16string_view text, int length);
 std::u16string Right(std::u16string_view text, int length);
 
+// The basic Latin capitals A-Z as small letters; every other character stays as it is.
+char16_t LowerAscii(char16_t c);
+std::u16string LowerAscii(std::u16string_view text);
+std::string LowerAscii(std::string_view text);
+
 // Blanks are U+0020 and the ideographic space U+3000.
 bool IsBlank(char16_t c);
 std::u16string Trim(std::u16string_view text);

@@ -15,7 +15,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
@@ -23,6 +23,7 @@
 #include "input/entry_file.h"
 #include "input/racer_file.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 

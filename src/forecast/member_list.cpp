@@ -47,7 +47,7 @@ std::vector<MemberRow> BuildMemberList(const RaceDayStore& store) {
     std::vector<MemberRow> rows;
     const int slot = store.WK_RCnt;
     for (int race = 1; race <= kListedRaces; ++race) {
-        if (Mid(store.Day.BoatLine(slot, race, 1), 3, 4).empty()) continue;
+        if (!store.Day.RaceExists(slot, race)) continue;
         for (int boat = 1; boat <= kBoats; ++boat) {
             const std::u16string& line = store.Day.BoatLine(slot, race, boat);
             const std::u16string number = Mid(line, 3, 4);

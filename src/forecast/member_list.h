@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 
 namespace ap {
 

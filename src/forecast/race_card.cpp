@@ -1,6 +1,6 @@
 #include "forecast/race_card.h"
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/racer_file.h"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "input/racer_record.h"
 
 namespace ap {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/racer_file.h"
 

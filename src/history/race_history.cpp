@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
@@ -278,9 +278,7 @@ std::optional<int> DateOfRaceFileName(std::u16string_view name) {
     if (head != u'K' && head != u'k' && head != u'B' && head != u'b') return std::nullopt;
     std::u16string digits(name.substr(1, 6));
     if (!IsDigits(digits)) return std::nullopt;
-    std::u16string rest(name.substr(7));
-    for (auto& c : rest)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    const std::u16string rest = LowerAscii(name.substr(7));
     if (rest != u".txt" && rest != u".lzh") return std::nullopt;
     const int yy = static_cast<int>(ReadInteger(digits.substr(0, 2)));
     const int mm = static_cast<int>(ReadInteger(digits.substr(2, 2)));

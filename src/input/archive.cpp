@@ -17,7 +17,6 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
 #include "core/text.h"
 
 namespace ap {
@@ -197,14 +196,6 @@ void WriteCopy(const std::u16string& target, const std::string& bytes) {
 
 }  // namespace
 
-std::u16string QuoteIfNeeded(std::u16string_view text) {
-    if (text.find_first_of(u" ,") == std::u16string_view::npos) return std::u16string(text);
-    std::u16string quoted = u"\"";
-    quoted += text;
-    quoted += u'"';
-    return quoted;
-}
-
 std::u16string WithTrailingBackslash(std::u16string_view folder) {
     size_t end = folder.find_last_not_of(u' ');
     std::u16string f(end == std::u16string_view::npos ? std::u16string_view() : folder.substr(0, end + 1));
@@ -286,10 +277,7 @@ bool HasLzhHeader(std::string_view firstBytes) {
 bool IsLzhArchive(std::u16string_view path) {
     std::u16string name = FileNameOf(path);
     if (name.size() >= 3) {
-        std::u16string tail = name.substr(name.size() - 3);
-        for (auto& c : tail)
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (tail == u"lzh") return true;
+        if (LowerAscii(std::u16string_view(name).substr(name.size() - 3)) == u"lzh") return true;
     }
     return FileHasLzhHeader(path);
 }
@@ -312,29 +300,20 @@ bool FileHasLzhHeader(std::u16string_view path) {
 }
 
 std::u16string ArchiveCopyName(std::u16string_view archiveName) {
-    size_t dot = archiveName.find(u'.');
-    std::u16string name = u"~";
-    if (dot == std::u16string_view::npos) {
-        name += archiveName;
-        name += u".tmp";
-    } else {
-        name += archiveName.substr(0, dot + 1);
-        name += u"tmp";
-    }
-    return name;
+    return u"~" + NameUpToFirstDot(archiveName) + u"tmp";
 }
 
-ExtractionSession::ExtractionSession(RaceDayStore& store, PlatformServices& platform, void* owner)
-    : store_(store), platform_(platform), owner_(owner) {}
+ExtractionSession::ExtractionSession(ExtractionFolder& folder, PlatformServices& platform, void* owner)
+    : folder_(folder), platform_(platform), owner_(owner) {}
 
 ExtractionSession::~ExtractionSession() {
     if (!started_) return;
     try {
-        DeleteTempFiles(store_.AppFolder);
+        DeleteTempFiles(folder_.AppFolder);
     } catch (...) {
         // A clean-up that fails leaves the files; the next extracting operation removes them.
     }
-    if (store_.ArchiveSupport == 2) store_.ArchiveSupport = 1;
+    if (folder_.ArchiveSupport == 2) folder_.ArchiveSupport = 1;
 }
 
 std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::u16string_view copyName,
@@ -347,18 +326,18 @@ std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::
     const auto size = std::filesystem::file_size(ToFsPath(archivePath), ec);
     if (!ec && size > static_cast<std::uintmax_t>(kMaxExtractedBytes + kArchiveHeaderAllowance)) {
         platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
-        store_.ArchiveSupport = 2;
-        return JoinPath(store_.AppFolder, extractName);
+        folder_.ArchiveSupport = 2;
+        return JoinPath(folder_.AppFolder, extractName);
     }
     std::string bytes = ReadWholeFile(archivePath);
     std::u16string copy(copyName);
     if (copy == extractName) copy = extractName == u"~archive.tmp" ? u"~archive2.tmp" : u"~archive.tmp";
-    WriteCopy(JoinPath(store_.AppFolder, copy), bytes);
+    WriteCopy(JoinPath(folder_.AppFolder, copy), bytes);
 
-    if (!ExtractArchive(owner_, JoinPath(store_.AppFolder, copy), store_.AppFolder, extractName))
+    if (!ExtractArchive(owner_, JoinPath(folder_.AppFolder, copy), folder_.AppFolder, extractName))
         platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
-    store_.ArchiveSupport = 2;
-    return JoinPath(store_.AppFolder, extractName);
+    folder_.ArchiveSupport = 2;
+    return JoinPath(folder_.AppFolder, extractName);
 }
 
 }  // namespace ap

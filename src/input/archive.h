@@ -14,14 +14,18 @@
 
 namespace ap {
 
-struct RaceDayStore;
 class PlatformServices;
+
+// Where extracting operations work: the program's folder, which takes the archive's copy and the
+// extracted file, and the extractor's state.
+struct ExtractionFolder {
+    std::u16string AppFolder;  // start folder, no trailing separator
+    int ArchiveSupport = 0;    // 0 no extractor, 1 extractor present, 2 temporary files exist now
+};
 
 // Largest member the extractor writes; a larger one fails the extraction.
 inline constexpr long long kMaxExtractedBytes = 64LL * 1024 * 1024;
 
-// `text` in double quotes when it holds a blank or a comma, else unchanged.
-std::u16string QuoteIfNeeded(std::u16string_view text);
 // Trailing blanks removed and the separator appended unless it ends in one already.
 std::u16string WithTrailingBackslash(std::u16string_view folder);
 
@@ -58,7 +62,7 @@ std::u16string ArchiveCopyName(std::u16string_view archiveName);
 // "~*.tmp" of `AppFolder` and set `ArchiveSupport` back to 1 if it is 2.
 class ExtractionSession {
 public:
-    ExtractionSession(RaceDayStore& store, PlatformServices& platform, void* owner);
+    ExtractionSession(ExtractionFolder& folder, PlatformServices& platform, void* owner);
     ~ExtractionSession();
     ExtractionSession(const ExtractionSession&) = delete;
     ExtractionSession& operator=(const ExtractionSession&) = delete;
@@ -72,7 +76,7 @@ public:
                            std::u16string_view extractName, std::u16string_view failureMessage);
 
 private:
-    RaceDayStore& store_;
+    ExtractionFolder& folder_;
     PlatformServices& platform_;
     void* owner_;
     bool started_ = false;  // the clean-up belongs to sessions that began an extraction

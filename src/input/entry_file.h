@@ -1,8 +1,7 @@
-// The race entry file (出走表) of a day: reading its text into a `RaceDay`, and the load that the
-// entry window starts (settings update, archive extraction, read, venue list).
+// The race entry file (出走表) of a day: reading its text into a `RaceDay`, and the venue list it
+// gives. (Loading a chosen file into the program's state is raceday/entry_load.h.)
 //
-// A load reads into a fresh race day that replaces the store's only when the whole file was read,
-// so a bad file never leaves half a day behind. Reading raises AppError 62 when the text ends
+// Reading raises AppError 62 when the text ends
 // inside a block (an empty text included), and 9 for more than 30 venue blocks, more than 99
 // races in a block, or a listed venue whose number is not two digits from 01 to 24. Reading stops
 // at the "FINALB" line; a text that ends without it after a whole block lists every block it holds
@@ -22,7 +21,7 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "input/race_day.h"
 
 namespace ap {
 
@@ -58,24 +57,5 @@ std::vector<VenueItem> VenueItems(const RaceDay& day);
 
 // The chooser's filters; the archive pattern only when the extractor is present (1).
 std::vector<FileFilter> EntryChooserFilters(int archiveSupport);
-
-struct EntryLoadResult {
-    bool cancelled = false;        // no file was chosen; nothing changed
-    bool loaded = false;           // the file was read and replaced the store's race day
-    std::vector<VenueItem> venues{};  // after a load: the venue list and the venue buttons to enable
-};
-
-// Loads the chosen file: moves `DataFolder` and "DataPATH" to its folder (even when the load then
-// fails), extracts it when it is an LZH archive and the extractor is present, reads it and, on
-// success, replaces `store.Day` and leaves no venue current (`Jyo` empty, `WK_RCnt`/`WK_Race` 0).
-// Every failure is shown to the user (error icon) and leaves the previous race day as it was;
-// temporary "~*.tmp" files of an extraction are removed on every path.
-// `rememberFolder` false (the command line) leaves the settings file alone.
-EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner,
-                              std::u16string_view chosenPath, bool rememberFolder = true);
-
-// The entry window's "出走表ファイル選択": the chooser opened in `DataFolder`, then LoadEntryFile.
-// Cancel changes nothing.
-EntryLoadResult ChooseAndLoadEntryFile(RaceDayStore& store, PlatformServices& platform, void* owner);
 
 }  // namespace ap

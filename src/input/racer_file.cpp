@@ -1,10 +1,8 @@
 #include "input/racer_file.h"
 
-#include <algorithm>
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
 #include "core/text.h"
 
 namespace ap {
@@ -13,10 +11,6 @@ namespace {
 // A number that is empty or all blanks names no racer, so a boat line without a number never
 // picks up a record of blanks.
 bool NamesNoRacer(std::u16string_view number) { return Trim(number).empty(); }
-
-int Slots(const RaceDayStore& store) {
-    return std::min(store.RacerCount, static_cast<int>(store.RacerTable.size()));
-}
 
 }  // namespace
 
@@ -60,37 +54,31 @@ bool IsWholeRacerFile(std::string_view bytes) {
     return (bytes.size() + (length - data)) / length <= static_cast<size_t>(kMaxRacers);
 }
 
-void LoadRacerFile(RaceDayStore& store, std::u16string_view path) {
-    std::vector<RacerRecord> table = ParseRacerRecords(ReadWholeFile(path));
-    store.RacerCount = static_cast<int>(table.size());
-    store.RacerTable = std::move(table);
-}
+std::vector<RacerRecord> ReadRacerFile(std::u16string_view path) { return ParseRacerRecords(ReadWholeFile(path)); }
 
-int FindRacerFirst(const RaceDayStore& store, std::u16string_view number) {
+int FindRacerFirst(std::span<const RacerRecord> racers, std::u16string_view number) {
     if (NamesNoRacer(number)) return 0;
-    const int slots = Slots(store);
-    for (int k = 0; k < slots; ++k)
-        if (store.RacerTable[static_cast<size_t>(k)].RegistrationNumber() == number) return k + 1;
+    for (size_t k = 0; k < racers.size(); ++k)
+        if (racers[k].RegistrationNumber() == number) return static_cast<int>(k) + 1;
     return 0;
 }
 
-int FindRacerLast(const RaceDayStore& store, std::u16string_view number) {
+int FindRacerLast(std::span<const RacerRecord> racers, std::u16string_view number) {
     if (NamesNoRacer(number)) return 0;
-    for (int k = Slots(store); k > 0; --k)
-        if (store.RacerTable[static_cast<size_t>(k - 1)].RegistrationNumber() == number) return k;
+    for (size_t k = racers.size(); k > 0; --k)
+        if (racers[k - 1].RegistrationNumber() == number) return static_cast<int>(k);
     return 0;
 }
 
-RacersOfDay CountRacersOfDay(const RaceDayStore& store) {
+RacersOfDay CountRacersOfDay(const RaceDay& day, std::span<const RacerRecord> racers) {
     RacersOfDay count;
-    const RaceDay& day = store.Day;
     for (int slot = 1; slot <= day.Venues(); ++slot)
         for (int race = 1; race <= day.VenueRaceCount(slot); ++race)
             for (int boat = 1; boat <= 6; ++boat) {
                 const std::u16string number = Mid(day.BoatLine(slot, race, boat), 3, 4);
                 if (NamesNoRacer(number)) continue;
                 ++count.boats;
-                if (FindRacerFirst(store, number) > 0) ++count.found;
+                if (FindRacerFirst(racers, number) > 0) ++count.found;
             }
     return count;
 }

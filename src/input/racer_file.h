@@ -1,5 +1,6 @@
-// The racer statistics file: fixed records, one per registered racer, loaded whole into
-// `RacerTable`, and the lookups by registration number.
+// The racer statistics file: fixed records, one per registered racer, read whole into a racer
+// table (the records in file order, slot k being record k-1), and the lookups by registration
+// number in such a table.
 //
 // Two layouts are read, told apart by the file's bytes and never by its name:
 // - records of 412 bytes (fields 1-410, bytes 411-412 free; often no line ends at all);
@@ -21,15 +22,18 @@
 // blanks loads like any other.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/race_day.h"
 #include "input/racer_record.h"
 
 namespace ap {
 
-struct RaceDayStore;
+// Records a racer table holds at most.
+inline constexpr int kMaxRacers = 3000;
 
 // Record length of the 412-byte layout.
 inline constexpr int kRacerRecordBytes = 412;
@@ -42,8 +46,8 @@ inline constexpr int kTodayRacerLfRecordBytes = kTodayRacerDataBytes + 1;
 // kTodayRacerLfRecordBytes or kRacerRecordBytes, by the rule above.
 int RacerRecordLength(std::string_view bytes);
 
-// Fills store.RacerTable and store.RacerCount from the file at `path`.
-void LoadRacerFile(RaceDayStore& store, std::u16string_view path);
+// The records of the file at `path`.
+std::vector<RacerRecord> ReadRacerFile(std::u16string_view path);
 // The records of a file's bytes (for tests and the loader); a record of today's layout keeps its
 // 416 data bytes, without the line end.
 std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes);
@@ -54,17 +58,17 @@ std::vector<RacerRecord> ParseRacerRecords(std::string_view bytes);
 bool IsWholeRacerFile(std::string_view bytes);
 
 // Slot (1-based) of the first / last record whose registration number equals `number`
-// (four characters, compared exactly); 0 when there is none. Only slots 1..RacerCount are looked
-// at, and an empty or all-blank number matches nothing (not even a record of blanks), so a boat
+// (four characters, compared exactly) in `racers`; 0 when there is none. An empty or all-blank
+// number matches nothing (not even a record of blanks), so a boat
 // line without a number never picks up a racer.
-int FindRacerFirst(const RaceDayStore& store, std::u16string_view number);
+int FindRacerFirst(std::span<const RacerRecord> racers, std::u16string_view number);
 
 // Boats of the race day with a registration number, and how many of them the racer table holds.
 struct RacersOfDay {
     int boats = 0;
     int found = 0;
 };
-RacersOfDay CountRacersOfDay(const RaceDayStore& store);
-int FindRacerLast(const RaceDayStore& store, std::u16string_view number);
+RacersOfDay CountRacersOfDay(const RaceDay& day, std::span<const RacerRecord> racers);
+int FindRacerLast(std::span<const RacerRecord> racers, std::u16string_view number);
 
 }  // namespace ap

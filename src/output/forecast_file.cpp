@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "forecast/forecast.h"

@@ -4,8 +4,8 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/navigation.h"
-#include "core/race_day_store.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/entry_file.h"

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <new>
 #include <optional>
 
 #include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 
@@ -270,10 +270,7 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
 }
 
 std::u16string CheckReportName(std::u16string_view resultsName) {
-    std::u16string rest = MidFrom(resultsName, 2);
-    const size_t dot = rest.find(u'.');
-    rest = dot == std::u16string::npos ? rest + u"." : rest.substr(0, dot + 1);
-    return u"AR" + rest + u"txt";
+    return u"AR" + NameUpToFirstDot(MidFrom(resultsName, 2)) + u"txt";
 }
 
 std::vector<FileFilter> ForecastFileFilters() {
@@ -296,11 +293,8 @@ std::u16string CheckFailureText(const std::exception& e, std::u16string_view res
     if (const auto* app = dynamic_cast<const AppError*>(&e)) {
         if (app->number() == kFileNotFound) return ResultsNotFoundMessage(resultsName);
         if (app->number() == kReadPastEnd) return kResultsFormatError;
-        return FailureMessage(kUnexpectedError, kMarkerForm5Command3, *app);
     }
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return FailureMessage(kUnexpectedError, kMarkerForm5Command3, 7, u"メモリが不足しています。");
-    return FailureMessage(kUnexpectedError, kMarkerForm5Command3, AppError(kPathFileAccess));
+    return FailureMessageOf(kUnexpectedError, kMarkerForm5Command3, e);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "results/race_result.h"
 
 #include <exception>
-#include <new>
 
 #include "core/errors.h"
-#include "core/navigation.h"
-#include "core/race_day_store.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 
@@ -241,12 +241,8 @@ RaceResult ReadRaceResult(RaceDayStore& store, PlatformServices& platform, void*
             ResultsFile file = LoadResultsFile(where->Path);
             const int venue = static_cast<int>(ReadInteger(Left(store.Day.VenueHeadLine(store.WK_RCnt), 2)));
             FillRaceResult(file, venue, store.WK_Race, result);
-        } catch (const AppError& e) {
-            result.Failure = FailureMessage(kUnexpectedError, kMarkerForm7, e);
-        } catch (const std::bad_alloc&) {
-            result.Failure = FailureMessage(kUnexpectedError, kMarkerForm7, 7, u"メモリが不足しています。");
-        } catch (const std::exception&) {
-            result.Failure = FailureMessage(kUnexpectedError, kMarkerForm7, AppError(kPathFileAccess));
+        } catch (const std::exception& e) {
+            result.Failure = FailureMessageOf(kUnexpectedError, kMarkerForm7, e);
         }
         ReleaseResultsFile(store);
     }

@@ -2,15 +2,15 @@
 
 #include <cstddef>
 #include <exception>
-#include <new>
 #include <optional>
 
 #include "core/bet_type.h"
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 
@@ -247,12 +247,8 @@ ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* 
                 failure.Text = ResultsNotFoundMessage(messageName);
             else if (number == kReadPastEnd)
                 failure.Text = kResultsFormatError;
-            else if (app)
-                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, *app);
-            else if (dynamic_cast<const std::bad_alloc*>(&e))
-                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, 7, u"メモリが不足しています。");
             else
-                failure.Text = FailureMessage(kUnexpectedError, kMarkerResultPrint, AppError(kPathFileAccess));
+                failure.Text = FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e);
             panel.Failure = failure;
         }
         ReleaseResultsFile(store);

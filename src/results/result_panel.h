@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "results/race_result.h"
 
 namespace ap {
 
@@ -26,11 +27,8 @@ inline constexpr char16_t kStatusRaceVoid[] = u"不成立 ";
 inline constexpr char16_t kStatusPairBetsVoid[] = u"不成立";
 inline constexpr char16_t kDeadHeatNote[] = u"　　同着";
 
-// A picture showing boat `Boat` (the boat pictures `Blogo(1)`..`Blogo(6)`, 0 the empty one).
-struct PanelPicture {
-    int Boat = 0;
-    bool Visible = false;
-};
+// The panel's boat pictures are the result window's.
+using PanelPicture = BoatImage;
 
 struct PanelLabel {
     std::u16string Caption;

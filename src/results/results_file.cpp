@@ -1,36 +1,13 @@
 #include "results/results_file.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
 #include "core/text.h"
-#include "input/archive.h"
 
 namespace ap {
 
 namespace {
-
-// An empty folder is the current folder, as a bare file name is.
-std::u16string InFolder(std::u16string_view folder, std::u16string_view name) {
-    if (folder.empty()) return std::u16string(name);
-    return JoinPath(folder, name);
-}
-
-// The part of a name up to and including its first "."; a name without one is taken as if it
-// ended in ".".
-std::u16string UpToFirstDot(std::u16string_view name) {
-    size_t dot = name.find(u'.');
-    if (dot == std::u16string_view::npos) return std::u16string(name) + u".";
-    return std::u16string(name.substr(0, dot + 1));
-}
-
-bool IsRegularFile(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec);
-}
 
 long long Value(std::u16string_view line, int start, int length) { return ReadInteger(Mid(line, start, length)); }
 
@@ -73,68 +50,6 @@ void ReadTodayFields(PairLine& p, std::u16string_view line, int start, int payou
 }
 
 }  // namespace
-
-std::u16string ResultsNotFoundMessage(std::u16string_view messageName) {
-    return u"競走結果ファイル「" + std::u16string(messageName) + u"」ファイルまたは、lzhファイルがみつかりません。";
-}
-
-ResultsNames ResultsFileNames(std::u16string_view baseName) {
-    ResultsNames names;
-    names.Plain = u"K" + Right(baseName, 10);
-    names.Archive = UpToFirstDot(names.Plain) + u"lzh";
-    return names;
-}
-
-std::u16string ResultsExtractionName(std::u16string_view plainName) {
-    return u"~" + UpToFirstDot(plainName).substr(plainName.empty() ? 0 : 1) + u"tmp";
-}
-
-std::optional<std::u16string> FindFileIgnoringCase(std::u16string_view folder, std::u16string_view name) {
-    if (name.empty()) return std::nullopt;
-    std::u16string exact = InFolder(folder, name);
-    if (IsRegularFile(ToFsPath(exact))) return exact;
-
-    std::error_code ec;
-    std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : ToFsPath(folder);
-    std::filesystem::directory_iterator it(dir, ec), end;
-    std::optional<std::u16string> found;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::u16string entry = FromFsPath(it->path().filename());
-        if (!SameNameIgnoringCase(entry, name) || !IsRegularFile(it->path())) continue;
-        // Several spellings of one name: take the first in code-unit order, so the choice does
-        // not depend on the order the folder lists them in.
-        if (!found || entry < FileNameOf(*found)) found = InFolder(folder, entry);
-    }
-    return found;
-}
-
-std::optional<ResultsLocation> OpenResultsFile(RaceDayStore& store, ExtractionSession& session,
-                                               std::u16string_view folder, const ResultsNames& names) {
-    std::optional<std::u16string> plain = FindFileIgnoringCase(folder, names.Plain);
-    std::optional<std::u16string> archive = FindFileIgnoringCase(folder, names.Archive);
-    if (!plain && !archive) return std::nullopt;
-
-    ResultsLocation where;
-    if (archive && store.ArchiveSupport == 1) {
-        where.MessageName = ResultsExtractionName(names.Plain);
-        where.Path = session.Extract(*archive, kResultsArchiveCopyName, where.MessageName, kResultsExtractionFailed);
-        where.Extracted = true;
-        return where;
-    }
-    where.MessageName = names.Plain;
-    where.Path = plain ? *plain : InFolder(folder, names.Plain);
-    return where;
-}
-
-void ReleaseResultsFile(RaceDayStore& store) {
-    if (store.ArchiveSupport != 2) return;
-    try {
-        DeleteTempFiles(store.AppFolder);
-    } catch (...) {
-        // What cannot be removed now goes with the next extracting operation's clean-up.
-    }
-    store.ArchiveSupport = 1;
-}
 
 ResultsFile ResultsFileFromBytes(std::string_view bytes) {
     ResultsFile file;

@@ -7,15 +7,15 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "ui/pictures.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
 
 frmAbout::frmAbout(const std::u16string& version, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, FixedDialogFlags() | Qt::WindowSystemMenuHint) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QString::fromUtf16(kAboutCaption));
     setModal(true);

@@ -13,7 +13,7 @@
 #include <QTranslator>
 
 #include "core/platform.h"
-#include "core/startup.h"
+#include "raceday/startup.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
 #include "ui/settings_window.h"

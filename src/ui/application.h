@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 
 class QApplication;
 

@@ -31,16 +31,16 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "model/model_forecast.h"
+#include "ui/qt_helpers.h"
 
 namespace ap {
 
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
 QDate ToQDate(const Date& d) { return QDate(d.Year, d.Month, d.Day); }
 Date FromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }

@@ -7,16 +7,16 @@
 #include <QVBoxLayout>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "results/forecast_check.h"
+#include "ui/qt_helpers.h"
 #include "ui/text_viewer.h"
 #include "ui/twips.h"
 
 namespace ap {
 
 Form5::Form5(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, FixedDialogFlags()),
       store_(store),
       platform_(platform) {
     setObjectName(QStringLiteral("Form5"));

@@ -17,13 +17,14 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "raceday/startup.h"
 #include "core/text.h"
 #include "history/race_history.h"
 #include "input/archive.h"
 #include "model/model_forecast.h"
+#include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
@@ -38,7 +39,6 @@ constexpr long long kProgressStep = 16 * 1024;
 
 int Row(FetchKind kind) { return static_cast<int>(kind); }
 
-QString ToQ(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
 RaceDate DateOf(const QDate& d) { return {d.year(), d.month(), d.day()}; }
 
@@ -47,12 +47,11 @@ std::u16string ByteText(long long bytes) { return FormatNumber(static_cast<doubl
 }  // namespace
 
 DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, FixedDialogFlags()),
       store_(store),
       platform_(platform) {
     setObjectName(QStringLiteral("DownloadWindow"));
-    setWindowTitle(ToQ(kDownloadWindowTitle));
+    setWindowTitle(Q(kDownloadWindowTitle));
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -86,11 +85,11 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
     auto* where = new QGroupBox(QStringLiteral("保存先"), this);
     auto* whereGrid = new QGridLayout(where);
     whereGrid->addWidget(new QLabel(QStringLiteral("出走表・競走結果"), where), 0, 0);
-    DataFolderLabel = new QLabel(ToQ(DataFolder()), where);
+    DataFolderLabel = new QLabel(Q(DataFolder()), where);
     DataFolderLabel->setObjectName(QStringLiteral("DataFolderLabel"));
     whereGrid->addWidget(DataFolderLabel, 0, 1);
     whereGrid->addWidget(new QLabel(QStringLiteral("ファン手帳"), where), 1, 0);
-    FanFolderLabel = new QLabel(ToQ(FanFolder()), where);
+    FanFolderLabel = new QLabel(Q(FanFolder()), where);
     FanFolderLabel->setObjectName(QStringLiteral("FanFolderLabel"));
     whereGrid->addWidget(FanFolderLabel, 1, 1);
     whereGrid->addWidget(new QLabel(QStringLiteral("レース履歴"), where), 2, 0);
@@ -188,9 +187,9 @@ std::u16string DownloadWindow::FanFolder() const {
 
 void DownloadWindow::DateChanged() {
     const RaceDate date = DateOf(DateEdit->date());
-    FileName[Row(FetchKind::Entry)]->setText(ToQ(EntryArchiveName(date)));
-    FileName[Row(FetchKind::Results)]->setText(ToQ(ResultsArchiveName(date)));
-    FileName[Row(FetchKind::Racer)]->setText(ToQ(RacerArchiveName(RacerPeriodFor(date))));
+    FileName[Row(FetchKind::Entry)]->setText(Q(EntryArchiveName(date)));
+    FileName[Row(FetchKind::Results)]->setText(Q(ResultsArchiveName(date)));
+    FileName[Row(FetchKind::Racer)]->setText(Q(RacerArchiveName(RacerPeriodFor(date))));
     // The racer file is only wanted when the one of that date's period is not there yet.
     Kind[Row(FetchKind::Racer)]->setChecked(!RacerFilePresent(FanFolder(), date));
     for (FetchKind kind : kKinds) {
@@ -255,7 +254,7 @@ void DownloadWindow::Start() {
         } catch (const AppError& e) {
             said = u"レース履歴を更新できませんでした（" + e.description() + u"）。";
         }
-        QMetaObject::invokeMethod(this, [this, said] { HistoryStatus->setText(ToQ(said)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, said] { HistoryStatus->setText(Q(said)); }, Qt::QueuedConnection);
     });
     connect(worker_, &QThread::finished, this, &DownloadWindow::WorkDone);
     StartButton->setEnabled(false);
@@ -275,28 +274,28 @@ void DownloadWindow::Cancel() {
 void DownloadWindow::ShowProgress(const FetchProgress& p) {
     const int r = Row(p.Kind);
     received_[r] = p.Received;
-    FileName[r]->setText(ToQ(p.FileName));
+    FileName[r]->setText(Q(p.FileName));
     if (p.Total > 0) {
         // Kilobytes keep the bar's range inside an int for any size.
         Progress[r]->setRange(0, static_cast<int>((p.Total + 1023) / 1024));
         Progress[r]->setValue(static_cast<int>((p.Received + 1023) / 1024));
-        Bytes[r]->setText(ToQ(FormatNumber(static_cast<double>(p.Received), u"#,###,##0") + u" / " + ByteText(p.Total)));
+        Bytes[r]->setText(Q(FormatNumber(static_cast<double>(p.Received), u"#,###,##0") + u" / " + ByteText(p.Total)));
     } else {
         Progress[r]->setRange(0, 0);
-        Bytes[r]->setText(ToQ(ByteText(p.Received)));
+        Bytes[r]->setText(Q(ByteText(p.Received)));
     }
 }
 
 void DownloadWindow::ShowOutcome(const FetchOutcome& o) {
     outcomes_.push_back(o);
     const int r = Row(o.Kind);
-    FileName[r]->setText(ToQ(o.FileName));
+    FileName[r]->setText(Q(o.FileName));
     Progress[r]->setRange(0, 1);
     Progress[r]->setValue(o.Ok() ? 1 : 0);
     QString text;
     switch (o.Status) {
         case FetchStatus::Fetched:
-            text = ToQ(ByteText(received_[r])) + QStringLiteral("　完了");
+            text = Q(ByteText(received_[r])) + QStringLiteral("　完了");
             if (!o.UnfinishedVenues.empty()) text += QStringLiteral("（未終了の場あり）");
             break;
         case FetchStatus::AlreadyThere: text = QStringLiteral("保存済み"); break;
@@ -354,7 +353,7 @@ void DownloadWindow::AskFollowUps() {
             continue;
         }
         LoadSettingsAndRacers(store_, platform_, Owner(this), store_.AppFolder);
-        FanFolderLabel->setText(ToQ(FanFolder()));
+        FanFolderLabel->setText(Q(FanFolder()));
         racersReloaded_ = true;
     }
     for (const FetchOutcome& o : outcomes_) {

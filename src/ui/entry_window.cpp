@@ -7,11 +7,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/venues.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
@@ -24,8 +25,7 @@ constexpr double kVenueButtonHeight = 500;
 }  // namespace
 
 Form2::Form2(RaceDayStore& store, PlatformServices& platform, Form1* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(mainWindow, FixedDialogFlags()),
       store_(store),
       platform_(platform),
       mainWindow_(mainWindow) {

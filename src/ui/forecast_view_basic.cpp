@@ -130,7 +130,7 @@ void ForecastView::ShowStartTiming(const Forecast& f) {
         // The bar of a racer without a record keeps its computed length but cannot pass for a
         // real start: grey, with "データなし" in place of the timing.
         const bool noRecord = !racer.Found;
-        A_Start[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Text(racer.A_Start));
+        A_Start[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Q(racer.A_Start));
         const QString tip = noRecord ? QString::fromUtf16(kNoRecordTip) : QString();
         A_Start[i]->setToolTip(tip);
         A_STBar[i]->setToolTip(tip);
@@ -148,7 +148,7 @@ void ForecastView::ShowMotorBoat(const Forecast& f) {
     // starts after it, so two such texts never run together.
     auto drawn = [](QLabel* label, const std::u16string& caption, double width, const QString& style) {
         const bool zero = width <= kRateBarBase;
-        label->setText(Text(caption));
+        label->setText(Q(caption));
         SetStyle(label, zero ? kZeroRateStyle : style);
         label->setAlignment(zero ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
         return zero ? std::max(width, TextTwips(label) + kZeroRateGap) : width;
@@ -171,7 +171,7 @@ void ForecastView::ShowEntryData(const Forecast& f) {
         // Every segment tells the whole row, so a share too narrow for its number is still read.
         QStringList shares;
         for (const ShareSegment& segment : f.Coce[i]) {
-            if (segment.Visible) shares << QStringLiteral("%1コース %2％").arg(segment.Course).arg(Text(segment.Caption).trimmed());
+            if (segment.Visible) shares << QStringLiteral("%1コース %2％").arg(segment.Course).arg(Q(segment.Caption).trimmed());
         }
         const QString tip = shares.join(QStringLiteral("　"));
         for (int r = 0; r < 6; ++r) {
@@ -179,7 +179,7 @@ void ForecastView::ShowEntryData(const Forecast& f) {
             QLabel* label = Coce[i][r];
             Place(label, segment.Left, top, segment.Width, kBarHeight);
             SetStyleClass(label, "course", QString::number(segment.Course));
-            SetFittingText(label, Text(segment.Caption));
+            SetFittingText(label, Q(segment.Caption));
             label->setToolTip(tip);
             label->setVisible(segment.Visible);
         }

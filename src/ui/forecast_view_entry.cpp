@@ -125,7 +125,7 @@ void ForecastView::ShowFormation(const Forecast& f, const RaceCard& card) {
         const double left = f.Formation.Fune1Left[i];
         slowGroup = slowGroup || left == kSlowLeft;
         Place(Fune1[i], left, top, kBoatIconWidth, kBoatIconHeight);
-        const QString name = Text(card.N_Name[i]).trimmed();
+        const QString name = Q(card.N_Name[i]).trimmed();
         for (QLabel* icon : {Fune1[i], Fune2[i], Fune3[i]}) {
             icon->setToolTip(QStringLiteral("%1号艇 %2").arg(i + 1).arg(name));
             icon->show();
@@ -144,7 +144,7 @@ void ForecastView::ShowStartAndDevelopment(const Forecast& f) {
         Place(Fune3[i], f.Development.Fune3Left[i], top, kBoatIconWidth, kBoatIconHeight);
     }
     for (int p = 0; p < 6; ++p) {
-        const QString tactic = Text(f.Development.Comment[p]);
+        const QString tactic = Q(f.Development.Comment[p]);
         Comment[p]->setText(tactic);
         SetStyleClass(Comment[p], "tactic", tactic);
         Comment[p]->setVisible(!tactic.isEmpty());

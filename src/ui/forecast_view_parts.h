@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forecast/course_entry.h"
+#include "ui/qt_helpers.h"
 
 class QLabel;
 class QWidget;
@@ -23,7 +24,6 @@ inline double RowTop(int row) { return kRowPitch * row + kRowOffset; }
 inline constexpr double kBoatIconWidth = 600;
 inline constexpr double kBoatIconHeight = 300;
 
-inline QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 // A drawing area designed at `width` x `height` twips that fills its panel body: the drawing grows
 // with the panel in proportion (never below the design size, which is the area's minimum) and

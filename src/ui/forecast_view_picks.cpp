@@ -161,19 +161,19 @@ void ForecastView::BuildPicksTab(Form1& w) {
 void ForecastView::ShowTable(const Forecast& f) {
     const ScoreTable& s = f.Scores;
     for (int i = 0; i < 6; ++i) {
-        const QString mark = Text(s.Ninki[i]);
+        const QString mark = Q(s.Ninki[i]);
         Ninki[i]->setText(mark);
         SetStyleClass(Ninki[i], "mark", mark);
-        Y_Name[i]->setText(Text(s.Y_Name[i]));
-        Pow[i]->setText(Text(s.Pow[i]));
-        Mt[i]->setText(Text(s.Mt[i]));
+        Y_Name[i]->setText(Q(s.Y_Name[i]));
+        Pow[i]->setText(Q(s.Pow[i]));
+        Mt[i]->setText(Q(s.Mt[i]));
         // The score of a racer without a record counts as computed; only its start is not his.
         const bool noRecord = !f.Racers[i].Found;
-        St[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Text(s.St[i]));
+        St[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Q(s.St[i]));
         const QString tip = noRecord ? QString::fromUtf16(kNoRecordTip) : QString();
         St[i]->setToolTip(tip);
         Y_Name[i]->setToolTip(tip);
-        Total[i]->setText(Text(s.Total[i]));
+        Total[i]->setText(Q(s.Total[i]));
     }
 }
 

@@ -23,7 +23,7 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
@@ -46,6 +46,7 @@
 #include "ui/result_window.h"
 #include "ui/result_panel_view.h"
 #include "ui/settings_window.h"
+#include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
@@ -134,7 +135,34 @@ QFrame* Panel(QWidget* parent, const QString& heading, const char* bodyName, QWi
     return frame;
 }
 
-QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
+// The race card's plain text columns: each label's object name (+ "_" + boat index), grid column and
+// alignment, its place in a row, and the card's texts it shows. Building, showing and clearing the
+// card all walk this one list.
+struct CardColumn {
+    const char* name;
+    int column;
+    Qt::Alignment align;
+    QLabel* RaceCardRow::*label;
+    std::array<std::u16string, kBoatsPerRace> RaceCard::*text;
+};
+
+const Qt::Alignment kCardLeft = Qt::AlignLeft | Qt::AlignVCenter;
+const Qt::Alignment kCardRight = Qt::AlignRight | Qt::AlignVCenter;
+const CardColumn kCardColumns[] = {
+    {"N_Name", 2, kCardLeft, &RaceCardRow::N_Name, &RaceCard::N_Name},
+    {"N_Nen", 3, Qt::AlignCenter, &RaceCardRow::N_Nen, &RaceCard::N_Nen},
+    {"N_DATA1", 4, Qt::AlignCenter, &RaceCardRow::N_DATA1, &RaceCard::N_DATA1},
+    {"N_Weight", 5, Qt::AlignCenter, &RaceCardRow::N_Weight, &RaceCard::N_Weight},
+    {"N_CLASS", 6, Qt::AlignCenter, &RaceCardRow::N_CLASS, &RaceCard::N_CLASS},
+    {"Z_Win", 7, kCardRight, &RaceCardRow::Z_Win, &RaceCard::Z_Win},
+    {"Z_Fuku", 8, kCardRight, &RaceCardRow::Z_Fuku, &RaceCard::Z_Fuku},
+    {"T_Win", 9, kCardRight, &RaceCardRow::T_Win, &RaceCard::T_Win},
+    {"T_Fuku", 10, kCardRight, &RaceCardRow::T_Fuku, &RaceCard::T_Fuku},
+    {"M_No", 11, Qt::AlignCenter, &RaceCardRow::M_No, &RaceCard::M_No},
+    {"M_Fuku", 12, kCardRight, &RaceCardRow::M_Fuku, &RaceCard::M_Fuku},
+    {"B_No", 13, Qt::AlignCenter, &RaceCardRow::B_No, &RaceCard::B_No},
+    {"B_Fuku", 14, kCardRight, &RaceCardRow::B_Fuku, &RaceCard::B_Fuku},
+};
 
 }  // namespace
 
@@ -408,22 +436,10 @@ QFrame* Form1::BuildRaceCard() {
         r.N_No->setProperty("keyFocus", true);
         r.N_No->setToolTip(kRacerNumberTip);
         grid->addWidget(r.N_No, row, 1);
-        r.N_Name = cell("N_Name", 2, Qt::AlignLeft | Qt::AlignVCenter);
+        for (const CardColumn& c : kCardColumns) r.*c.label = cell(c.name, c.column, c.align);
         QFont nameFont = r.N_Name->font();
         nameFont.setBold(true);
         r.N_Name->setFont(nameFont);
-        r.N_Nen = cell("N_Nen", 3);
-        r.N_DATA1 = cell("N_DATA1", 4);
-        r.N_Weight = cell("N_Weight", 5);
-        r.N_CLASS = cell("N_CLASS", 6);
-        r.Z_Win = cell("Z_Win", 7, Qt::AlignRight | Qt::AlignVCenter);
-        r.Z_Fuku = cell("Z_Fuku", 8, Qt::AlignRight | Qt::AlignVCenter);
-        r.T_Win = cell("T_Win", 9, Qt::AlignRight | Qt::AlignVCenter);
-        r.T_Fuku = cell("T_Fuku", 10, Qt::AlignRight | Qt::AlignVCenter);
-        r.M_No = cell("M_No", 11);
-        r.M_Fuku = cell("M_Fuku", 12, Qt::AlignRight | Qt::AlignVCenter);
-        r.B_No = cell("B_No", 13);
-        r.B_Fuku = cell("B_Fuku", 14, Qt::AlignRight | Qt::AlignVCenter);
         for (int d = 0; d < 6; ++d) {
             r.Res[d] = CardCell(RaceCard, QStringLiteral("Res_%1_%2").arg(d + 1).arg(b), QString(), false);
             grid->addWidget(r.Res[d], row, 15 + d);
@@ -529,10 +545,7 @@ void Form1::FileMenu(Action action) {
 }
 
 void Form1::ReportFailure(const std::exception& e) {
-    const auto* app = dynamic_cast<const AppError*>(&e);
-    platform_.ShowMessage(Owner(this),
-                          FailureMessage(kUnexpectedError, kMarkerForm1, app ? *app : AppError(kPathFileAccess)),
-                          MsgIcon::Error);
+    platform_.ShowMessage(Owner(this), FailureMessageOf(kUnexpectedError, kMarkerForm1, e), MsgIcon::Error);
 }
 
 void Form1::OpenEntryWindow() { OpenEntryWindowWithFile({}); }
@@ -587,7 +600,7 @@ void Form1::ShowLoadedRaceDay(const std::vector<VenueItem>& venues) {
     {
         const QSignalBlocker block(Combo1);
         Combo1->clear();
-        for (const VenueItem& item : venues) Combo1->addItem(ToQ(item.text));
+        for (const VenueItem& item : venues) Combo1->addItem(Q(item.text));
         Combo1->setCurrentIndex(-1);
     }
     ClearRace();
@@ -600,11 +613,10 @@ void Form1::ClearRace() {
     }
     for (QLabel* label : {Jyo, Hizuke, Title, Tel_Time, Toriatukai, Race, Race_Name}) label->clear();
     for (const RaceCardRow& r : Card) {
-        for (QLabel* label : {static_cast<QLabel*>(r.N_No), r.N_Name, r.N_Nen, r.N_DATA1, r.N_Weight, r.N_CLASS, r.Z_Win,
-                              r.Z_Fuku, r.T_Win, r.T_Fuku, r.M_No, r.M_Fuku, r.B_No, r.B_Fuku,
-                              static_cast<QLabel*>(r.Hayami)})
-            label->clear();
+        r.N_No->clear();
+        for (const CardColumn& c : kCardColumns) (r.*c.label)->clear();
         for (QLabel* res : r.Res) res->clear();
+        r.Hayami->clear();
     }
     MarkRacersWithoutRecord(Forecast{});
     Forecasts().Clear();
@@ -614,15 +626,15 @@ void Form1::ClearRace() {
 
 void Form1::ShowVenue(const VenueChange& change) {
     if (!change.changed) return;
-    Jyo->setText(ToQ(change.Jyo));
-    Title->setText(ToQ(change.Title));
-    Hizuke->setText(ToQ(change.Hizuke));
+    Jyo->setText(Q(change.Jyo));
+    Title->setText(Q(change.Title));
+    Hizuke->setText(Q(change.Hizuke));
     {
         const QSignalBlocker block1(Combo1);
         const QSignalBlocker block2(Combo2);
         Combo1->setCurrentIndex(change.slot - 1);
         Combo2->clear();
-        for (const std::u16string& item : change.raceItems) Combo2->addItem(ToQ(item));
+        for (const std::u16string& item : change.raceItems) Combo2->addItem(Q(item));
         Combo2->setCurrentIndex(store_.WK_Race - 1);
     }
     ShowCurrentRace();
@@ -666,28 +678,16 @@ void Form1::ShowCurrentRace() {
 }
 
 void Form1::ShowCard(const ap::RaceCard& card) {
-    Race->setText(ToQ(card.Race));
-    Race_Name->setText(ToQ(card.Race_Name));
-    Tel_Time->setText(ToQ(card.Tel_Time));
-    Toriatukai->setText(ToQ(card.Toriatukai));
+    Race->setText(Q(card.Race));
+    Race_Name->setText(Q(card.Race_Name));
+    Tel_Time->setText(Q(card.Tel_Time));
+    Toriatukai->setText(Q(card.Toriatukai));
     for (int b = 0; b < kBoatsPerRace; ++b) {
         const RaceCardRow& r = Card[b];
-        r.N_No->setText(ToQ(card.N_No[b]));
-        r.N_Name->setText(ToQ(card.N_Name[b]));
-        r.N_Nen->setText(ToQ(card.N_Nen[b]));
-        r.N_DATA1->setText(ToQ(card.N_DATA1[b]));
-        r.N_Weight->setText(ToQ(card.N_Weight[b]));
-        r.N_CLASS->setText(ToQ(card.N_CLASS[b]));
-        r.Z_Win->setText(ToQ(card.Z_Win[b]));
-        r.Z_Fuku->setText(ToQ(card.Z_Fuku[b]));
-        r.T_Win->setText(ToQ(card.T_Win[b]));
-        r.T_Fuku->setText(ToQ(card.T_Fuku[b]));
-        r.M_No->setText(ToQ(card.M_No[b]));
-        r.M_Fuku->setText(ToQ(card.M_Fuku[b]));
-        r.B_No->setText(ToQ(card.B_No[b]));
-        r.B_Fuku->setText(ToQ(card.B_Fuku[b]));
-        for (int k = 0; k < 6; ++k) r.Res[k]->setText(ToQ(card.Res[k][b]));
-        r.Hayami->setText(ToQ(card.Hayami[b]));
+        r.N_No->setText(Q(card.N_No[b]));
+        for (const CardColumn& c : kCardColumns) (r.*c.label)->setText(Q((card.*c.text)[b]));
+        for (int k = 0; k < 6; ++k) r.Res[k]->setText(Q(card.Res[k][b]));
+        r.Hayami->setText(Q(card.Hayami[b]));
     }
     ResultView->SetTekityuVisible(card.TekityuVisible);
 }

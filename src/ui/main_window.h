@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 
 class QAction;
 class QComboBox;

@@ -12,9 +12,10 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -31,7 +32,6 @@ constexpr double kMinimumWidth = 3200;
 constexpr double kMinimumHeight = 3000;
 constexpr int kRowsShown = 18;
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

@@ -5,10 +5,11 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "model/model_forecast.h"
 #include "ui/forecast_view_parts.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -17,7 +18,6 @@ namespace {
 constexpr double kBarFullTwips = 2400;  // a bar of 100 %
 constexpr double kBarHeightTwips = 220;
 
-QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ ModelPanel::ModelPanel(QWidget* parent) : QFrame(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* title = new QLabel(ToQ(kModelPanelTitle), this);
+    auto* title = new QLabel(Q(kModelPanelTitle), this);
     title->setProperty("panelHead", true);
     layout->addWidget(title);
 
@@ -98,17 +98,17 @@ void ModelPanel::ShowRace(const RaceDayStore& store) {
 
 void ModelPanel::Show(const ModelForecast& f) {
     ModelMessage->setVisible(!f.Available);
-    ModelMessage->setText(ToQ(f.Unavailable));
+    ModelMessage->setText(Q(f.Unavailable));
     figures_->setVisible(f.Available);
     if (!f.Available) return;
     for (int b = 0; b < 6; ++b) {
         const int width = TwipsToPixels(kBarFullTwips * f.Win[b], this);
         ModelBar[b]->setGeometry(0, 0, width, TwipsToPixels(kBarHeightTwips, this));
         ModelBar[b]->setVisible(width > 0);
-        ModelPercent[b]->setText(ToQ(ProbabilityText(f.Win[b])));
+        ModelPercent[b]->setText(Q(ProbabilityText(f.Win[b])));
     }
-    ModelExactas->setText(ToQ(CombinationLines(f.TopExactas)));
-    ModelTrifectas->setText(ToQ(CombinationLines(f.TopTrifectas)));
+    ModelExactas->setText(Q(CombinationLines(f.TopExactas)));
+    ModelTrifectas->setText(Q(CombinationLines(f.TopTrifectas)));
 }
 
 void ModelPanel::Clear() {

@@ -12,18 +12,18 @@
 #include <memory>
 
 #include "core/errors.h"
-#include "core/navigation.h"
-#include "core/race_day_store.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "output/print_layout.h"
 #include "results/result_panel.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_helpers.h"
 
 namespace ap {
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 AppError PrinterFailure() { return AppError(kPrinterErrorNumber, kPrinterErrorDescription); }
 

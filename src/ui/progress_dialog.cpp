@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 const QColor kNavy(0, 0, 128);
 

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -31,9 +32,6 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 

@@ -10,8 +10,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "forecast/racer_detail.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -29,7 +30,6 @@ const QString kStyle = QStringLiteral(
     "QLabel[courseHead=\"true\"] { background: #2d5aa0; color: #ffffff; padding: 2px 4px; }"
     "QLabel#TitleLabel { color: #0b2d5e; }");
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 QFrame* Group(QWidget* parent, const char* name) {
     auto* frame = new QFrame(parent);
@@ -71,8 +71,7 @@ constexpr Qt::Alignment kRight = Qt::AlignRight;
 }  // namespace
 
 Form4::Form4(const RaceDayStore& store, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, FixedDialogFlags() | Qt::WindowSystemMenuHint) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QString::fromUtf16(kRacerDetailCaption));
     setModal(true);

@@ -6,9 +6,10 @@
 #include <QPushButton>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
+#include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -46,7 +47,6 @@ const char* const kPanelStyle = "background: white; border: 1px solid #7a7a7a;";
 const char* const kHeadStyle = "background: #0b2d5e; color: white; padding-left: 2px;";
 const char* const kBarStyle = "background: rgb(255, 0, 0); border: none;";
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
 
@@ -54,8 +54,7 @@ Form7::Form7(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
     : Form7(ReadRaceResult(store, platform, parent), parent) {}
 
 Form7::Form7(const RaceResult& result, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, FixedDialogFlags()),
       result_(result) {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QString::fromUtf16(kResultWindowTitle));

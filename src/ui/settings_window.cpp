@@ -10,19 +10,19 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "ui/download_addresses_frame.h"
 #include "ui/help_window.h"
+#include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
 
 namespace ap {
 
 Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, bool firstStart)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, FixedDialogFlags()),
       store_(store),
       platform_(platform),
       firstStart_(firstStart) {
@@ -153,13 +153,11 @@ void Form9::Command1_Click() {
     } catch (const SettingsValueRefused& refused) {
         platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
         return;
-    } catch (const AppError& e) {
-        platform_.ShowMessage(Owner(this), FailureMessage(kUnexpectedError, kMarkerForm9Command1, e), MsgIcon::Error);
-        return;
     } catch (const std::exception& e) {
-        platform_.ShowMessage(
-            this, FailureMessage(kUnexpectedError, kMarkerForm9Command1, AppError(kPathFileAccess, FromUtf8(e.what()))),
-            MsgIcon::Error);
+        platform_.ShowMessage(Owner(this),
+                              FailureMessageOf(kUnexpectedError, kMarkerForm9Command1, e,
+                                               AppError(kPathFileAccess, FromUtf8(e.what()))),
+                              MsgIcon::Error);
         return;
     }
     if (!firstStart_) platform_.ShowMessage(Owner(this), kSettingsChanged, MsgIcon::Information);

@@ -9,7 +9,7 @@
 #include "batch/backtest_command.h"
 #include "batch/batch.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "test_support.h"
 
@@ -109,17 +109,7 @@ TEST(ExtractArchive, RefusesANameThatLeavesTheTargetFolder) {
     EXPECT_TRUE(fs::is_empty(dir / "target"));
 }
 
-TEST(ArchiveText, QuoteAndTrailingSeparator) {
-    struct {
-        std::u16string in, quoted;
-    } quotes[] = {
-        {u"/home/user/b240401.lzh", u"/home/user/b240401.lzh"},
-        {u"/home/my data/b240401.lzh", u"\"/home/my data/b240401.lzh\""},
-        {u"a,b.lzh", u"\"a,b.lzh\""},
-        {u"", u""},
-    };
-    for (const auto& q : quotes) EXPECT_EQ(ap::QuoteIfNeeded(q.in), q.quoted) << ap::ToUtf8(q.in);
-
+TEST(ArchiveText, TrailingSeparator) {
     struct {
         std::u16string in, out;
     } folders[] = {

@@ -1,4 +1,4 @@
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 
 #include <gtest/gtest.h>
 

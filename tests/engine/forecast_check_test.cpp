@@ -8,12 +8,13 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "output/forecast_file.h"
 #include "output_fixture.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 #include "results_fixture.h"
 #include "test_support.h"
 
@@ -40,14 +41,6 @@ std::vector<PairLine> Pairs(std::initializer_list<std::u16string> lines) {
     std::vector<PairLine> out;
     for (const auto& l : lines) out.push_back(ParsePairLine(l));
     return out;
-}
-
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
 }
 
 std::string ForecastBytes(const std::vector<std::u16string>& lines) {

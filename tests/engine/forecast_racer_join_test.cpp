@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/racer_join.h"
 #include "forecast_test_helpers.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "forecast_test_helpers.h"
 
 using namespace ap;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "forecast/race_card.h"
 #include "input/racer_record.h"
 

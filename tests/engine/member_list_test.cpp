@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/member_list.h"
 #include "forecast_test_helpers.h"

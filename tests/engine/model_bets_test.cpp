@@ -7,7 +7,7 @@
 #include <random>
 
 #include "backtest/backtest.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"

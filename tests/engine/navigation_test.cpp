@@ -1,4 +1,4 @@
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "entry_fixture.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "input/racer_file.h"
 #include "test_support.h"
 

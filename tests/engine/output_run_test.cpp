@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "output/output_run.h"
 #include "output_fixture.h"

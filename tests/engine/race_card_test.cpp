@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "entry_fixture.h"
 #include "input/entry_file.h"
 #include "input/racer_record.h"

@@ -5,9 +5,10 @@
 #include <filesystem>
 
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 #include "results_fixture.h"
 #include "test_support.h"
 
@@ -16,14 +17,6 @@ using namespace aptest;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
-}
 
 // The day B240401.TXT with venue 24 (大村) in slot 1; race 1 current.
 struct WindowCase {

@@ -1,7 +1,7 @@
 // The racer detail: which record the selected number finds, and the text of every value.
 #include <gtest/gtest.h>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "forecast/racer_detail.h"
 #include "forecast_test_helpers.h"
 #include "test_support.h"

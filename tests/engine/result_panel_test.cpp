@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "results/results_file.h"
 #include "results_fixture.h"
@@ -24,14 +24,6 @@ std::u16string Picks(std::initializer_list<std::u16string_view> picks) {
     for (auto p : picks) Put(text, 2 + 6 * k++, p);
     Put(text, 2 + 6 * 5, u" 軸堅い");
     return text;
-}
-
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
 }
 
 // The day B240401.TXT with venue 24 in slot 1, race 1 current.

@@ -1,4 +1,5 @@
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results_fixture.h"
@@ -17,23 +18,6 @@ using namespace aptest;
 namespace fs = std::filesystem;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-bool HasTempFiles(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        std::string n = e.path().filename().string();
-        if (n.size() >= 5 && n[0] == '~' && n.substr(n.size() - 4) == ".tmp") return true;
-    }
-    return false;
-}
 
 ResultsFile FileOf(const ResultsFixture& fixture) { return ResultsFileFromBytes(fixture.Bytes()); }
 

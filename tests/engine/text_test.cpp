@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "core/errors.h"
 
 using namespace ap;
@@ -100,4 +103,19 @@ TEST(Errors, FailureMessageComposition) {
     EXPECT_EQ(FailureMessage(u"指定されたファイルは出走表ファイルではありません。", kMarkerPlain, AppError(kReadPastEnd)),
               u"指定されたファイルは出走表ファイルではありません。\rｴﾗｰ番号  62\rファイルの最後を越えて読み込もうとしました。");
     for (int n : {9, 53, 62, 75, 76, 400}) EXPECT_FALSE(ErrorDescription(n).empty());
+}
+
+// Whatever a command ends with, its message names the error: its own, memory, or the fallback.
+TEST(Errors, FailureMessageOfAnyException) {
+    const std::u16string head = std::u16string(kUnexpectedError) + u"\rForm7ﾓｼﾞｭｰﾙ:ｴﾗｰ番号 ";
+    const AppError notFound(kPathNotFound);
+    const std::bad_alloc memory;
+    const std::runtime_error other("x");
+    EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, notFound), head + u" 76\rパスが見つかりません。");
+    EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, notFound, InternalError()),
+              head + u" 76\rパスが見つかりません。");
+    EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, memory), head + u" 7\rメモリが不足しています。");
+    EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, other),
+              FailureMessage(kUnexpectedError, kMarkerForm7, AppError(kPathFileAccess)));
+    EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, other, InternalError()), head + u" 51\r内部エラーです。");
 }

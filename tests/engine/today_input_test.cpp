@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/race_card.h"
 #include "forecast/racer_detail.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "input/racer_file.h"
 #include "output/forecast_file.h"
 #include "test_support.h"

@@ -12,10 +12,10 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/race_card.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "output/forecast_file.h"
 #include "results/forecast_check.h"
 #include "results/race_result.h"
@@ -86,15 +86,6 @@ RaceResult WindowOf(const Lines& lines, int venue, int race) {
     ResultsFile f = FileOf(lines);
     FillRaceResult(f, venue, race, r);
     return r;
-}
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 // An own-format forecast race line with the picks at their columns.

@@ -25,7 +25,7 @@
 
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "history/race_history.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "engine/results_fixture.h"
 #include "results/forecast_check.h"

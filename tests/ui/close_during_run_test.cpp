@@ -9,7 +9,7 @@
 #include <QTest>
 #include <functional>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/text.h"
 #include "engine/output_fixture.h"
 #include "output/output_run.h"

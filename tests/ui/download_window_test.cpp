@@ -18,7 +18,7 @@
 #include <QTextBrowser>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "download/download.h"

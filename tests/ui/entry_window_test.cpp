@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/venues.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <map>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "engine/forecast_test_helpers.h"
 #include "forecast/forecast.h"
 #include "input/entry_file.h"

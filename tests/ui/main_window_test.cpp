@@ -13,7 +13,7 @@
 #include <QToolBar>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"

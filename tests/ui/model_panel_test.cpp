@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "input/archive.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "model/model_forecast.h"
 #include "model/training.h"
 #include "test_support.h"

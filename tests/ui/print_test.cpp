@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/text.h"
 #include "engine/output_fixture.h"
 #include "input/entry_file.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <set>
 
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "forecast/race_card.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "input/racer_file.h"
 #include "test_support.h"
 #include "ui/racer_detail_window.h"

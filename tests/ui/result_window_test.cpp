@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "engine/results_fixture.h"
 #include "test_support.h"
 #include "ui/result_window.h"

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "test_support.h"
 #include "ui/help_window.h"

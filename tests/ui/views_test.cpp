@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "input/entry_file.h"
 #include "engine/forecast_test_helpers.h"
 #include "test_support.h"

@@ -14,12 +14,12 @@
 #include <set>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "engine/forecast_test_helpers.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
-#include "input/entry_file.h"
+#include "raceday/entry_load.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/forecast_view.h"

@@ -1,4 +1,4 @@
-#include "core/navigation.h"
+#include "raceday/navigation.h"
 
 #include "core/text.h"
 #include "core/venues.h"
@@ -70,7 +70,7 @@ bool NextRace(RaceDayStore& store) {
     if (!HasCurrentVenue(store)) return false;
     const int next = store.WK_Race + 1;
     if (next < 1 || next > kMaxRaces) return false;
-    if (Mid(store.Day.BoatLine(store.WK_RCnt, next, 1), 3, 4).empty()) return false;
+    if (!store.Day.RaceExists(store.WK_RCnt, next)) return false;
     store.WK_Race = next;
     return true;
 }

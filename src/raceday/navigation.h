@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 
 namespace ap {
 

@@ -1,7 +1,6 @@
-#include "core/startup.h"
+#include "raceday/startup.h"
 
 #include <filesystem>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +8,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/race_day_store.h"
+#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "input/archive.h"
@@ -115,19 +114,13 @@ StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& plat
         } else {
             LoadRacerFile(store, racerPath);
         }
-    } catch (const AppError& e) {
-        if (e.number() == kPathFileAccess)
+    } catch (const std::exception& e) {
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        if (app && app->number() == kPathFileAccess)
             platform.ShowMessage(owner, kSettingsOpenFailed, MsgIcon::Error);
         else
-            platform.ShowMessage(owner, FailureMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
-        return StartupOutcome::Failed;
-    } catch (const std::bad_alloc&) {
-        platform.ShowMessage(owner, FailureMessage(kUnexpectedError, kMarkerMain, 7, u"メモリが不足しています。"),
-                             MsgIcon::Error);
-        return StartupOutcome::Failed;
-    } catch (const std::exception&) {
-        platform.ShowMessage(owner, FailureMessage(kUnexpectedError, kMarkerMain, 51, u"内部エラーです。"),
-                             MsgIcon::Error);
+            platform.ShowMessage(owner, FailureMessageOf(kUnexpectedError, kMarkerMain, e, InternalError()),
+                                 MsgIcon::Error);
         return StartupOutcome::Failed;
     }
     return StartupOutcome::Ready;

@@ -1,29 +1,22 @@
-// The program-wide state of one running program: the settings in force, the racer statistics
-// table, the race day read from the entry file, the current venue and race, the forecast state of
-// the race computed last, the result summary, and the hand-over values between windows.
+// The race day as read from one entry file: the head, date and title lines of each venue block,
+// and the header and boat lines of each race. A value the entry-file reader returns; the program's
+// state holds the current one.
 //
-// The application object owns one `RaceDayStore`; windows and engine functions receive it by
-// reference. The race day is a value of its own (`RaceDay`) so that a load can fill a fresh one and
-// replace the old one only when it succeeded. Indexed accessors keep the fixed bounds and raise
-// AppError 9 past them, which is how an entry file with too many venues or races fails.
+// Indexed accessors keep the fixed bounds and raise AppError 9 past them, which is how an entry
+// file with too many venues or races fails.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
-#include <vector>
-
-#include "input/racer_record.h"
 
 namespace ap {
 
-inline constexpr int kMaxRacers = 3000;
 inline constexpr int kMaxVenueSlots = 30;     // venue blocks of one entry file
 inline constexpr int kMaxHeadSlots = 99;      // head lines (the closing "FINALB" included)
 inline constexpr int kMaxRaces = 99;
 inline constexpr int kMaxBoats = 9;
 
-// The race day as read from one entry file.
 class RaceDay {
 public:
     RaceDay() = default;
@@ -53,6 +46,9 @@ public:
     const std::u16string& RaceHeaderLine(int slot, int race) const;
     const std::u16string& BoatLine(int slot, int race, int boat) const;
 
+    // A race exists when its first boat line names a racer (columns 3-6 not empty).
+    bool RaceExists(int slot, int race) const;
+
     // Venues listed (VenueCount - 1, never below 0).
     int Venues() const { return VenueCount > 0 ? VenueCount - 1 : 0; }
 
@@ -71,43 +67,6 @@ private:
     SlotRaces& Races(int slot);
     const RaceLines* FindRace(int slot, int race) const;
     std::array<std::unique_ptr<SlotRaces>, 100> races_;
-};
-
-struct RaceDayStore {
-    // Settings and program facts.
-    std::u16string AppVersion = u"3.23";
-    std::u16string AppFolder;   // start folder, no trailing separator
-    std::u16string DataFolder;  // folder of race files, with its trailing separator once written
-    std::u16string OutputFormat = u"1";
-    int ArchiveSupport = 0;     // 0 no extractor, 1 extractor present, 2 temporary files exist now
-
-    // Racer statistics, in file order (slot k is RacerTable[k-1]).
-    std::vector<RacerRecord> RacerTable;
-    int RacerCount = 0;
-
-    // The race day.
-    RaceDay Day;
-
-    // The current venue slot and race, and the venue name shown (empty until a venue is chosen).
-    int WK_RCnt = 0;
-    int WK_Race = 0;
-    std::u16string Jyo;
-
-    // Forecast state of the race computed last.
-    std::u16string FixedEntryMark;
-    std::array<int, 10> PredictedEntry{};
-    double FirstDashCourse = 0;
-    std::array<std::array<double, 10>, 10> CourseEntryPercent{};
-    std::u16string ForecastPicksText;
-    std::u16string ForecastExactaList;
-    std::u16string ForecastVerdict;
-
-    // Result summary of the race shown last (entries 1..9).
-    std::array<std::u16string, 10> ResultSummary;
-
-    // Hand-over values.
-    int CancelRequested = 0;
-    long SelectedRacerNo = 0;
 };
 
 }  // namespace ap

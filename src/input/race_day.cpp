@@ -1,6 +1,7 @@
-#include "core/race_day_store.h"
+#include "input/race_day.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace ap {
 namespace {
@@ -64,6 +65,8 @@ const std::u16string& RaceDay::RaceHeaderLine(int s, int r) const {
     const RaceLines* race = FindRace(s, r);
     return race ? race->header : kNone;
 }
+bool RaceDay::RaceExists(int slot, int race) const { return !Mid(BoatLine(slot, race, 1), 3, 4).empty(); }
+
 const std::u16string& RaceDay::BoatLine(int s, int r, int b) const {
     static const std::u16string kNone;
     Check(s, 99);

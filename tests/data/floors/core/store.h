@@ -1,0 +1,4 @@
+#pragma once
+
+#include "core/text.h"
+#include "input/race_day.h"

@@ -1,0 +1,3 @@
+#include "core/store.h"
+#include "input/reader.h"
+#include <archive.h>
