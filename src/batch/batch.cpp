@@ -571,24 +571,28 @@ int BatchRun::Forecast() {
     AddInput(Named(args_.file));
     if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
     if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry()) return kBatchInputFault;
-    // The run writes a staged file whose name selects the format the way a chosen name does; the
-    // file reaches its own name only when the run completed.
-    const ForecastFormat chosen = format.value_or(FormatOfChosenFile(FromFsPath(target)));
-    const fs::path staged =
-        folder_.Sub("stage") / (chosen == ForecastFormat::Common ? "YAP-forecast.txt" : "AP-forecast.txt");
-    platform_.saveFile = Text(staged);
-    platform_.HoldInformation(true);
-    OutputRunResult result;
+    // The format a chosen name would select, unless the command line names one; the file is built
+    // whole and reaches its name in one step, only when every venue is written.
+    ForecastOutput output{format.value_or(FormatOfChosenFile(FromFsPath(target))), {}, FromFsPath(target)};
     if (venue) {
-        if (!SelectVenue(*venue)) return kBatchInputFault;
-        result = RunSingleVenueOutput(store_, platform_, nullptr);
+        if (!SelectVenue(*venue) || !RaceDayGuard(store_, platform_, nullptr)) return kBatchInputFault;
+        output.format = ForecastFormat::Own;
+        output.venues = {*venue};
     } else {
-        result = RunAllVenueOutput(store_, platform_, nullptr);
+        if (store_.Day.Venues() == 0) {
+            platform_.ShowMessage(nullptr, kNoRaceDayMessage, MsgIcon::Warning);
+            return kBatchInputFault;
+        }
+        output.venues = AllVenuesOfDay(store_.Day);
     }
-    platform_.HoldInformation(false);
-    if (result.end != OutputRunEnd::Completed) return kBatchInputFault;
-    if (!Deliver(staged, target, kOutputStoppedMessage, false)) return kBatchInputFault;
-    platform_.ReleaseInformation();
+    if (!TargetAllowed(target)) return kBatchInputFault;
+    try {
+        WriteForecastFileOnce(store_, output);
+    } catch (const std::exception&) {
+        platform_.ShowMessage(nullptr, kOutputStoppedMessage, MsgIcon::Error);
+        return kBatchInputFault;
+    }
+    platform_.ShowMessage(nullptr, kOutputDoneMessage, MsgIcon::Information);
     return kBatchSuccess;
 }
 
