@@ -511,4 +511,24 @@ TEST_F(BatchDay, TheProgramAsAProcess) {
     EXPECT_EQ(Capture("'" + program + "' --help").rfind("使い方", 0), 0u);
 }
 
+// Only printing loads the toolkit: the program links none of its libraries, and `print` runs the
+// printing program beside it, which does. Without that program `print` says so and fails.
+TEST_F(BatchDay, OnlyThePrintingProgramLoadsTheToolkit) {
+    const std::string program = AQ_BATCH;
+    const std::string printer = (fs::path(program).parent_path() / "aquaprog-print").string();
+    EXPECT_EQ(Capture("ldd '" + program + "'").find("libQt6"), std::string::npos);
+    EXPECT_NE(Capture("ldd '" + printer + "'").find("libQt6"), std::string::npos);
+
+    TempDir alone, out;
+    fs::copy_file(program, alone / "aquaprog-batch");
+    fs::permissions(alone / "aquaprog-batch", fs::perms::owner_all, fs::perm_options::replace);
+    const int s = std::system(("'" + (alone / "aquaprog-batch").string() + "' print '" + DayArg("B240401.TXT") +
+                               "' --venue " + std::to_string(VenueOfBlock(1)) + " -o '" + (out / "p.pdf").string() +
+                               "' 2>'" + (out / "err.txt").string() + "'")
+                                  .c_str());
+    EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 1);
+    EXPECT_EQ(ReadBytes(out / "err.txt"), "印刷用のプログラム「aquaprog-print」を起動できませんでした。\n");
+    EXPECT_FALSE(fs::exists(out / "p.pdf"));
+}
+
 }  // namespace
