@@ -21,12 +21,15 @@
 #include <set>
 #include <string>
 
+#ifndef AQ_BATCH_LITE
 #include "batch/backtest_command.h"
+#include "batch/download_command.h"
+#include "batch/model_commands.h"
+#include "model/model_forecast.h"
+#endif
 #include "batch/batch_run.h"
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
-#include "batch/download_command.h"
-#include "batch/model_commands.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/navigation.h"
@@ -40,7 +43,6 @@
 #include "input/archive.h"
 #include "input/entry_file.h"
 #include "input/racer_file.h"
-#include "model/model_forecast.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
 #include "results/forecast_check.h"
@@ -405,7 +407,8 @@ bool BatchRun::StageResults(const std::string& resultsArg, std::u16string_view b
                               MsgIcon::Error);
         return false;
     }
-    WriteFileAtomically(Text(folder / ToFsPath(archive ? names.Archive : names.Plain)), bytes);
+    // A link stands for the copy: the readers open it by the name they look for.
+    fs::create_symlink(Named(resultsArg), folder / ToFsPath(archive ? names.Archive : names.Plain));
     return true;
 }
 
@@ -510,22 +513,29 @@ int BatchRun::Check() {
         }
     }
 
-    std::u16string path = forecast;
+    // The check finds the results file named on the command line in a private folder, under the
+    // name it looks for; the report's bytes reach the target in one step.
+    CheckTargets targets;
+    std::string report;
+    targets.ReportBytes = &report;
+    targets.ReportPath = FromFsPath(target);
     if (const auto results = args_.Option("--results")) {
-        // The check finds the results beside the forecast file: both go into a private folder,
-        // the results under the name the check looks for.
         const fs::path data = folder_.Sub("data");
         if (!StageResults(*results, FileNameOf(forecast), data)) return kBatchInputFault;
-        path = Text(data / ToFsPath(FileNameOf(forecast)));
-        WriteFileAtomically(path, forecastBytes);
+        targets.ResultsFolder = Text(data) + kSeparator;
     }
-    const fs::path staged = folder_.Sub("stage") / "report.txt";
-    platform_.saveFile = Text(staged);
-    const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, path);
+    const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, forecast, targets);
     if (outcome.Ended != CheckOutcome::End::Written) return kBatchInputFault;
-    return Deliver(staged, target, u"照合結果ファイルに書き込めませんでした。", true) ? kBatchSuccess : kBatchInputFault;
+    if (!TargetAllowed(target)) return kBatchInputFault;
+    try {
+        WriteFileAtomically(FromFsPath(target), report);
+    } catch (const AppError& e) {
+        platform_.ShowMessage(nullptr, FailureMessage(u"照合結果ファイルに書き込めませんでした。", kMarkerPlain, e),
+                              MsgIcon::Error);
+        return kBatchInputFault;
+    }
+    return kBatchSuccess;
 }
-
 
 int BatchRun::Card() {
     const int venue = Number(args_, "--venue", 1, kVenueNumbers);
@@ -551,14 +561,18 @@ int BatchRun::Card() {
     // another format) is a fault of the command, as a missing one is.
     if (args_.Option("--results") && platform_.errorsShown > errorsBefore) return kBatchInputFault;
     const bool found = panel.Picture3Visible || panel.Failure.has_value();
+    const ModelForecast* modelForecast = nullptr;
+#ifndef AQ_BATCH_LITE
     std::optional<ModelForecast> model;
     const auto history = args_.Option("--history"), modelFile = args_.Option("--model");
     if (history || modelFile) {
         const ModelSources sources = OpenModelSources(modelFile ? ToUtf8(Absolute(*modelFile)) : ShippedModelPath(),
                                                       history ? ToUtf8(Absolute(*history)) : std::string());
         model = ForecastWithModel(sources, store_.Day, store_.WK_RCnt, race, store_.Day.EntryFileName);
+        modelForecast = &*model;
     }
-    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, model ? &*model : nullptr) << '\n';
+#endif
+    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, modelForecast) << '\n';
     out_.flush();
     if (!out_) {
         platform_.ShowMessage(nullptr, kStandardOutputFailed, MsgIcon::Error);
@@ -596,8 +610,13 @@ int RunInPrivateFolder(const Arguments& a, std::ostream& out, std::ostream& err,
 
 namespace {
 
-constexpr char16_t kPrintProgramMissing[] = u"印刷用のプログラム「aquaprog-print」を起動できませんでした。";
-constexpr char16_t kPrintProgramDied[] = u"印刷用のプログラム「aquaprog-print」が異常終了しました。";
+constexpr char kPrintProgram[] = "aquaprog-print";
+constexpr char kAllCommandsProgram[] = "aquaprog-batch-all";
+
+// How a message names a program started beside this one.
+std::u16string ProgramNamed(const std::string& name) {
+    return (name == kPrintProgram ? u"印刷用のプログラム「" : u"プログラム「") + FromUtf8(name) + u"」";
+}
 
 // The folder of the running program: the printing program is built and installed beside it.
 fs::path ProgramFolder() {
@@ -635,12 +654,14 @@ void RelayOutput(int outFd, int errFd, std::ostream& out, std::ostream& err) {
         if (f.fd >= 0) close(f.fd);
 }
 
-// `print`: the printing program, started with the same words (no shell between) in the run's
-// current folder; its output, messages and exit status become this command's.
-int RunPrintProgramBeside(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                          std::u16string_view currentFolder) {
+// A command run by the program `name` beside this one, started with the same words (no shell
+// between) in the run's current folder; its output, messages and exit status become this command's.
+int RunProgramBeside(const std::string& name, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err, std::u16string_view currentFolder) {
     CommandLinePlatform platform(err);
-    const fs::path program = ProgramFolder() / "aquaprog-print";
+    const std::u16string missing = ProgramNamed(name) + u"を起動できませんでした。";
+    const std::u16string died = ProgramNamed(name) + u"が異常終了しました。";
+    const fs::path program = ProgramFolder() / name;
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -649,13 +670,13 @@ int RunPrintProgramBeside(const std::vector<std::string>& args, std::ostream& ou
 
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) {
-        platform.Say(kPrintProgramMissing);
+        platform.Say(missing);
         return kBatchInputFault;
     }
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
-        platform.Say(kPrintProgramMissing);
+        platform.Say(missing);
         return kBatchInputFault;
     }
     posix_spawn_file_actions_t actions;
@@ -672,18 +693,18 @@ int RunPrintProgramBeside(const std::vector<std::string>& args, std::ostream& ou
     if (spawned != 0) {
         close(outPipe[0]);
         close(errPipe[0]);
-        platform.Say(kPrintProgramMissing);
+        platform.Say(missing);
         return kBatchInputFault;
     }
     RelayOutput(outPipe[0], errPipe[0], out, err);
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) {
-            platform.Say(kPrintProgramDied);
+            platform.Say(died);
             return kBatchInputFault;
         }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
-    platform.Say(kPrintProgramDied);
+    platform.Say(died);
     return kBatchInputFault;
 }
 
@@ -695,8 +716,15 @@ namespace ap {
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              std::u16string_view currentFolder) {
     using namespace batch;
+#ifdef AQ_BATCH_LITE
+    // The commands of the race history, the learned model and the download run in the program
+    // that links their libraries, so the others start without loading them.
+    if (!args.empty() && (args[0] == "download" || args[0] == "backtest"))
+        return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
+#else
     if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
     if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
+#endif
     Arguments a;
     try {
         a = Parse(args);
@@ -709,12 +737,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kBatchSuccess;
     }
 
+#ifdef AQ_BATCH_LITE
+    if (a.command == "history" || a.command == "train" ||
+        (a.command == "card" && (a.Option("--history") || a.Option("--model"))))
+        return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
+#else
     // The history and the model work on their own files, without a private folder.
     const std::string current = currentFolder.empty() ? std::string() : ToUtf8(currentFolder);
     if (a.command == "history") return RunHistoryCommand(a.file, a.options, current, out, err);
     if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
+#endif
 
-    if (a.command == "print") return RunPrintProgramBeside(args, out, err, currentFolder);
+    if (a.command == "print") return RunProgramBeside(kPrintProgram, args, out, err, currentFolder);
     const auto command = a.command == "forecast" ? &BatchRun::Forecast
                          : a.command == "check"  ? &BatchRun::Check
                                                  : &BatchRun::Card;

@@ -67,17 +67,19 @@ void LoadRacerFile(RaceDayStore& store, std::u16string_view path) {
 }
 
 int FindRacerFirst(const RaceDayStore& store, std::u16string_view number) {
-    if (NamesNoRacer(number)) return 0;
+    if (number.size() > 4 || NamesNoRacer(number)) return 0;
+    const RacerRecord::NumberKey key = RacerRecord::KeyOf(number);
     const int slots = Slots(store);
     for (int k = 0; k < slots; ++k)
-        if (store.RacerTable[static_cast<size_t>(k)].RegistrationNumber() == number) return k + 1;
+        if (store.RacerTable[static_cast<size_t>(k)].RegistrationKey() == key) return k + 1;
     return 0;
 }
 
 int FindRacerLast(const RaceDayStore& store, std::u16string_view number) {
-    if (NamesNoRacer(number)) return 0;
+    if (number.size() > 4 || NamesNoRacer(number)) return 0;
+    const RacerRecord::NumberKey key = RacerRecord::KeyOf(number);
     for (int k = Slots(store); k > 0; --k)
-        if (store.RacerTable[static_cast<size_t>(k - 1)].RegistrationNumber() == number) return k;
+        if (store.RacerTable[static_cast<size_t>(k - 1)].RegistrationKey() == key) return k;
     return 0;
 }
 
