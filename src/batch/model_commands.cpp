@@ -111,7 +111,8 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         }
         const TrainSettings settings;
         TrainOutcome trained = TrainWinModel(train, valid, settings, out);
-        out << "rounds kept: " << trained.Rounds << ", softmax temperature: " << trained.Temperature << '\n';
+        out << "rounds kept: " << trained.Rounds << ", softmax temperature: " << trained.Temperature
+            << ", place powers: second " << trained.Powers.Second << ", third " << trained.Powers.Third << '\n';
 
         const WinProbabilities base = BoatNumberBaseline(train);
         const std::vector<float> scores = trained.Model->Scores(valid.Features, valid.Rows());
@@ -122,14 +123,21 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         };
         auto baseP = [&](std::size_t) { return base; };
         out << "validation " << validFrom << " to " << validTo << ":\n";
-        PrintFigures(out, Judge(valid, modelP), Judge(valid, baseP));
+        PrintFigures(out, Judge(valid, modelP, trained.Powers), Judge(valid, baseP));
+        const ValidationFigures harville = Judge(valid, modelP);
+        out << "  with the Harville rule instead: top exacta hit " << Percent(harville.ExactaHit) << ", top trifecta hit "
+            << Percent(harville.TrifectaHit) << ", top trio hit " << Percent(harville.TrioHit) << '\n';
+        out << "  place log-loss, fitted powers / Harville: second " << std::setprecision(4)
+            << PlaceLogLossOf(valid, modelP, 1, trained.Powers.Second) << " / " << PlaceLogLossOf(valid, modelP, 1, 1.0)
+            << ", third " << PlaceLogLossOf(valid, modelP, 2, trained.Powers.Third) << " / "
+            << PlaceLogLossOf(valid, modelP, 2, 1.0) << '\n' << std::setprecision(6);
         out << "reliability of the win probabilities (validation):\n";
         for (const ReliabilityBin& bin : ReliabilityTable(valid, modelP))
             out << "  " << std::fixed << std::setprecision(2) << bin.From << "-" << bin.To << ": boats " << bin.Boats
                 << ", forecast " << std::setprecision(4) << bin.MeanForecast << ", won " << bin.WinShare << '\n';
         out.unsetf(std::ios::fixed);
 
-        const BetChoice bets = ChooseBetThresholds(valid, *history, modelP);
+        const BetChoice bets = ChooseBetThresholds(valid, *history, modelP, trained.Powers);
         out << "ways of buying at 100 yen a ticket (validation; every race / above the threshold):\n";
         for (ModelBet bet : kModelBets) {
             const int b = static_cast<int>(bet);
@@ -145,6 +153,7 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
             const FeatureTable both = Slice(all, std::min(from, validFrom), std::max(to, validTo));
             out << "refit on " << both.Races.size() << " races with " << trained.Rounds << " rounds\n" << std::flush;
             const std::unique_ptr<WinModel> model = RefitWinModel(both, trained.Rounds, trained.Temperature, settings);
+            model->SetPowers(trained.Powers);
             model->SetThresholds(bets.Thresholds);
             model->Save(target);
         } else {

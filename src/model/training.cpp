@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -70,28 +71,51 @@ double SoftmaxLogLoss(const FeatureTable& table, const std::vector<float>& score
     return table.Races.empty() ? 0 : sum / table.Races.size();
 }
 
-// The temperature with the lowest log-loss (golden-section search on 0.2..3).
-double FitTemperature(const FeatureTable& table, const std::vector<float>& scores) {
-    double lo = 0.2, hi = 3.0;
+// The argument of `f` with the lowest value on lo..hi (golden-section search; f has one minimum).
+double Minimise(double lo, double hi, const std::function<double(double)>& f) {
     const double g = (std::sqrt(5.0) - 1) / 2;
     double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-    double fa = SoftmaxLogLoss(table, scores, a), fb = SoftmaxLogLoss(table, scores, b);
+    double fa = f(a), fb = f(b);
     for (int i = 0; i < 40; ++i) {
         if (fa < fb) {
             hi = b;
             b = a;
             fb = fa;
             a = hi - g * (hi - lo);
-            fa = SoftmaxLogLoss(table, scores, a);
+            fa = f(a);
         } else {
             lo = a;
             a = b;
             fa = fb;
             b = lo + g * (hi - lo);
-            fb = SoftmaxLogLoss(table, scores, b);
+            fb = f(b);
         }
     }
     return (lo + hi) / 2;
+}
+
+// The temperature with the lowest log-loss.
+double FitTemperature(const FeatureTable& table, const std::vector<float>& scores) {
+    return Minimise(0.2, 3.0, [&](double t) { return SoftmaxLogLoss(table, scores, t); });
+}
+
+// Mean log-loss of the place `place` (1: second, 2: third) given the boats before it, the boats
+// left sharing it in proportion to p^power; races whose places are not known are left out.
+double PlaceLogLoss(const FeatureTable& table, const std::vector<WinProbabilities>& win, int place, double power) {
+    double sum = 0;
+    long long races = 0;
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        const std::array<int, 3>& placed = table.Races[r].Placed;
+        if (placed[0] == 0 || placed[1] == 0 || (place == 2 && placed[2] == 0)) continue;
+        double rest = 0;
+        for (int b = 0; b < kHistoryBoats; ++b) {
+            const bool before = b + 1 == placed[0] || (place == 2 && b + 1 == placed[1]);
+            if (!before) rest += std::pow(std::max(win[r][b], 1e-12), power);
+        }
+        sum -= std::log(std::pow(std::max(win[r][placed[place] - 1], 1e-12), power) / rest);
+        ++races;
+    }
+    return races ? sum / static_cast<double>(races) : 0;
 }
 
 // The margins (scores) of every row of `m`; `training` for the matrix being trained on.
@@ -206,13 +230,30 @@ WinProbabilities BoatNumberBaseline(const FeatureTable& train) {
     return p;
 }
 
-ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities) {
+PlacePowers FitPlacePowers(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities) {
+    std::vector<WinProbabilities> win(table.Races.size());
+    for (std::size_t r = 0; r < win.size(); ++r) win[r] = probabilities(r);
+    PlacePowers powers;
+    powers.Second = Minimise(0.1, 2.0, [&](double a) { return PlaceLogLoss(table, win, 1, a); });
+    powers.Third = Minimise(0.1, 2.0, [&](double a) { return PlaceLogLoss(table, win, 2, a); });
+    return powers;
+}
+
+double PlaceLogLossOf(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities, int place,
+                      double power) {
+    std::vector<WinProbabilities> win(table.Races.size());
+    for (std::size_t r = 0; r < win.size(); ++r) win[r] = probabilities(r);
+    return PlaceLogLoss(table, win, place, power);
+}
+
+ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities,
+                        const PlacePowers& powers) {
     ValidationFigures f;
     f.Races = static_cast<int>(table.Races.size());
     if (table.Races.empty()) return f;
     for (std::size_t r = 0; r < table.Races.size(); ++r) {
         const RaceOutcome& o = table.Races[r];
-        const RaceProbabilities p = CombinationProbabilities(probabilities(r));
+        const RaceProbabilities p = CombinationProbabilities(probabilities(r), powers);
         f.WinnerLogLoss -= std::log(std::max(p.Win[o.Placed[0] - 1], 1e-12));
         const int best = static_cast<int>(std::max_element(p.Win.begin(), p.Win.end()) - p.Win.begin()) + 1;
         f.WinnerAccuracy += best == o.Placed[0];
@@ -254,7 +295,7 @@ std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
 }
 
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
-                              const std::function<WinProbabilities(std::size_t)>& probabilities) {
+                              const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers) {
     BetChoice choice;
     std::array<std::vector<BetOutcome>, kModelBetCount> outcomes;
     std::map<std::pair<int, int>, HistoryRace> day;  // the races of the date being read
@@ -268,7 +309,7 @@ BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& hist
         }
         const auto found = day.find({race.Venue, race.Race});
         if (found == day.end()) continue;
-        const RaceProbabilities p = CombinationProbabilities(probabilities(r));
+        const RaceProbabilities p = CombinationProbabilities(probabilities(r), powers);
         for (ModelBet bet : kModelBets) {
             const Settlement paid = Settle(found->second, bet, ModelTickets(bet, p));
             if (paid.Tickets == 0) continue;
@@ -319,6 +360,12 @@ TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid,
     const std::vector<float> scores = out.Model->Scores(valid.Features, valid.Rows());
     out.Temperature = FitTemperature(valid, scores);
     out.Model->SetTemperature(out.Temperature);
+    out.Powers = FitPlacePowers(valid, [&](std::size_t r) {
+        std::array<double, kHistoryBoats> s{};
+        for (int b = 0; b < kHistoryBoats; ++b) s[b] = scores[r * kHistoryBoats + b];
+        return SoftmaxOfScores(s, out.Temperature);
+    });
+    out.Model->SetPowers(out.Powers);
     return out;
 }
 

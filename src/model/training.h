@@ -54,8 +54,17 @@ struct ValidationFigures {
     double TrioHit = 0;
 };
 
-// Figures of a forecast that gives the win probabilities of race k as probabilities(k).
-ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities);
+// Figures of a forecast that gives the win probabilities of race k as probabilities(k), the
+// combinations shared out by `powers`.
+ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities,
+                        const PlacePowers& powers = {});
+
+// The powers that give the second and third places of the races of `table` the lowest log-loss
+// (each fitted on its own: the second place given the winner, the third given the first two).
+PlacePowers FitPlacePowers(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities);
+// The mean log-loss of the second (place 1) or third (place 2) place under a power.
+double PlaceLogLossOf(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities, int place,
+                      double power);
 
 struct ReliabilityBin {
     double From = 0, To = 0;
@@ -74,7 +83,7 @@ struct BetChoice {
     std::array<Figures, kModelBetCount> Every{}, Above{};
 };
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
-                              const std::function<WinProbabilities(std::size_t)>& probabilities);
+                              const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers);
 
 struct TrainSettings {
     int MaxRounds = 600;
@@ -92,11 +101,12 @@ struct TrainOutcome {
     std::unique_ptr<WinModel> Model;
     int Rounds = 0;               // rounds kept (best on the validation races)
     double Temperature = 1;
+    PlacePowers Powers;           // fitted on the validation races
 };
 
 // Trains on `train` so that the softmax of the six scores of a race is its win distribution (the
 // winner log-loss is the loss), keeps the rounds that do best on `valid` and fits the temperature
-// on `valid`. `log` gets one line now and then. ModelError when XGBoost fails.
+// and the place powers on `valid`. `log` gets one line now and then. ModelError when XGBoost fails.
 TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid, const TrainSettings& settings,
                            std::ostream& log);
 // Trains exactly `rounds` rounds on `table` with the given temperature (a refit on more days).

@@ -20,6 +20,7 @@ namespace {
 constexpr char kTemperatureKey[] = "aquaprog_temperature";
 constexpr char kFeaturesKey[] = "aquaprog_features";
 constexpr char kThresholdsKey[] = "aquaprog_bet_thresholds";
+constexpr char kPowersKey[] = "aquaprog_place_powers";
 
 std::string FeatureSetName() {
     std::string names;
@@ -77,22 +78,30 @@ void SortByProbability(std::vector<Combination>& list) {
 
 }  // namespace
 
-RaceProbabilities CombinationProbabilities(const WinProbabilities& p) {
+RaceProbabilities CombinationProbabilities(const WinProbabilities& p, const PlacePowers& powers) {
     RaceProbabilities r;
     r.Win = p;
+    WinProbabilities second{}, third{};
+    for (int i = 0; i < 6; ++i) {
+        second[i] = powers.Second == 1 ? p[i] : std::pow(std::max(p[i], 0.0), powers.Second);
+        third[i] = powers.Third == 1 ? p[i] : std::pow(std::max(p[i], 0.0), powers.Third);
+    }
+    const double secondSum = std::accumulate(second.begin(), second.end(), 0.0);
+    const double thirdSum = std::accumulate(third.begin(), third.end(), 0.0);
     std::array<std::array<double, 6>, 6> quinella{};
     std::array<std::array<std::array<double, 6>, 6>, 6> trio{};
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
             if (j == i) continue;
-            const double restI = 1 - p[i];
-            const double pij = restI > 0 ? p[i] * p[j] / restI : 0;
+            // With the default powers the rest is 1 - p_i, as the Harville rule writes it.
+            const double restI = powers.Second == 1 ? 1 - p[i] : secondSum - second[i];
+            const double pij = restI > 0 ? p[i] * second[j] / restI : 0;
             r.Exacta.push_back({{i + 1, j + 1, 0}, 2, pij});
             quinella[std::min(i, j)][std::max(i, j)] += pij;
             for (int k = 0; k < 6; ++k) {
                 if (k == i || k == j) continue;
-                const double restIJ = 1 - p[i] - p[j];
-                const double pijk = restIJ > 0 ? pij * p[k] / restIJ : 0;
+                const double restIJ = powers.Third == 1 ? 1 - p[i] - p[j] : thirdSum - third[i] - third[j];
+                const double pijk = restIJ > 0 ? pij * third[k] / restIJ : 0;
                 r.Trifecta.push_back({{i + 1, j + 1, k + 1}, 3, pijk});
                 std::array<int, 3> s{i, j, k};
                 std::sort(s.begin(), s.end());
@@ -156,6 +165,13 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     Check(XGBoosterGetAttr(booster, kTemperatureKey, &value, &success));
     if (!success) throw ModelError("the model file has no temperature");
     model->temperature_ = std::strtod(value, nullptr);
+    Check(XGBoosterGetAttr(booster, kPowersKey, &value, &success));
+    if (success) {
+        std::istringstream in(value);
+        in >> model->powers_.Second >> model->powers_.Third;
+        if (!in || !(model->powers_.Second > 0) || !(model->powers_.Third > 0))
+            throw ModelError("the model file's place powers cannot be read");
+    }
     Check(XGBoosterGetAttr(booster, kThresholdsKey, &value, &success));
     if (success) {
         std::istringstream in(value);
@@ -178,6 +194,12 @@ void WinModel::Save(const std::string& path) const {
     t << temperature_;
     Check(XGBoosterSetAttr(booster_, kTemperatureKey, t.str().c_str()));
     Check(XGBoosterSetAttr(booster_, kFeaturesKey, FeatureSetName().c_str()));
+    {
+        std::ostringstream powers;
+        powers.precision(17);
+        powers << powers_.Second << ' ' << powers_.Third;
+        Check(XGBoosterSetAttr(booster_, kPowersKey, powers.str().c_str()));
+    }
     if (thresholds_) {
         std::ostringstream list;
         list.precision(17);

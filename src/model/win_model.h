@@ -46,8 +46,17 @@ struct RaceProbabilities {
     std::vector<Combination> Exacta, Quinella, Trifecta, Trio;
 };
 
-// Harville: P(i first, j second) = p_i p_j / (1 - p_i), and on for the third place.
-RaceProbabilities CombinationProbabilities(const WinProbabilities& win);
+// How the places after the first are shared out: the boats left take the second place in proportion
+// to p^Second and the third in proportion to p^Third. {1, 1} is the Harville rule; powers below 1
+// give the outsiders more of the lower places, as races show (fitted on the validation year).
+struct PlacePowers {
+    double Second = 1;
+    double Third = 1;
+};
+
+// P(i first, j second) = p_i a_j / sum of a_k over k != i with a = p^Second, and on with p^Third for
+// the third place; with the default powers the Harville (Plackett–Luce) rule.
+RaceProbabilities CombinationProbabilities(const WinProbabilities& win, const PlacePowers& powers = {});
 // Boats joined by "-" ("1-3-4").
 std::string CombinationText(const Combination& c);
 
@@ -68,10 +77,13 @@ public:
     // Scores of many rows at once (rows.size() a multiple of six is not required).
     std::vector<float> Scores(const std::vector<float>& features, std::size_t rows) const;
     WinProbabilities Predict(const RaceFeatureRows& rows) const;
-    RaceProbabilities PredictRace(const RaceFeatureRows& rows) const { return CombinationProbabilities(Predict(rows)); }
+    RaceProbabilities PredictRace(const RaceFeatureRows& rows) const { return CombinationProbabilities(Predict(rows), powers_); }
 
     double Temperature() const { return temperature_; }
     void SetTemperature(double t) { temperature_ = t; }
+    // {1, 1} (Harville) for a model file made before the powers were fitted.
+    const PlacePowers& Powers() const { return powers_; }
+    void SetPowers(const PlacePowers& p) { powers_ = p; }
     // Empty for a model file made before the thresholds were chosen.
     const std::optional<BetThresholds>& Thresholds() const { return thresholds_; }
     void SetThresholds(const BetThresholds& t) { thresholds_ = t; }
@@ -81,6 +93,7 @@ public:
 private:
     void* booster_;
     double temperature_;
+    PlacePowers powers_;
     std::optional<BetThresholds> thresholds_;
 };
 

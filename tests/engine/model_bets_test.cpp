@@ -144,16 +144,19 @@ TEST(ModelBets, TheThresholdKeepsTheShareOfRacesThatReturnedMost) {
     EXPECT_DOUBLE_EQ(ChooseThreshold({}), 0.0);
 }
 
-TEST(ModelBets, TheModelFileKeepsTheThresholds) {
+TEST(ModelBets, TheModelFileKeepsTheThresholdsAndPlacePowers) {
     TempDir dir;
     std::unique_ptr<WinModel> model = TinyModel();
     model->Save((dir / "plain.ubj").string());
     EXPECT_FALSE(WinModel::Load((dir / "plain.ubj").string())->Thresholds());
     model->SetThresholds({0.25, 0.125, 0.3, 0.0625});
+    model->SetPowers({0.75, 0.5});
     model->Save((dir / "with.ubj").string());
-    const std::optional<BetThresholds> t = WinModel::Load((dir / "with.ubj").string())->Thresholds();
-    ASSERT_TRUE(t);
-    EXPECT_EQ(*t, (BetThresholds{0.25, 0.125, 0.3, 0.0625}));
+    const std::unique_ptr<WinModel> loaded = WinModel::Load((dir / "with.ubj").string());
+    ASSERT_TRUE(loaded->Thresholds());
+    EXPECT_EQ(*loaded->Thresholds(), (BetThresholds{0.25, 0.125, 0.3, 0.0625}));
+    EXPECT_EQ(loaded->Powers().Second, 0.75);
+    EXPECT_EQ(loaded->Powers().Third, 0.5);
 }
 
 // The back-test walks the history forward day by day; each race must get the probabilities the card
@@ -173,6 +176,7 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
     settings.Threads = 1;
     std::ostringstream log;
     std::unique_ptr<WinModel> model = TrainWinModel(table, table, settings, log).Model;
+    model->SetPowers({0.7, 0.5});
     model->SetThresholds({0.2, 0.2, 0.2, 0.05});
 
     ModelBacktest run(*model, *history);
@@ -192,7 +196,7 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
     for (const HistoryRace& race : history->Races(20230601, 20230603)) {
         if (race.Void) continue;
         ++races;
-        const RaceProbabilities p = CombinationProbabilities(ForecastWithModel(*model, *history, race).Win);
+        const RaceProbabilities p = CombinationProbabilities(ForecastWithModel(*model, *history, race).Win, model->Powers());
         for (ModelStrategyFigures& s : want) {
             if (s.Restricted && !(TopProbability(s.Bet, p) > s.Threshold)) continue;
             const Settlement paid = Settle(race, s.Bet, ModelTickets(s.Bet, p));

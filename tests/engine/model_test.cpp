@@ -96,6 +96,58 @@ TEST(ModelCombinations, HarvilleProbabilitiesOfEveryBetType) {
     for (const Combination& c : sure.Trifecta) EXPECT_TRUE(std::isfinite(c.Probability));
 }
 
+// Powers below 1 give the outsiders more of the lower places; the fit finds the powers races were
+// drawn with.
+TEST(ModelCombinations, PlacePowersShareOutTheLowerPlacesAndAreFittedBack) {
+    const WinProbabilities p{0.5, 0.2, 0.1, 0.1, 0.05, 0.05};
+    const RaceProbabilities r = CombinationProbabilities(p, {0.5, 0.25});
+    for (const auto* list : {&r.Exacta, &r.Quinella, &r.Trifecta, &r.Trio}) EXPECT_NEAR(Sum(*list), 1.0, 1e-12);
+    double rest1 = 0, rest12 = 0;
+    for (int b = 1; b < 6; ++b) rest1 += std::sqrt(p[b]);
+    for (int b = 2; b < 6; ++b) rest12 += std::pow(p[b], 0.25);
+    EXPECT_NEAR(Find(r.Exacta, "1-2"), 0.5 * std::sqrt(0.2) / rest1, 1e-12);
+    EXPECT_NEAR(Find(r.Trifecta, "1-2-3"), 0.5 * std::sqrt(0.2) / rest1 * std::pow(0.1, 0.25) / rest12, 1e-12);
+    EXPECT_GT(Find(r.Exacta, "1-5"), Find(CombinationProbabilities(p).Exacta, "1-5"));
+
+    // Races drawn with powers 0.7 and 0.5 from varied win probabilities.
+    std::mt19937 random(11);
+    std::gamma_distribution<double> shape(1.0, 1.0);
+    FeatureTable t;
+    std::vector<WinProbabilities> win;
+    auto draw = [&](const std::array<double, 6>& weight, const std::vector<int>& taken) {
+        double total = 0;
+        for (int b = 0; b < 6; ++b)
+            if (std::find(taken.begin(), taken.end(), b + 1) == taken.end()) total += weight[b];
+        double u = std::uniform_real_distribution<double>(0, total)(random);
+        for (int b = 0; b < 6; ++b) {
+            if (std::find(taken.begin(), taken.end(), b + 1) != taken.end()) continue;
+            if ((u -= weight[b]) <= 0) return b + 1;
+        }
+        for (int b = 6; b >= 1; --b)
+            if (std::find(taken.begin(), taken.end(), b) == taken.end()) return b;
+        return 0;
+    };
+    for (int race = 0; race < 20000; ++race) {
+        WinProbabilities w{};
+        double total = 0;
+        for (double& v : w) total += v = shape(random);
+        for (double& v : w) v /= total;
+        std::array<double, 6> second{}, third{};
+        for (int b = 0; b < 6; ++b) second[b] = std::pow(w[b], 0.7), third[b] = std::pow(w[b], 0.5);
+        const int first = draw(w, {});
+        const int next = draw(second, {first});
+        const int last = draw(third, {first, next});
+        win.push_back(w);
+        t.Races.push_back({20230101, 1, 1, {first, next, last}});
+    }
+    t.Features.assign(t.Rows() * kFeatureCount, 0.f);
+    const PlacePowers fitted = FitPlacePowers(t, [&](std::size_t k) { return win[k]; });
+    EXPECT_NEAR(fitted.Second, 0.7, 0.05);
+    EXPECT_NEAR(fitted.Third, 0.5, 0.05);
+    EXPECT_LT(PlaceLogLossOf(t, [&](std::size_t k) { return win[k]; }, 1, fitted.Second),
+              PlaceLogLossOf(t, [&](std::size_t k) { return win[k]; }, 1, 1.0));
+}
+
 TEST(ModelCombinations, SoftmaxOfScoresAndItsTemperature) {
     const std::array<double, 6> scores{2, 1, 0, 0, -1, -30};
     const WinProbabilities p = SoftmaxOfScores(scores, 1.0);
