@@ -16,7 +16,8 @@
 //
 // The program links no toolkit library: `print` starts `aquaprog-print` from the folder of the
 // running program with the same words (no shell between) and passes on its output, messages and
-// exit status.
+// exit status. Built as `aquaprog-batch` (AQ_BATCH_LITE) it does the same with
+// `aquaprog-batch-all` for the commands that need the download, history or model libraries.
 #pragma once
 
 #include <ostream>
