@@ -61,6 +61,21 @@ measure() {
   median=$(echo "$sorted" | awk '{ a[NR] = $1 } END { printf "%.1f", (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
   fastest=$(echo "$sorted" | head -n 1)
   printf '| %-44s | %11s | %11s | %14s |\n' "$label" "$median" "$fastest" "$peak"
+  LAST_MEDIAN=$median
+  LAST_PEAK=$peak
+}
+
+# One line of the limits: `figure / reference` beside its limit, "ok" or "OVER".
+ratio() {
+  local label=$1 figure=$2 reference=$3 limit=$4
+  awk -v l="$label" -v f="$figure" -v r="$reference" -v m="$limit" 'BEGIN {
+    x = (r > 0) ? f / r : 0
+    printf "| %-58s | %7.2fx | limit %5.1fx | %-4s |\n", l, x, m, (x <= m) ? "ok" : "OVER" }'
+}
+peak_limit() {
+  local label=$1 kib=$2 limit_mb=$3
+  awk -v l="$label" -v k="$kib" -v m="$limit_mb" 'BEGIN {
+    printf "| %-58s | %6.1f MB | limit %4d MB | %-4s |\n", l, k / 1024, m, (k <= m * 1024) ? "ok" : "OVER" }'
 }
 
 echo
@@ -69,6 +84,33 @@ printf '|%s|%s|%s|%s|\n' "----------------------------------------------" "-----
 measure "aquaprog-batch forecast (24 venues, 3000)" "${FORECAST[@]}"
 measure "iconv -f CP932 -t UTF-8 (same entry file)" iconv -f CP932 -t UTF-8 "$ENTRY"
 measure "aquaprog-batch --help (start only)" "$BATCH" --help
+
+# The real day (18 venues) with a racer file of 1,600 records, each command beside iconv decoding
+# the same two files: the forecast (entry file, racer file) and the check (forecast file, results
+# file). The check's report and the forecast file go to the same disk as above (each write ends
+# with the atomic writer's fsync).
+REAL=$ROOT/tests/data/real
+"$GEN" --seed 12 --venues 6 --out "$WORK/racers" >/dev/null
+FAN1600=$WORK/racers/fan2404.txt
+REAL_FORECAST=("$BATCH" forecast "$REAL/B240401.TXT" -o "$WORK/out/AP240401.TXT" --fan "$FAN1600")
+"${REAL_FORECAST[@]}" 2>/dev/null
+REAL_CHECK=("$BATCH" check "$WORK/out/AP240401.TXT" -o "$WORK/out/AR240401.txt" --results "$REAL/K240401.TXT")
+measure "forecast, real day, 1,600 racers" "${REAL_FORECAST[@]}"
+forecast_ms=$LAST_MEDIAN forecast_peak=$LAST_PEAK
+measure "iconv CP932 of its entry and racer files" iconv -f CP932 -t UTF-8 "$REAL/B240401.TXT" "$FAN1600"
+forecast_iconv_ms=$LAST_MEDIAN
+measure "check, real day" "${REAL_CHECK[@]}"
+check_ms=$LAST_MEDIAN check_peak=$LAST_PEAK
+measure "iconv CP932 of its forecast and results files" iconv -f CP932 -t UTF-8 "$WORK/out/AP240401.TXT" "$REAL/K240401.TXT"
+check_iconv_ms=$LAST_MEDIAN
+LIMITS=$(
+  echo
+  echo "limits (median wall times, peak resident set):"
+  ratio "forecast of the real day / iconv of the same files" "$forecast_ms" "$forecast_iconv_ms" 3
+  ratio "check of the real day / iconv of the same files" "$check_ms" "$check_iconv_ms" 2
+  peak_limit "peak memory of the forecast" "$forecast_peak" 15
+  peak_limit "peak memory of the check" "$check_peak" 15
+)
 
 # The back-test: a month of 12-venue days (archives only) with the 1,600-record racer file, and a
 # year made of the same month's archives under every date of 2023 (the files are re-read each day).
@@ -89,6 +131,8 @@ MONTH=("$BATCH" backtest "$WORK/month" --from 2024-06-01 --to 2024-06-30 --fan "
 YEAR=("$BATCH" backtest "$WORK/year" --from 2023-01-01 --to 2023-12-31 --fan "$WORK/fan1600.txt" -o "$WORK/out/year.csv")
 measure "aquaprog-batch backtest (month, 12 venues)" "${MONTH[@]}"
 measure "aquaprog-batch backtest (year, 12 venues)" "${YEAR[@]}"
+
+echo "$LIMITS"
 
 if command -v hyperfine >/dev/null; then
   echo

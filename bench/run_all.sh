@@ -37,7 +37,7 @@ for src in "$root"/bench/*.cpp; do
     programs+=("$p")
 done
 targets=("${programs[@]}" gen_raceday)
-[ "$gui" = ON ] && targets+=(aquaprog-batch)
+[ "$gui" = ON ] && targets+=(aquaprog-batch aquaprog-batch-all aquaprog-print)
 ninja -C "$build" -j"$jobs" "${targets[@]}" >/dev/null
 
 out="$(mktemp -d)"
@@ -54,3 +54,6 @@ if [ "$gui" = ON ]; then
     batch_args=(--batch "$out/batch.txt")
 fi
 python3 "$root/bench/summary.py" "${save[@]}" "${batch_args[@]}" "$out"/*.json
+# The whole-process limits, each ratio beside its limit.
+[ "$gui" = ON ] && sed -n '/^limits /,/^$/p' "$out/batch.txt"
+true

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QPrinter>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -18,11 +21,15 @@
 #include <set>
 #include <string>
 
+#ifndef AQ_BATCH_LITE
 #include "batch/backtest_command.h"
-#include "batch/card_json.h"
-#include "batch/command_line_platform.h"
 #include "batch/download_command.h"
 #include "batch/model_commands.h"
+#include "model/model_forecast.h"
+#endif
+#include "batch/batch_run.h"
+#include "batch/card_json.h"
+#include "batch/command_line_platform.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "raceday/navigation.h"
@@ -36,23 +43,17 @@
 #include "input/archive.h"
 #include "raceday/entry_load.h"
 #include "input/racer_file.h"
-#include "model/model_forecast.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
-#include "output/print_layout.h"
 #include "results/forecast_check.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
 #include "results/results_location.h"
-#include "ui/application.h"
-#include "ui/print_forecasts.h"
 
-namespace ap {
+extern char** environ;
+
+namespace ap::batch {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr char kProgramName[] = "aquaprog-batch";
 
 constexpr char kHelpText[] =
     "使い方: aquaprog-batch <コマンド> <ファイル> [オプション]\n"
@@ -108,16 +109,12 @@ constexpr char kHelpText[] =
     "終了コード: 0 正常終了、1 入力ファイルまたは出力先の誤り（メッセージは標準エラー出力）、\n"
     "2 コマンドラインの誤り\n";
 
-constexpr char kUsageHint[] = "使い方は aquaprog-batch --help で表示されます。";
-
 constexpr char16_t kNoRacerFile[] =
     u"ファン手帳ファイルが指定されていません（--fan、または AquaProg.ini の FanPATH と FanDATA）。"
     u"選手データなしで予想します。";
 constexpr char16_t kPrivateFolderFailed[] = u"作業用の一時フォルダを作成できませんでした。";
 constexpr char16_t kStandardOutputFailed[] = u"標準出力に書き込めませんでした（出力先が閉じられています）。";
 
-// A file named in a message, in the words of the command line.
-std::u16string Quoted(const std::filesystem::path& path) { return u"「" + FromFsPath(path) + u"」"; }
 
 // ---------------------------------------------------------------------------------------------
 // The command line
@@ -140,24 +137,12 @@ const Command kCommands[] = {
      {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"}, {"--refit"}, false},
 };
 
-struct Arguments {
-    std::string command;
-    std::string file;  // ENTRY or FORECAST
-    std::map<std::string, std::string> options;
-    bool help = false;
-
-    std::optional<std::string> Option(const std::string& name) const {
-        auto it = options.find(name);
-        if (it == options.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-struct UsageError {
-    std::string text;
-};
 
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+}  // namespace
+
+std::u16string Quoted(const fs::path& path) { return u"「" + FromFsPath(path) + u"」"; }
 
 Arguments Parse(const std::vector<std::string>& args) {
     Arguments a;
@@ -235,6 +220,8 @@ int Number(const Arguments& a, const std::string& name, int low, int high) {
 // ---------------------------------------------------------------------------------------------
 // The private folder of a run
 
+namespace {
+
 // The folder of the run going on, for the signal handler: a fixed buffer, written before the
 // handler can need it and cleared after the folder is gone.
 char gActiveFolder[4096];
@@ -259,133 +246,27 @@ void RemoveTreeRaw(const char* folder, int depth) {
     rmdir(folder);
 }
 
-// A fresh folder under the system's temporary folder, only for this run; removed with the object.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = (fs::temp_directory_path() / "aquaprog-batch-XXXXXX").string();
-        if (pattern.size() >= sizeof gActiveFolder || !mkdtemp(pattern.data())) throw AppError(kPathFileAccess);
-        path_ = pattern;
-        std::memcpy(gActiveFolder, pattern.c_str(), pattern.size() + 1);
-        gActiveFolderSet = 1;
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-        gActiveFolderSet = 0;
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
+}  // namespace
 
-    const fs::path& path() const { return path_; }
-    // A subfolder of it, created on first use.
-    fs::path Sub(const char* name) const {
-        fs::create_directories(path_ / name);
-        return path_ / name;
-    }
+PrivateFolder::PrivateFolder() {
+    std::string pattern = (fs::temp_directory_path() / "aquaprog-batch-XXXXXX").string();
+    if (pattern.size() >= sizeof gActiveFolder || !mkdtemp(pattern.data())) throw AppError(kPathFileAccess);
+    path_ = pattern;
+    std::memcpy(gActiveFolder, pattern.c_str(), pattern.size() + 1);
+    gActiveFolderSet = 1;
+}
 
-private:
-    fs::path path_;
-};
+PrivateFolder::~PrivateFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    gActiveFolderSet = 0;
+}
 
-// The toolkit the printer needs, when the process has none yet (a test may have one). A terminal
-// has no display, so the offscreen platform serves unless the user chose one; the toolkit's
-// runtime folder, when none is set, lives in the private folder (left to itself, the toolkit makes
-// one under the temporary folder and leaves it there). The settings made here go with the toolkit.
-class Toolkit {
-public:
-    explicit Toolkit(const PrivateFolder& folder) {
-        if (QCoreApplication::instance()) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            setPlatform_ = true;
-        }
-        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-            const fs::path runtime = folder.Sub("runtime");
-            fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
-            setRuntime_ = true;
-        }
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        SetUpApplication(*app_);
-    }
-    ~Toolkit() {
-        app_.reset();
-        if (setPlatform_) qunsetenv("QT_QPA_PLATFORM");
-        if (setRuntime_) qunsetenv("XDG_RUNTIME_DIR");
-    }
-    Toolkit(const Toolkit&) = delete;
-    Toolkit& operator=(const Toolkit&) = delete;
 
-private:
-    static inline int argc_ = 1;
-    static inline char name_[] = "aquaprog-batch";
-    static inline char* argv_[] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-    bool setPlatform_ = false, setRuntime_ = false;
-};
 
 // ---------------------------------------------------------------------------------------------
 // One run
 
-class BatchRun {
-public:
-    BatchRun(const Arguments& args, std::ostream& out, std::ostream& err, std::u16string_view currentFolder)
-        : args_(args), out_(out), platform_(err),
-          current_(currentFolder.empty() ? fs::current_path() : ToFsPath(currentFolder)) {
-        // The private folder stands where the program's folder stands in the windows: settings,
-        // archive copies and extractions live there and nowhere else.
-        store_.AppFolder = FromFsPath(folder_.path());
-    }
-
-    int Forecast();
-    int Check();
-    int Print();
-    int Card();
-
-    CommandLinePlatform& platform() { return platform_; }
-
-private:
-    std::u16string Absolute(const std::string& arg) const {
-        const fs::path p(arg);
-        return FromFsPath(p.is_absolute() ? p : current_ / p);
-    }
-    std::u16string Text(const fs::path& p) const { return FromFsPath(p); }
-
-    fs::path Named(const std::string& arg) const {
-        const fs::path p(arg);
-        return p.is_absolute() ? p : current_ / p;
-    }
-    // How a message names a file: as the command line named it (relative to the current folder).
-    fs::path Shown(const fs::path& path) const {
-        const std::string& a = path.native();
-        const std::string& base = current_.native();
-        if (a.size() > base.size() + 1 && a.compare(0, base.size(), base) == 0 && a[base.size()] == '/')
-            return fs::path(a.substr(base.size() + 1));
-        return path;
-    }
-    // Files the run reads: an output may replace none of them.
-    void AddInput(const fs::path& path) { inputs_.push_back(path); }
-    bool TargetAllowed(const fs::path& target);
-    bool LoadRacerFileAt(const fs::path& path, bool named);
-    void WarnWithoutRacersOfTheDay();
-    bool LoadRacers();
-    bool LoadEntry();
-    bool SelectVenue(int venue);
-    bool StageResults(const std::string& resultsArg, std::u16string_view baseName, const fs::path& folder);
-    bool UseResultsFor(std::u16string_view baseName);
-    bool Deliver(const fs::path& staged, const fs::path& target, std::u16string_view failure,
-                 bool withDescription);
-
-    const Arguments& args_;
-    std::ostream& out_;
-    CommandLinePlatform platform_;
-    fs::path current_;
-    PrivateFolder folder_;
-    RaceDayStore store_;
-    std::vector<fs::path> inputs_;
-    std::optional<fs::path> racerFile_;  // the racer file the run loaded, for the warning
-};
 
 // An output goes to a new name or over a regular file that is none of the run's inputs (the same
 // device and inode, so a link or another name of an input counts as that input). Anything else
@@ -527,7 +408,8 @@ bool BatchRun::StageResults(const std::string& resultsArg, std::u16string_view b
                               MsgIcon::Error);
         return false;
     }
-    WriteFileAtomically(Text(folder / ToFsPath(archive ? names.Archive : names.Plain)), bytes);
+    // A link stands for the copy: the readers open it by the name they look for.
+    fs::create_symlink(Named(resultsArg), folder / ToFsPath(archive ? names.Archive : names.Plain));
     return true;
 }
 
@@ -572,24 +454,28 @@ int BatchRun::Forecast() {
     AddInput(Named(args_.file));
     if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
     if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry()) return kBatchInputFault;
-    // The run writes a staged file whose name selects the format the way a chosen name does; the
-    // file reaches its own name only when the run completed.
-    const ForecastFormat chosen = format.value_or(FormatOfChosenFile(FromFsPath(target)));
-    const fs::path staged =
-        folder_.Sub("stage") / (chosen == ForecastFormat::Common ? "YAP-forecast.txt" : "AP-forecast.txt");
-    platform_.saveFile = Text(staged);
-    platform_.HoldInformation(true);
-    OutputRunResult result;
+    // The format a chosen name would select, unless the command line names one; the file is built
+    // whole and reaches its name in one step, only when every venue is written.
+    ForecastOutput output{format.value_or(FormatOfChosenFile(FromFsPath(target))), {}, FromFsPath(target)};
     if (venue) {
-        if (!SelectVenue(*venue)) return kBatchInputFault;
-        result = RunSingleVenueOutput(store_, platform_, nullptr);
+        if (!SelectVenue(*venue) || !RaceDayGuard(store_, platform_, nullptr)) return kBatchInputFault;
+        output.format = ForecastFormat::Own;
+        output.venues = {*venue};
     } else {
-        result = RunAllVenueOutput(store_, platform_, nullptr);
+        if (store_.Day.Venues() == 0) {
+            platform_.ShowMessage(nullptr, kNoRaceDayMessage, MsgIcon::Warning);
+            return kBatchInputFault;
+        }
+        output.venues = AllVenuesOfDay(store_.Day);
     }
-    platform_.HoldInformation(false);
-    if (result.end != OutputRunEnd::Completed) return kBatchInputFault;
-    if (!Deliver(staged, target, kOutputStoppedMessage, false)) return kBatchInputFault;
-    platform_.ReleaseInformation();
+    if (!TargetAllowed(target)) return kBatchInputFault;
+    try {
+        WriteForecastFileOnce(store_, output);
+    } catch (const std::exception&) {
+        platform_.ShowMessage(nullptr, kOutputStoppedMessage, MsgIcon::Error);
+        return kBatchInputFault;
+    }
+    platform_.ShowMessage(nullptr, kOutputDoneMessage, MsgIcon::Information);
     return kBatchSuccess;
 }
 
@@ -628,49 +514,27 @@ int BatchRun::Check() {
         }
     }
 
-    std::u16string path = forecast;
+    // The check finds the results file named on the command line in a private folder, under the
+    // name it looks for; the report's bytes reach the target in one step.
+    CheckTargets targets;
+    std::string report;
+    targets.ReportBytes = &report;
+    targets.ReportPath = FromFsPath(target);
     if (const auto results = args_.Option("--results")) {
-        // The check finds the results beside the forecast file: both go into a private folder,
-        // the results under the name the check looks for.
         const fs::path data = folder_.Sub("data");
         if (!StageResults(*results, FileNameOf(forecast), data)) return kBatchInputFault;
-        path = Text(data / ToFsPath(FileNameOf(forecast)));
-        WriteFileAtomically(path, forecastBytes);
+        targets.ResultsFolder = Text(data) + kSeparator;
     }
-    const fs::path staged = folder_.Sub("stage") / "report.txt";
-    platform_.saveFile = Text(staged);
-    const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, path);
+    const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, forecast, targets);
     if (outcome.Ended != CheckOutcome::End::Written) return kBatchInputFault;
-    return Deliver(staged, target, u"照合結果ファイルに書き込めませんでした。", true) ? kBatchSuccess : kBatchInputFault;
-}
-
-int BatchRun::Print() {
-    const int venue = Number(args_, "--venue", 1, kVenueNumbers);
-    const fs::path target = Named(*args_.Option("-o"));
-    AddInput(Named(args_.file));
-    if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
-    if (args_.Option("--results")) AddInput(Named(*args_.Option("--results")));
-    if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry() || !SelectVenue(venue) ||
-        !UseResultsFor(store_.Day.EntryFileName))
+    if (!TargetAllowed(target)) return kBatchInputFault;
+    try {
+        WriteFileAtomically(FromFsPath(target), report);
+    } catch (const AppError& e) {
+        platform_.ShowMessage(nullptr, FailureMessage(u"照合結果ファイルに書き込めませんでした。", kMarkerPlain, e),
+                              MsgIcon::Error);
         return kBatchInputFault;
-
-    const Toolkit toolkit(folder_);
-    const fs::path staged = folder_.Sub("stage") / "print.pdf";
-    PrintEnd end;
-    const int errorsBefore = platform_.errorsShown;
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(staged.string()));
-        platform_.HoldInformation(true);
-        end = PrintForecasts(store_, platform_, nullptr, &printer);
-        platform_.HoldInformation(false);
     }
-    if (end != PrintEnd::Printed) return kBatchInputFault;
-    // A results file named on the command line that could not be read is a fault of the command.
-    if (args_.Option("--results") && platform_.errorsShown > errorsBefore) return kBatchInputFault;
-    if (!Deliver(staged, target, kPrinterErrorText, true)) return kBatchInputFault;
-    platform_.ReleaseInformation();
     return kBatchSuccess;
 }
 
@@ -698,14 +562,18 @@ int BatchRun::Card() {
     // another format) is a fault of the command, as a missing one is.
     if (args_.Option("--results") && platform_.errorsShown > errorsBefore) return kBatchInputFault;
     const bool found = panel.Picture3Visible || panel.Failure.has_value();
+    const ModelForecast* modelForecast = nullptr;
+#ifndef AQ_BATCH_LITE
     std::optional<ModelForecast> model;
     const auto history = args_.Option("--history"), modelFile = args_.Option("--model");
     if (history || modelFile) {
         const ModelSources sources = OpenModelSources(modelFile ? ToUtf8(Absolute(*modelFile)) : ShippedModelPath(),
                                                       history ? ToUtf8(Absolute(*history)) : std::string());
         model = ForecastWithModel(sources, store_.Day, store_.WK_RCnt, race, store_.Day.EntryFileName);
+        modelForecast = &*model;
     }
-    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, model ? &*model : nullptr) << '\n';
+#endif
+    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, modelForecast) << '\n';
     out_.flush();
     if (!out_) {
         platform_.ShowMessage(nullptr, kStandardOutputFailed, MsgIcon::Error);
@@ -714,29 +582,8 @@ int BatchRun::Card() {
     return kBatchSuccess;
 }
 
-}  // namespace
-
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             std::u16string_view currentFolder) {
-    if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
-    if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
-    Arguments a;
-    try {
-        a = Parse(args);
-    } catch (const UsageError& e) {
-        err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
-        return kBatchUsageError;
-    }
-    if (a.help) {
-        out << kHelpText;
-        return kBatchSuccess;
-    }
-
-    // The history and the model work on their own files, without a private folder.
-    const std::string current = currentFolder.empty() ? std::string() : ToUtf8(currentFolder);
-    if (a.command == "history") return RunHistoryCommand(a.file, a.options, current, out, err);
-    if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
-
+int RunInPrivateFolder(const Arguments& a, std::ostream& out, std::ostream& err, std::u16string_view currentFolder,
+                       int (BatchRun::*command)()) {
     CommandLinePlatform fallback(err);
     std::unique_ptr<BatchRun> run;
     try {
@@ -746,10 +593,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kBatchInputFault;
     }
     try {
-        if (a.command == "forecast") return run->Forecast();
-        if (a.command == "check") return run->Check();
-        if (a.command == "print") return run->Print();
-        return run->Card();
+        return ((*run).*command)();
     } catch (const UsageError& e) {
         err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
         return kBatchUsageError;
@@ -765,8 +609,155 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kBatchInputFault;
 }
 
+namespace {
+
+constexpr char kPrintProgram[] = "aquaprog-print";
+constexpr char kAllCommandsProgram[] = "aquaprog-batch-all";
+
+// How a message names a program started beside this one.
+std::u16string ProgramNamed(const std::string& name) {
+    return (name == kPrintProgram ? u"印刷用のプログラム「" : u"プログラム「") + FromUtf8(name) + u"」";
+}
+
+// The folder of the running program: the printing program is built and installed beside it.
+fs::path ProgramFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+// Copies what the child writes to its two pipes to `out` and `err` until both are closed.
+void RelayOutput(int outFd, int errFd, std::ostream& out, std::ostream& err) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::ostream* streams[2] = {&out, &err};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+                continue;
+            }
+            streams[i]->write(buffer, n);
+            streams[i]->flush();
+        }
+    }
+    for (const pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
+}
+
+// A command run by the program `name` beside this one, started with the same words (no shell
+// between) in the run's current folder; its output, messages and exit status become this command's.
+int RunProgramBeside(const std::string& name, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err, std::u16string_view currentFolder) {
+    CommandLinePlatform platform(err);
+    const std::u16string missing = ProgramNamed(name) + u"を起動できませんでした。";
+    const std::u16string died = ProgramNamed(name) + u"が異常終了しました。";
+    const fs::path program = ProgramFolder() / name;
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        platform.Say(missing);
+        return kBatchInputFault;
+    }
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        platform.Say(missing);
+        return kBatchInputFault;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    const std::string folder = currentFolder.empty() ? std::string() : ToFsPath(currentFolder).string();
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (spawned != 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        platform.Say(missing);
+        return kBatchInputFault;
+    }
+    RelayOutput(outPipe[0], errPipe[0], out, err);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) {
+            platform.Say(died);
+            return kBatchInputFault;
+        }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    platform.Say(died);
+    return kBatchInputFault;
+}
+
+}  // namespace
+}  // namespace ap::batch
+
+namespace ap {
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             std::u16string_view currentFolder) {
+    using namespace batch;
+#ifdef AQ_BATCH_LITE
+    // The commands of the race history, the learned model and the download run in the program
+    // that links their libraries, so the others start without loading them.
+    if (!args.empty() && (args[0] == "download" || args[0] == "backtest"))
+        return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
+#else
+    if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
+    if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
+#endif
+    Arguments a;
+    try {
+        a = Parse(args);
+    } catch (const UsageError& e) {
+        err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
+        return kBatchUsageError;
+    }
+    if (a.help) {
+        out << kHelpText;
+        return kBatchSuccess;
+    }
+
+#ifdef AQ_BATCH_LITE
+    if (a.command == "history" || a.command == "train" ||
+        (a.command == "card" && (a.Option("--history") || a.Option("--model"))))
+        return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
+#else
+    // The history and the model work on their own files, without a private folder.
+    const std::string current = currentFolder.empty() ? std::string() : ToUtf8(currentFolder);
+    if (a.command == "history") return RunHistoryCommand(a.file, a.options, current, out, err);
+    if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
+#endif
+
+    if (a.command == "print") return RunProgramBeside(kPrintProgram, args, out, err, currentFolder);
+    const auto command = a.command == "forecast" ? &BatchRun::Forecast
+                         : a.command == "check"  ? &BatchRun::Check
+                                                 : &BatchRun::Card;
+    return RunInPrivateFolder(a, out, err, currentFolder, command);
+}
+
 void RemoveBatchFolderAfterSignal() {
-    if (gActiveFolderSet) RemoveTreeRaw(gActiveFolder, 0);
+    if (batch::gActiveFolderSet) batch::RemoveTreeRaw(batch::gActiveFolder, 0);
 }
 
 }  // namespace ap

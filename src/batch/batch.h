@@ -13,6 +13,11 @@
 // uses, the "~*.tmp" files of extractions, the files it stages before they reach their names) and
 // is removed when the run ends, so a run never touches the "~*.tmp" files of any other folder and
 // leaves nothing behind. Output files appear whole or not at all.
+//
+// The program links no toolkit library: `print` starts `aquaprog-print` from the folder of the
+// running program with the same words (no shell between) and passes on its output, messages and
+// exit status. Built as `aquaprog-batch` (AQ_BATCH_LITE) it does the same with
+// `aquaprog-batch-all` for the commands that need the download, history or model libraries.
 #pragma once
 
 #include <ostream>

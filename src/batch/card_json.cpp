@@ -38,6 +38,7 @@ json Position(double left, double top) { return json{{"Left", left}, {"Top", top
 json Picture(const PanelPicture& p) { return json{{"Boat", p.Boat}, {"Visible", p.Visible}}; }
 json Label(const PanelLabel& l) { return json{{"Caption", Text(l.Caption)}, {"Visible", l.Visible}}; }
 
+#ifndef AQ_BATCH_LITE
 json CombinationsJson(const std::vector<Combination>& list) {
     json out = json::array();
     for (const Combination& c : list) out.push_back(json{{"combination", CombinationText(c)}, {"probability", c.Probability}});
@@ -51,6 +52,7 @@ json ModelJson(const ModelForecast& m) {
                 {"exactas", CombinationsJson(m.TopExactas)},
                 {"trifectas", CombinationsJson(m.TopTrifectas)}};
 }
+#endif
 
 json PanelJson(const ResultPanel& p) {
     json pictures = json::array();
@@ -149,7 +151,12 @@ std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Fore
     for (int e = 1; e <= 9; ++e) summary.push_back(ToUtf8(store.ResultSummary[e]));
     j["ResultSummary"] = summary;
     j["ResultPanel"] = panel ? PanelJson(*panel) : json(nullptr);
+#ifndef AQ_BATCH_LITE
+    // Without the model library a card with a model forecast is the other program's to write.
     if (model) j["model"] = ModelJson(*model);
+#else
+    (void)model;
+#endif
     return j.dump(2, ' ', false, json::error_handler_t::replace);
 }
 

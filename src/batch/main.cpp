@@ -1,4 +1,5 @@
-// aquaprog-batch: the command-line companion of Aquaprognosis (see batch/batch.h).
+// aquaprog-batch: the command-line companion of Aquaprognosis (see batch/batch.h). Built a second
+// time with AQ_PRINT_PROGRAM as aquaprog-print, the printing that `aquaprog-batch print` starts.
 #include <signal.h>
 
 #include <iostream>
@@ -6,6 +7,9 @@
 #include <vector>
 
 #include "batch/batch.h"
+#ifdef AQ_PRINT_PROGRAM
+#include "batch/print_command.h"
+#endif
 
 namespace {
 
@@ -41,5 +45,9 @@ void HandleSignals() {
 int main(int argc, char** argv) {
     HandleSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef AQ_PRINT_PROGRAM
+    return ap::RunPrintProgram(args, std::cout, std::cerr);
+#else
     return ap::RunBatch(args, std::cout, std::cerr);
+#endif
 }

@@ -57,16 +57,18 @@ bool IsWholeRacerFile(std::string_view bytes) {
 std::vector<RacerRecord> ReadRacerFile(std::u16string_view path) { return ParseRacerRecords(ReadWholeFile(path)); }
 
 int FindRacerFirst(std::span<const RacerRecord> racers, std::u16string_view number) {
-    if (NamesNoRacer(number)) return 0;
+    if (number.size() > 4 || NamesNoRacer(number)) return 0;
+    const RacerRecord::NumberKey key = RacerRecord::KeyOf(number);
     for (size_t k = 0; k < racers.size(); ++k)
-        if (racers[k].RegistrationNumber() == number) return static_cast<int>(k) + 1;
+        if (racers[k].RegistrationKey() == key) return static_cast<int>(k) + 1;
     return 0;
 }
 
 int FindRacerLast(std::span<const RacerRecord> racers, std::u16string_view number) {
-    if (NamesNoRacer(number)) return 0;
+    if (number.size() > 4 || NamesNoRacer(number)) return 0;
+    const RacerRecord::NumberKey key = RacerRecord::KeyOf(number);
     for (size_t k = racers.size(); k > 0; --k)
-        if (racers[k - 1].RegistrationNumber() == number) return static_cast<int>(k);
+        if (racers[k - 1].RegistrationKey() == key) return static_cast<int>(k);
     return 0;
 }
 

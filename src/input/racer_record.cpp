@@ -27,6 +27,7 @@ RacerRecord::RacerRecord(std::string_view bytes) {
     length_ = std::min(bytes.size(), kMaxBytes);
     std::copy_n(bytes.data(), length_, bytes_.data());
     registration_ = Field(1, 4);
+    key_ = KeyOf(registration_);
 }
 
 std::u16string RacerRecord::Field(int first, int width) const {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,19 @@ public:
 
     // Registration number, the four characters of bytes 1-4 (the lookup key).
     const std::u16string& RegistrationNumber() const { return registration_; }
+    // A registration number in the form the lookups compare: its characters, 16 bits each, and
+    // its length. Only a number of at most four characters can be a record's.
+    struct NumberKey {
+        uint64_t characters = 0;
+        size_t length = 0;
+        bool operator==(const NumberKey&) const = default;
+    };
+    static NumberKey KeyOf(std::u16string_view number) {
+        NumberKey key{0, number.size()};
+        for (size_t i = 0; i < number.size() && i < 4; ++i) key.characters |= uint64_t{number[i]} << (16 * i);
+        return key;
+    }
+    const NumberKey& RegistrationKey() const { return key_; }
     // The raw bytes of the record (412, or 416 for today's layout).
     std::string_view Bytes() const { return {bytes_.data(), length_}; }
     // Text of bytes [first, first+width) (1-based), decoded on its own; what exists of it past the
@@ -96,6 +110,7 @@ private:
     std::array<char, kMaxBytes> bytes_{};
     size_t length_ = 0;
     std::u16string registration_;
+    NumberKey key_;
 };
 
 }  // namespace ap

@@ -93,6 +93,20 @@ void ForecastFile::Close() {
     if (!flushed || !closed) throw AppError(kPathFileAccess, SystemErrorDescription(flushed ? errno : e));
 }
 
+void PartByPartFile::WriteLine(std::u16string_view line) {
+    if (!file_) {
+        file_.emplace(path_, created_ ? ForecastFile::Mode::Append : ForecastFile::Mode::Create);
+        created_ = true;
+    }
+    file_->WriteLine(line);
+}
+
+void PartByPartFile::EndPart() {
+    if (!file_) return;
+    file_->Close();
+    file_.reset();
+}
+
 std::u16string RaceNumberText(int race) {
     std::u16string text = IntegerText(race);
     if (text.size() < 2) text.insert(0, 2 - text.size(), u' ');
@@ -131,7 +145,7 @@ void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out) {
 int WriteOwnVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace) {
     WriteVenueHead(store, out, venue, u"KBGN");
     const int written = ForEachRace(store, afterRace, [&](const RaceOutput& r) {
-        out.WriteLine(OwnRaceLine(r.race, BetTypeOfRace(r.card.Toriatukai, r.race), store.ForecastPicksText));
+        out.WriteLine(OwnRaceLine(r.race, BetTypeOfRace(r.card.Toriatukai, r.race), r.forecast.Picks.ForecastPicksText));
     });
     out.WriteLine(TwoDigits(venue) + u"KEND");
     return written;
@@ -156,8 +170,8 @@ int WriteCommonVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, con
             out.WriteLine(CommonBoatLine(b, scores.Ninki[b - 1], Mid(line, 3, 4), Mid(line, 7, 4),
                                          scores.Total[b - 1]));
         }
-        out.WriteLine(store.ForecastVerdict);
-        out.WriteLine(u"予想 " + store.ForecastExactaList);
+        out.WriteLine(r.forecast.Picks.ForecastVerdict);
+        out.WriteLine(u"予想 " + r.forecast.Picks.ForecastExactaList);
         out.WriteLine(u"");
     });
     out.WriteLine(TwoDigits(venue) + u"YEND");

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ class ForecastSink {
 public:
     virtual ~ForecastSink() = default;
     virtual void WriteLine(std::u16string_view line) = 0;
+    // A whole part of the file (its header, a venue block, its trailer) has been written.
+    virtual void EndPart() {}
 };
 
 // Collects the encoded bytes in memory (tests, benchmarks).
@@ -54,6 +57,20 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+};
+
+// A forecast file written part by part: created at the first line, closed after each part and
+// opened again for appending at the next, so the parts written survive a later failure.
+class PartByPartFile : public ForecastSink {
+public:
+    explicit PartByPartFile(std::u16string_view path) : path_(path) {}
+    void WriteLine(std::u16string_view line) override;
+    void EndPart() override;  // raises AppError 75 when the part did not reach the file
+
+private:
+    std::u16string path_;
+    std::optional<ForecastFile> file_;
+    bool created_ = false;
 };
 
 // Called after each race of a venue block with the race just written; false ends the block after

@@ -23,12 +23,6 @@ std::u16string UpperAscii(std::u16string text) {
     return text;
 }
 
-int WriteVenueBlock(RaceDayStore& store, ForecastSink& out, ForecastFormat format, int venue,
-                    const AfterRace& afterRace) {
-    return format == ForecastFormat::Common ? WriteCommonVenueBlock(store, out, venue, afterRace)
-                                            : WriteOwnVenueBlock(store, out, venue, afterRace);
-}
-
 // Makes venue `venue` (in slot `slot`) current, at race 1.
 void MakeVenueCurrent(RaceDayStore& store, int venue, int slot) {
     store.Jyo = VenueName(venue);
@@ -61,6 +55,48 @@ double ProgressBarRight(double width, int venue, int nextRace) {
     return width * (24 - venue) / 25 + width * 0.0034 * nextRace;
 }
 
+std::vector<int> AllVenuesOfDay(const RaceDay& day) {
+    std::vector<int> venues;
+    for (int venue = kVenueNumbers; venue >= 1; --venue)
+        if (day.SlotOfVenue(venue) != 0) venues.push_back(venue);
+    return venues;
+}
+
+int WriteForecastOutput(RaceDayStore& store, ForecastSink& out, const ForecastOutput& output,
+                        const AfterVenueRace& afterRace, const AfterVenue& afterVenue, int* venuesWritten) {
+    const bool common = output.format == ForecastFormat::Common;
+    if (common) WriteCommonHeader(store, out);
+    else WriteOwnHeader(store, out);
+    out.EndPart();
+    int races = 0, venues = 0;
+    for (const int venue : output.venues) {
+        MakeVenueCurrent(store, venue, store.Day.SlotOfVenue(venue));
+        AfterRace after;
+        if (afterRace) after = [&](int race) { return afterRace(venue, race); };
+        races += common ? WriteCommonVenueBlock(store, out, venue, after) : WriteOwnVenueBlock(store, out, venue, after);
+        out.EndPart();
+        ++venues;
+        if (afterVenue && !afterVenue(venue)) break;
+    }
+    if (common) {
+        WriteCommonTrailer(out);
+        out.EndPart();
+    }
+    if (venuesWritten) *venuesWritten = venues;
+    return races;
+}
+
+OutputRunResult WriteForecastFileOnce(RaceDayStore& store, const ForecastOutput& output) {
+    OutputRunResult result;
+    result.path = output.target;
+    result.format = output.format;
+    ByteSink bytes;
+    result.racesWritten = WriteForecastOutput(store, bytes, output, {}, {}, &result.venuesWritten);
+    WriteFileAtomically(output.target, bytes.bytes);
+    result.end = OutputRunEnd::Completed;
+    return result;
+}
+
 OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner) {
     OutputRunResult result;
     if (!RaceDayGuard(store, platform, owner)) return result;
@@ -73,10 +109,9 @@ OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& plat
     store.CancelRequested = 0;
     BusyPointer busy(platform);
     try {
-        const int venue = VenueNumberOfSlot(store.Day, store.WK_RCnt);
+        const ForecastOutput output{ForecastFormat::Own, {VenueNumberOfSlot(store.Day, store.WK_RCnt)}, result.path};
         ForecastFile file(result.path, ForecastFile::Mode::Create);
-        WriteOwnHeader(store, file);
-        result.racesWritten = WriteOwnVenueBlock(store, file, venue, [&](int) {
+        result.racesWritten = WriteForecastOutput(store, file, output, [&](int, int) {
             platform.ProcessEvents();
             return store.CancelRequested != 1;
         });
@@ -116,36 +151,21 @@ OutputRunResult RunAllVenueOutput(RaceDayStore& store, PlatformServices& platfor
     if (view.begin) view.begin(format);
     BusyPointer busy(platform);
     try {
-        {
-            ForecastFile file(result.path, ForecastFile::Mode::Create);
-            if (format == ForecastFormat::Common) WriteCommonHeader(store, file);
-            else WriteOwnHeader(store, file);
-            file.Close();
-        }
-        for (int venue = kVenueNumbers; venue >= 1; --venue) {
-            const int slot = store.Day.SlotOfVenue(venue);
-            if (slot != 0) {
-                MakeVenueCurrent(store, venue, slot);
-                ForecastFile file(result.path, ForecastFile::Mode::Append);
-                result.racesWritten += WriteVenueBlock(store, file, format, venue, [&](int race) {
-                    if (view.progress) view.progress(venue, race + 1);
-                    platform.ProcessEvents();
-                    return store.CancelRequested != 1;
-                });
-                file.Close();
-                ++result.venuesWritten;
-            }
-            platform.ProcessEvents();
-            if (store.CancelRequested == 1) {
-                result.cancelled = true;
-                break;
-            }
-        }
-        if (format == ForecastFormat::Common) {
-            ForecastFile file(result.path, ForecastFile::Mode::Append);
-            WriteCommonTrailer(file);
-            file.Close();
-        }
+        const ForecastOutput output{format, AllVenuesOfDay(store.Day), result.path};
+        PartByPartFile file(result.path);
+        result.racesWritten = WriteForecastOutput(
+            store, file, output,
+            [&](int venue, int race) {
+                if (view.progress) view.progress(venue, race + 1);
+                platform.ProcessEvents();
+                return store.CancelRequested != 1;
+            },
+            [&](int) {
+                platform.ProcessEvents();
+                result.cancelled = store.CancelRequested == 1;
+                return !result.cancelled;
+            },
+            &result.venuesWritten);
     } catch (const std::exception&) {
         if (view.end) view.end();
         busy.Restore();

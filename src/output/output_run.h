@@ -2,9 +2,11 @@
 // every venue of the loaded entry file from venue 24 down to 1 (own or common format, chosen by the
 // name of the file the user picks), written to a forecast file.
 //
-// Both runs move the store's current race race by race and leave it on the last race written; the
-// caller shows that race afterwards. The all-venue run reopens its file for each venue, so what was
-// written survives a later failure. Both let events run after each race and stop after it when
+// Every run writes what a `ForecastOutput` value says (format, venues in order, target): the windows
+// fill it from their chooser and settings, the command line from its arguments. The runs move the
+// store's current race race by race and leave it on the last race written; the caller shows that
+// race afterwards. The windows' all-venue run reopens its file for each venue, so what was written
+// survives a later failure; the command line's run writes its file once, whole or not at all. Both let events run after each race and stop after it when
 // `CancelRequested` is 1 (the file keeps its end lines). A failure to create or write the file ends either run
 // with the stop message; a cancelled chooser ends it quietly.
 #pragma once
@@ -20,6 +22,7 @@
 namespace ap {
 
 struct RaceDayStore;
+struct RaceDay;
 
 inline constexpr char16_t kOutputDoneMessage[] = u"ファイル出力完了";
 inline constexpr char16_t kOutputStoppedMessage[] = u"予想結果ファイルの出力処理が中断しました。";
@@ -58,6 +61,33 @@ struct OutputRunResult {
     int venuesWritten = 0;
     int racesWritten = 0;
 };
+
+// One forecast file: its format, the venues of its blocks in the order written, and its path.
+struct ForecastOutput {
+    ForecastFormat format = ForecastFormat::Own;
+    std::vector<int> venues{};
+    std::u16string target{};
+};
+
+// The venues of the loaded race day in the all-venue run's order, 24 down to 1.
+std::vector<int> AllVenuesOfDay(const RaceDay& day);
+
+// Called after each race written; false ends that venue's block (its end line is still written).
+using AfterVenueRace = std::function<bool(int venue, int race)>;
+// Called after each venue block; false writes no further venue (the trailer is still written).
+using AfterVenue = std::function<bool(int venue)>;
+
+// The header, the block of each of `output.venues` (made current in turn) and the common format's
+// trailer, to `out` (`output.target` is not used); `EndPart` after each of those parts. Returns
+// the races written and counts the venues written into `venuesWritten`.
+int WriteForecastOutput(RaceDayStore& store, ForecastSink& out, const ForecastOutput& output,
+                        const AfterVenueRace& afterRace = {}, const AfterVenue& afterVenue = {},
+                        int* venuesWritten = nullptr);
+
+// The command line's run: the whole file built in memory and written to `output.target` once
+// (a temporary file renamed over it), without choosers, events or messages. Raises AppError when
+// the file cannot be written (nothing reaches the target then).
+OutputRunResult WriteForecastFileOnce(RaceDayStore& store, const ForecastOutput& output);
 
 // Writes the current venue (slot `WK_RCnt`) to a file the user chooses (`owner`: the main window).
 OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner);

@@ -93,7 +93,7 @@ PrintRaceValues ValuesOfCurrentRace(const RaceDayStore& store, const Forecast& f
         for (int k = 1; k <= 6; ++k) v.CourseEntryPercent[j - 1][k - 1] = store.CourseEntryPercent[j][k];
     for (int k = 1; k <= 6; ++k) v.PredictedEntry[k - 1] = store.PredictedEntry[k];
     v.FirstDashCourse = store.FirstDashCourse;
-    v.ForecastPicksText = store.ForecastPicksText;
+    v.ForecastPicksText = forecast.Picks.ForecastPicksText;
     v.ResultSummary = store.ResultSummary;
     return v;
 }

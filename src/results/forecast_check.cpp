@@ -300,7 +300,7 @@ std::u16string CheckFailureText(const std::exception& e, std::u16string_view res
 }  // namespace
 
 CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, void* owner,
-                              std::u16string_view forecastPath) {
+                              std::u16string_view forecastPath, const CheckTargets& targets) {
     CheckOutcome outcome;
     if (forecastPath.empty()) {
         platform.ShowMessage(owner, kCheckChooseFileFirst, MsgIcon::Error);
@@ -322,11 +322,14 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
         CheckReport report;
         bool reportStarted = false;
         try {
-            std::optional<ResultsLocation> where = OpenResultsFile(store, session, folder, names);
-            const std::u16string resultsPath = where ? where->Path : folder + names.Plain;
+            const std::u16string resultsFolder = targets.ResultsFolder.empty() ? folder : targets.ResultsFolder;
+            std::optional<ResultsLocation> where = OpenResultsFile(store, session, resultsFolder, names);
+            const std::u16string resultsPath = where ? where->Path : resultsFolder + names.Plain;
             if (where) resultsName = where->MessageName;
 
-            outcome.ReportPath = platform.ShowSaveFileDialog(owner, CheckReportFilters(), u"", CheckReportName(resultsName));
+            outcome.ReportPath = targets.ReportBytes ? targets.ReportPath
+                                                     : platform.ShowSaveFileDialog(owner, CheckReportFilters(), u"",
+                                                                                   CheckReportName(resultsName));
             if (outcome.ReportPath.empty()) {
                 ReleaseResultsFile(store);
                 outcome.Ended = CheckOutcome::End::Cancelled;
@@ -341,13 +344,14 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
             ResultsFile results = LoadResultsFile(resultsPath);
             reportStarted = true;
             CheckForecast(forecast, results, report);
-            WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
+            if (targets.ReportBytes) *targets.ReportBytes = ReportBytes(report.Lines);
+            else WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
             outcome.Ended = CheckOutcome::End::Written;
         } catch (const std::exception& e) {
             failure = CheckFailureText(e, resultsName);
             outcome.Ended = CheckOutcome::End::Failed;
             // What was checked before the failure stays readable in the report.
-            if (reportStarted && !report.Lines.empty()) {
+            if (reportStarted && !report.Lines.empty() && !targets.ReportBytes) {
                 try {
                     WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
                 } catch (const std::exception&) {

@@ -113,9 +113,19 @@ struct CheckOutcome {
     bool ShowReport = false;    // the user asked to see the report
 };
 
+// Where a check finds its results file and where its report goes, when not by the windows' way.
+struct CheckTargets {
+    // The folder the results file is looked for in; the forecast file's folder when empty.
+    std::u16string ResultsFolder{};
+    // When set, the report is not written: a completed check leaves its bytes here (with
+    // `ReportPath` as named by the caller) and a failed one none.
+    std::string* ReportBytes = nullptr;
+    std::u16string ReportPath{};
+};
+
 // The command "照合開始" for the forecast file at `forecastPath` (the dialog's text), with
 // `owner` as owner window of the messages, the extraction and the chooser.
 CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, void* owner,
-                              std::u16string_view forecastPath);
+                              std::u16string_view forecastPath, const CheckTargets& targets = {});
 
 }  // namespace ap

@@ -512,4 +512,33 @@ TEST_F(BatchDay, TheProgramAsAProcess) {
     EXPECT_EQ(Capture("'" + program + "' --help").rfind("使い方", 0), 0u);
 }
 
+// Only printing loads the toolkit, and only the download, the history and the model load their
+// libraries: the program links none of them, and runs those commands in the programs beside it,
+// which answer as it would. Without the printing program `print` says so and fails.
+TEST_F(BatchDay, OnlyThePrintingProgramLoadsTheToolkit) {
+    const std::string program = AQ_BATCH;
+    const std::string printer = (fs::path(program).parent_path() / "aquaprog-print").string();
+    const std::string libraries = Capture("ldd '" + program + "'");
+    for (const char* library : {"libQt6", "libcurl", "libxgboost", "libsqlite3"})
+        EXPECT_EQ(libraries.find(library), std::string::npos) << library;
+    EXPECT_NE(Capture("ldd '" + printer + "'").find("libQt6"), std::string::npos);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"download", "--help"}, {"backtest", "--help"}, {"history", "--help"}}) {
+        std::ostringstream out, err;
+        ASSERT_EQ(RunBatch(words, out, err), 0);
+        EXPECT_EQ(Capture("'" + program + "' " + words[0] + " " + words[1]), out.str()) << words[0];
+    }
+
+    TempDir alone, out;
+    fs::copy_file(program, alone / "aquaprog-batch");
+    fs::permissions(alone / "aquaprog-batch", fs::perms::owner_all, fs::perm_options::replace);
+    const int s = std::system(("'" + (alone / "aquaprog-batch").string() + "' print '" + DayArg("B240401.TXT") +
+                               "' --venue " + std::to_string(VenueOfBlock(1)) + " -o '" + (out / "p.pdf").string() +
+                               "' 2>'" + (out / "err.txt").string() + "'")
+                                  .c_str());
+    EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 1);
+    EXPECT_EQ(ReadBytes(out / "err.txt"), "印刷用のプログラム「aquaprog-print」を起動できませんでした。\n");
+    EXPECT_FALSE(fs::exists(out / "p.pdf"));
+}
+
 }  // namespace
