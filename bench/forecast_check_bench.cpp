@@ -43,7 +43,7 @@ const CheckDay& Day() {
         ap::WriteOwnHeader(store, sink);
         for (int venue = 24; venue >= 1; --venue) {
             const int slot = store.Day.SlotOfVenue(venue);
-            if (slot == 0 || !ap::RaceExists(store, slot, 1)) continue;  // not in the results file
+            if (slot == 0 || !store.Day.RaceExists(slot, 1)) continue;  // not in the results file
             store.WK_RCnt = slot;
             store.Jyo = ap::VenueName(venue);
             d.raceLines += ap::WriteOwnVenueBlock(store, sink, venue);

@@ -542,7 +542,7 @@ int BatchRun::Card() {
     const int venue = Number(args_, "--venue", 1, kVenueNumbers);
     const int race = Number(args_, "--race", 1, kMaxRaces - 1);
     if (!LoadRacers() || !LoadEntry() || !SelectVenue(venue)) return kBatchInputFault;
-    if (!RaceExists(store_, store_.WK_RCnt, race)) {
+    if (!store_.Day.RaceExists(store_.WK_RCnt, race)) {
         platform_.ShowMessage(nullptr,
                               VenueName(venue) + kVenueSuffix + u"の" + IntegerText(race) +
                                   u"Ｒのデータは出走表ファイルにありません。",
@@ -597,14 +597,8 @@ int RunInPrivateFolder(const Arguments& a, std::ostream& out, std::ostream& err,
     } catch (const UsageError& e) {
         err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
         return kBatchUsageError;
-    } catch (const AppError& e) {
-        run->platform().ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
-    } catch (const std::bad_alloc&) {
-        run->platform().ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, 7, u"メモリが不足しています。"),
-                                    MsgIcon::Error);
-    } catch (const std::exception&) {
-        run->platform().ShowMessage(nullptr, FailureMessage(kUnexpectedError, kMarkerMain, 51, u"内部エラーです。"),
-                                    MsgIcon::Error);
+    } catch (const std::exception& e) {
+        run->platform().ShowMessage(nullptr, FailureMessageOf(kUnexpectedError, kMarkerMain, e, InternalError()), MsgIcon::Error);
     }
     return kBatchInputFault;
 }

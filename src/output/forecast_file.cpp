@@ -50,7 +50,7 @@ template <typename WriteRace>
 int ForEachRace(RaceDayStore& store, const AfterRace& afterRace, WriteRace writeRace) {
     const int slot = store.WK_RCnt;
     int written = 0;
-    for (int race = 1; race <= kMaxRaces && RaceExists(store, slot, race); ++race) {
+    for (int race = 1; race <= kMaxRaces && store.Day.RaceExists(slot, race); ++race) {
         writeRace(ForecastCurrentRace(store, race));
         ++written;
         if (afterRace && !afterRace(race)) break;
@@ -132,10 +132,6 @@ std::u16string CommonBoatLine(int boat, std::u16string_view mark, std::u16string
 
 std::u16string VenueLine(int venue, std::u16string_view dateLine) {
     return VenueName(venue) + u"競艇場　" + Trim(Left(dateLine, 44));
-}
-
-bool RaceExists(const RaceDayStore& store, int slot, int race) {
-    return !Mid(store.Day.BoatLine(slot, race, 1), 3, 4).empty();
 }
 
 void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out) {

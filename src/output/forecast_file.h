@@ -89,9 +89,6 @@ std::u16string CommonBoatLine(int boat, std::u16string_view mark, std::u16string
 // Venue name, "競艇場　", the first 44 characters of the date line trimmed.
 std::u16string VenueLine(int venue, std::u16string_view dateLine);
 
-// Whether race `race` of venue slot `slot` exists: its first boat line has characters 3-6.
-bool RaceExists(const RaceDayStore& store, int slot, int race);
-
 void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out);
 // Returns the number of race lines written.
 int WriteOwnVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace = {});

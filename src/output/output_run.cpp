@@ -17,12 +17,6 @@ const FileFilter kOwnFilter{u"AP予想結果ﾌｧｲﾙ(AP*.TXT)", u"AP*.txt"};
 const FileFilter kCommonFilter{u"共通予想ﾌｧｲﾙﾌｫｰﾏｯﾄ(YAP*.TXT)", u"YAP*.txt"};
 const FileFilter kAllFilter{u"全てのﾌｧｲﾙ(*.*)", u"*.*"};
 
-std::u16string UpperAscii(std::u16string text) {
-    for (char16_t& c : text)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return text;
-}
-
 // Makes venue `venue` (in slot `slot`) current, at race 1.
 void MakeVenueCurrent(RaceDayStore& store, int venue, int slot) {
     store.Jyo = VenueName(venue);
@@ -44,7 +38,7 @@ ForecastFormat FormatOfSetting(std::u16string_view outputFormat) {
 }
 
 ForecastFormat FormatOfChosenFile(std::u16string_view path) {
-    return StartsWith(UpperAscii(FileNameOf(path)), u"YAP") ? ForecastFormat::Common : ForecastFormat::Own;
+    return StartsWith(LowerAscii(FileNameOf(path)), u"yap") ? ForecastFormat::Common : ForecastFormat::Own;
 }
 
 std::u16string StatusText(ForecastFormat format) {

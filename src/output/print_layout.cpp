@@ -134,7 +134,7 @@ std::vector<std::u16string> RaceBlockBodyLines(const PrintRaceValues& values) {
 
 int PrintRaceCount(const RaceDayStore& store, int slot) {
     int n = 0;
-    while (n < kPrintMaxRaces && RaceExists(store, slot, n + 1)) ++n;
+    while (n < kPrintMaxRaces && store.Day.RaceExists(slot, n + 1)) ++n;
     return n;
 }
 

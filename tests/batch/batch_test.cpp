@@ -188,7 +188,7 @@ TEST_F(BatchDay, CheckReportsAreTheWindowsBytes) {
         WriteOwnHeader(window.store, sink);
         for (int venue = 24; venue >= 1; --venue) {
             const int slot = window.store.Day.SlotOfVenue(venue);
-            if (slot == 0 || !RaceExists(window.store, slot, 1)) continue;
+            if (slot == 0 || !window.store.Day.RaceExists(slot, 1)) continue;
             window.store.WK_RCnt = slot;
             window.store.Jyo = VenueName(venue);
             WriteOwnVenueBlock(window.store, sink, venue);

@@ -582,7 +582,7 @@ TEST(TodayCheck, TheRealDayFromItsArchivesAgreesWithTheSummaryTables) {
     WriteOwnHeader(store, out);
     for (int venue = 24; venue >= 1; --venue) {
         const int slot = store.Day.SlotOfVenue(venue);
-        if (slot == 0 || !RaceExists(store, slot, 1)) continue;
+        if (slot == 0 || !store.Day.RaceExists(slot, 1)) continue;
         store.WK_RCnt = slot;
         WriteOwnVenueBlock(store, out, venue);
     }
