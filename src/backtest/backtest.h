@@ -37,6 +37,8 @@ struct Date {
 // "YYYY-MM-DD" of a real calendar day; nullopt for anything else.
 std::optional<Date> ParseIsoDate(std::string_view text);
 std::string IsoDateText(const Date& date);
+// The date as the number yyyymmdd (the race history's form).
+inline int DateNumber(const Date& date) { return date.Year * 10000 + date.Month * 100 + date.Day; }
 Date NextDay(const Date& date);
 // Days from `from` to `to`, both counted (0 when `to` is before `from`).
 int DaysInSpan(const Date& from, const Date& to);

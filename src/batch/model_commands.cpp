@@ -1,10 +1,10 @@
 #include "batch/model_commands.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 
+#include "backtest/backtest.h"
 #include "batch/batch.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -20,14 +20,10 @@ std::string Resolve(const std::string& path, const std::string& current) {
     return (std::filesystem::path(current) / p).string();
 }
 
-// yyyy-mm-dd as yyyymmdd; 0 when it is not a date.
+// yyyy-mm-dd of a day of 2000 to 2099 as yyyymmdd; 0 for anything else.
 int ParseDate(const std::string& text) {
-    int y = 0, m = 0, d = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || text.size() != 10) return 0;
-    if (y < 2000 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
-    const int date = y * 10000 + m * 100 + d;
-    return DateOfDayNumber(DayNumber(date)) == date ? date : 0;
+    const std::optional<Date> d = ParseIsoDate(text);
+    return d && d->Year >= 2000 && d->Year <= 2099 ? DateNumber(*d) : 0;
 }
 
 std::string Percent(double share) {

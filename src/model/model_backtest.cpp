@@ -22,7 +22,7 @@ void ModelBacktest::CatchUp(int beforeDate) {
 }
 
 void ModelBacktest::AddDay(const Date& day, const RaceDay& entry, std::string_view resultsBytes) {
-    const int date = day.Year * 10000 + day.Month * 100 + day.Day;
+    const int date = DateNumber(day);
     CatchUp(date);
     // The races of the results file with their boats' entry fields, as the history stores them.
     HistoryDay races = ReadHistoryDay(date, resultsBytes, std::nullopt);
