@@ -2,11 +2,14 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace ap {
@@ -42,58 +45,118 @@ Converter& Encoder() {
     return c;
 }
 
-void AppendUtf16Le(std::u16string& out, const char* bytes, size_t n) {
-    for (size_t i = 0; i + 1 < n; i += 2)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+// What iconv makes of one byte or one pair of bytes, learnt once for the whole process: a race
+// file uses a few hundred of the code page's characters, each thousands of times, and a table
+// look-up is far faster than a conversion. 0 means not yet asked; the answers are the same in
+// every thread, so a relaxed store of one answer over another changes nothing.
+constexpr std::uint32_t kUnknown = 0;
+constexpr std::uint32_t kInvalid = 1;    // no character starts here: U+FFFD, go on with the next byte
+constexpr std::uint32_t kLead = 2;       // a single byte that needs its trail byte
+constexpr std::uint32_t kChar = 0x10000; // kChar | the character
+
+std::uint32_t AskIconv(const char* bytes, size_t n) {
+    iconv_t cd = Decoder().get();
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = n;
+    char buffer[8];
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    if (rc != static_cast<size_t>(-1) && inLeft == 0 && sizeof buffer - outLeft == 2)
+        return kChar | (static_cast<unsigned char>(buffer[0]) | (static_cast<unsigned char>(buffer[1]) << 8));
+    return rc == static_cast<size_t>(-1) && errno == EINVAL ? kLead : kInvalid;
 }
 
-// Decodes a run that holds at least one byte above 0x7F.
-void DecodeMixed(std::string_view bytes, std::u16string& out) {
-    iconv_t cd = Decoder().get();
-    char buffer[4096];
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        AppendUtf16Le(out, buffer, sizeof buffer - outLeft);
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // EILSEQ: an invalid sequence; EINVAL: a lead byte cut off by the end of the text.
-            out.push_back(kReplacement);
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+std::uint32_t Learnt(std::atomic<std::uint32_t>& entry, const char* bytes, size_t n) {
+    std::uint32_t answer = entry.load(std::memory_order_relaxed);
+    if (answer == kUnknown) {
+        answer = AskIconv(bytes, n);
+        entry.store(answer, std::memory_order_relaxed);
+    }
+    return answer;
+}
+
+std::atomic<std::uint32_t> singleBytes[256];
+std::atomic<std::uint32_t> bytePairs[65536];
+
+// Decodes a run of bytes that begins with one above 0x7F, as iconv does: a byte that starts no
+// character, or a lead byte whose trail is missing or does not fit, becomes U+FFFD and decoding
+// goes on with the next byte.
+char16_t* DecodeMixed(const unsigned char* p, const unsigned char* end, char16_t* out) {
+    while (p < end) {
+        const std::uint32_t single = Learnt(singleBytes[*p], reinterpret_cast<const char*>(p), 1);
+        if (single == kLead && p + 1 < end) {
+            const std::uint32_t pair = Learnt(bytePairs[p[0] << 8 | p[1]], reinterpret_cast<const char*>(p), 2);
+            if (pair & kChar) {
+                *out++ = static_cast<char16_t>(pair & 0xFFFF);
+                p += 2;
+                continue;
+            }
+        }
+        *out++ = (single & kChar) ? static_cast<char16_t>(single & 0xFFFF) : kReplacement;
+        ++p;
+    }
+    return out;
+}
+
+bool IsLineEnd(unsigned char b) { return b == '\r' || b == '\n'; }
+
+// The end of the run of bytes above 0x7F that begins at `p`. A lead byte takes its trail byte
+// along, which may lie in the ASCII range, but never a line end: CR and LF are no trail bytes, so
+// a lead byte before one decodes as U+FFFD whether the text is read whole or line by line.
+const unsigned char* RunEnd(const unsigned char* p, const unsigned char* end) {
+    while (p < end && *p >= 0x80) {
+        const unsigned char b = *p;
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        p += (lead && p + 1 < end && !IsLineEnd(p[1])) ? 2 : 1;
+    }
+    return p;
+}
+
+// Decodes [p, end) into `out` (room for one character per byte). Most of every race file is
+// ASCII: it is copied straight and only the rest is decoded. With `lineEnd` given, CR LF, LF and
+// CR are not copied: `lineEnd(out)` is called at each instead.
+template <class LineEnd>
+char16_t* Decode(const unsigned char* p, const unsigned char* end, char16_t* out, LineEnd lineEnd) {
+    constexpr bool kLines = !std::is_same_v<LineEnd, std::nullptr_t>;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b >= 0x80) {
+            const unsigned char* e = RunEnd(p, end);
+            out = DecodeMixed(p, e, out);
+            p = e;
+        } else if (kLines && IsLineEnd(b)) {
+            if constexpr (kLines) lineEnd(out);
+            p += (b == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        } else {
+            *out++ = b;
+            ++p;
         }
     }
+    return out;
 }
+
+const unsigned char* Bytes(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
 
 }  // namespace
 
 std::u16string DecodeCp932(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    // Most of every race file is ASCII: copy it straight and hand only the rest to iconv.
-    while (i < bytes.size()) {
-        size_t j = i;
-        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
-        for (size_t k = i; k < j; ++k) out.push_back(static_cast<char16_t>(bytes[k]));
-        if (j == bytes.size()) break;
-        size_t e = j;
-        while (e < bytes.size()) {
-            unsigned char b = static_cast<unsigned char>(bytes[e]);
-            if (b < 0x80) break;
-            // a lead byte takes its trail byte along, which may lie in the ASCII range
-            e += ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
-        }
-        if (e > bytes.size()) e = bytes.size();
-        DecodeMixed(bytes.substr(j, e - j), out);
-        i = e;
-    }
+    std::u16string out(bytes.size(), u'\0');
+    char16_t* end = Decode(Bytes(bytes), Bytes(bytes) + bytes.size(), out.data(), nullptr);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
+}
+
+void DecodeCp932Lines(std::string_view bytes, std::u16string& text, std::vector<std::uint32_t>& starts) {
+    const std::size_t from = text.size();
+    text.resize(from + bytes.size());
+    char16_t* const base = text.data();
+    char16_t* end = Decode(Bytes(bytes), Bytes(bytes) + bytes.size(), base + from,
+                           [&](char16_t* at) { starts.push_back(static_cast<std::uint32_t>(at - base)); });
+    // A last line without its end is a line too.
+    if (!bytes.empty() && !IsLineEnd(static_cast<unsigned char>(bytes.back())))
+        starts.push_back(static_cast<std::uint32_t>(end - base));
+    text.resize(static_cast<std::size_t>(end - base));
 }
 
 std::optional<std::string> EncodeCp932(std::u16string_view text) {
@@ -199,7 +262,7 @@ std::string ToUtf8(std::u16string_view t) {
     return out;
 }
 
-std::u16string Mid(std::u16string_view text, int start, int length) {
+std::u16string_view MidView(std::u16string_view text, int start, int length) {
     if (length <= 0) return {};
     if (start < 1) {
         length -= 1 - start;
@@ -208,8 +271,10 @@ std::u16string Mid(std::u16string_view text, int start, int length) {
     }
     size_t from = static_cast<size_t>(start - 1);
     if (from >= text.size()) return {};
-    return std::u16string(text.substr(from, static_cast<size_t>(length)));
+    return text.substr(from, static_cast<size_t>(length));
 }
+
+std::u16string Mid(std::u16string_view text, int start, int length) { return std::u16string(MidView(text, start, length)); }
 
 std::u16string MidFrom(std::u16string_view text, int start) {
     if (start < 1) start = 1;
@@ -243,19 +308,20 @@ std::string LowerAscii(std::string_view text) {
     return lower;
 }
 
-std::u16string TrimLeft(std::u16string_view t) {
+std::u16string_view TrimLeftView(std::u16string_view t) {
     size_t b = 0;
     while (b < t.size() && IsBlank(t[b])) ++b;
-    return std::u16string(t.substr(b));
+    return t.substr(b);
 }
-
-std::u16string TrimRight(std::u16string_view t) {
+std::u16string_view TrimRightView(std::u16string_view t) {
     size_t e = t.size();
     while (e > 0 && IsBlank(t[e - 1])) --e;
-    return std::u16string(t.substr(0, e));
+    return t.substr(0, e);
 }
-
-std::u16string Trim(std::u16string_view t) { return TrimLeft(TrimRight(t)); }
+std::u16string_view TrimView(std::u16string_view t) { return TrimLeftView(TrimRightView(t)); }
+std::u16string TrimLeft(std::u16string_view t) { return std::u16string(TrimLeftView(t)); }
+std::u16string TrimRight(std::u16string_view t) { return std::u16string(TrimRightView(t)); }
+std::u16string Trim(std::u16string_view t) { return std::u16string(TrimView(t)); }
 
 bool EndsWith(std::u16string_view text, std::u16string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -271,11 +337,16 @@ double ReadNumber(std::u16string_view t) {
     std::string digits;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) digits.push_back(static_cast<char>(t[i++]));
     bool any = false, point = false;
+    int count = 0, decimals = 0;
+    std::uint64_t value = 0;
     for (; i < t.size(); ++i) {
         char16_t c = t[i];
         if (c >= u'0' && c <= u'9') {
             digits.push_back(static_cast<char>(c));
             any = true;
+            value = value * 10 + static_cast<unsigned>(c - u'0');
+            ++count;
+            decimals += point;
         } else if (c == u'.' && !point) {
             digits.push_back('.');
             point = true;
@@ -284,6 +355,14 @@ double ReadNumber(std::u16string_view t) {
         }
     }
     if (!any) return 0.0;
+    // Up to 15 digits the digits make an exact double and so does the power of ten: one division
+    // rounds as strtod does, and the race files' numbers never need the slow path.
+    if (count <= 15) {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = static_cast<double>(value) / kPowers[decimals];
+        return digits[0] == '-' ? -v : v;
+    }
     return std::strtod(digits.c_str(), nullptr);
 }
 

@@ -6,15 +6,21 @@
 // text with a leading blank and the display patterns. Nothing else converts or formats numbers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ap {
 
 // Code page 932 (Shift-JIS as Windows writes it). Decoding never fails: a byte that starts no valid
 // character becomes U+FFFD and decoding goes on with the next byte.
 std::u16string DecodeCp932(std::string_view bytes);
+// A whole file: its characters without the line ends are appended to `text`, and where each line
+// ends (an offset into `text`) to `starts`. Lines end at CR LF, LF or CR; a last line without its
+// end is a line. The characters of every line are those `DecodeCp932` gives for the line alone.
+void DecodeCp932Lines(std::string_view bytes, std::u16string& text, std::vector<std::uint32_t>& starts);
 // Strict encoding: nullopt when a character has no code page 932 form.
 std::optional<std::string> EncodeCp932(std::u16string_view text);
 // Lenient encoding for files the program writes from texts it read itself: a character without a
@@ -28,6 +34,8 @@ std::string ToUtf8(std::u16string_view text);
 // Characters from 1-based position `start`, at most `length` of them; safe past the end of the
 // text (yields what exists, possibly nothing). A start below 1 counts from 1.
 std::u16string Mid(std::u16string_view text, int start, int length);
+// The same as a view into `text`, valid while the text lives (for readers that keep nothing).
+std::u16string_view MidView(std::u16string_view text, int start, int length);
 // Characters from 1-based position `start` to the end.
 std::u16string MidFrom(std::u16string_view text, int start);
 std::u16string Left(std::u16string_view text, int length);
@@ -43,6 +51,10 @@ bool IsBlank(char16_t c);
 std::u16string Trim(std::u16string_view text);
 std::u16string TrimLeft(std::u16string_view text);
 std::u16string TrimRight(std::u16string_view text);
+// The same as views into `text`.
+std::u16string_view TrimView(std::u16string_view text);
+std::u16string_view TrimLeftView(std::u16string_view text);
+std::u16string_view TrimRightView(std::u16string_view text);
 bool EndsWith(std::u16string_view text, std::u16string_view tail);
 bool StartsWith(std::u16string_view text, std::u16string_view head);
 

@@ -9,14 +9,14 @@ namespace ap {
 
 namespace {
 
-long long Value(std::u16string_view line, int start, int length) { return ReadInteger(Mid(line, start, length)); }
+long long Value(std::u16string_view line, int start, int length) { return ReadInteger(MidView(line, start, length)); }
 
 bool IsDigitAt(std::u16string_view line, int column) {
-    const std::u16string c = Mid(line, column, 1);
+    const std::u16string_view c = MidView(line, column, 1);
     return !c.empty() && c[0] >= u'0' && c[0] <= u'9';
 }
 
-bool IsBlankAt(std::u16string_view line, int column) { return Trim(Mid(line, column, 1)).empty(); }
+bool IsBlankAt(std::u16string_view line, int column) { return TrimView(MidView(line, column, 1)).empty(); }
 
 // The number that stands after "特払い" (today's special payout lines).
 long long AmountAfterSpecialMark(std::u16string_view line) {
@@ -27,12 +27,12 @@ long long AmountAfterSpecialMark(std::u16string_view line) {
 // Today's win and place lines: a blank where the classic boat stands, the boat two further on, or
 // its special mark two further on.
 bool IsTodayWinOrPlaceLine(std::u16string_view line) {
-    return IsBlankAt(line, 14) && (IsDigitAt(line, 16) || Mid(line, 19, 3) == u"特払い");
+    return IsBlankAt(line, 14) && (IsDigitAt(line, 16) || MidView(line, 19, 3) == u"特払い");
 }
 
 // A continuation line of today's layout: blanks up to 17, the combination from 18.
 bool IsTodayContinuationLine(std::u16string_view line) {
-    return Trim(Left(line, 17)).empty() && !IsBlankAt(line, 18);
+    return TrimView(MidView(line, 1, 17)).empty() && !IsBlankAt(line, 18);
 }
 
 bool IsNamedKind(PairKind kind) { return kind != PairKind::Continuation && kind != PairKind::Other; }
@@ -114,14 +114,14 @@ std::u16string VenueBeginLine(int venue) { return TwoDigits(venue) + u"KBGN"; }
 
 namespace {
 
-// Characters 4-6 of the trimmed line, as a view: the venue mark of a begin or end line. Venue
-// blocks are scanned line by line, so nothing is built here.
+// Characters 4-6 of the line without its leading blanks, as a view: the venue mark of a begin or
+// end line. It is only ever compared with a mark of three letters, which trailing blanks could not
+// be part of, so the end of the line is not trimmed. Venue blocks are scanned line by line, so
+// nothing is built here.
 std::u16string_view VenueMark(std::u16string_view line) {
-    std::size_t first = 0, end = line.size();
-    while (first < end && IsBlank(line[first])) ++first;
-    while (end > first && IsBlank(line[end - 1])) --end;
-    const std::u16string_view trimmed = line.substr(first, end - first);
-    return trimmed.size() > 3 ? trimmed.substr(3, 3) : std::u16string_view();
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    return line.size() >= first + 6 ? line.substr(first + 3, 3) : std::u16string_view();
 }
 
 }  // namespace
@@ -129,6 +129,16 @@ std::u16string_view VenueMark(std::u16string_view line) {
 bool IsVenueEndLine(std::u16string_view line) { return VenueMark(line) == u"END"; }
 
 bool IsAnyVenueBeginLine(std::u16string_view line) { return VenueMark(line) == u"BGN"; }
+
+namespace {
+
+// A venue's end line or any venue's begin line: where a venue's lines end.
+bool EndsVenue(std::u16string_view line) {
+    const std::u16string_view mark = VenueMark(line);
+    return mark == u"END" || mark == u"BGN";
+}
+
+}  // namespace
 
 std::size_t FindVenueBlock(ResultsFile& file, int venue) {
     const std::u16string begin = VenueBeginLine(venue);
@@ -146,7 +156,7 @@ ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index) {
         if (IsAnyVenueBeginLine(lines.View(i))) break;
     }
     for (std::size_t i = index + 1; i < lines.size(); ++i) {
-        if (IsVenueEndLine(lines.View(i)) || IsAnyVenueBeginLine(lines.View(i))) break;
+        if (EndsVenue(lines.View(i))) break;
         if (IsTodayPayoutLine(lines.View(i))) return ResultsLayout::Today;
     }
     return ResultsLayout::Classic;
@@ -154,7 +164,7 @@ ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index) {
 
 std::size_t VenueEndIndex(const ResultsFile& file, std::size_t from) {
     std::size_t i = from;
-    while (i < file.Lines.size() && !IsVenueEndLine(file.Lines.View(i)) && !IsAnyVenueBeginLine(file.Lines.View(i))) ++i;
+    while (i < file.Lines.size() && !EndsVenue(file.Lines.View(i))) ++i;
     return i;
 }
 
@@ -185,7 +195,7 @@ std::optional<std::size_t> RaceHeaderIndex(const ResultsFile& file, std::size_t 
         const std::u16string_view line = file.Lines.View(i);
         if (RaceField(line) == header) return i;
         // A race never run has no section: the venue's end comes first, never another venue's race.
-        if (IsVenueEndLine(line) || IsAnyVenueBeginLine(line)) return std::nullopt;
+        if (EndsVenue(line)) return std::nullopt;
     }
 }
 
@@ -207,7 +217,7 @@ std::size_t FindRaceSection(ResultsFile& file, int race) {
     return *header;
 }
 
-bool IsVoidRaceLine(std::u16string_view line) { return Trim(line) == u"レース不成立"; }
+bool IsVoidRaceLine(std::u16string_view line) { return TrimView(line) == u"レース不成立"; }
 
 bool IsVoidPairLine(std::u16string_view line) { return Right(line, 3) == u"不成立"; }
 
@@ -217,15 +227,15 @@ FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout) {
     f.Finish = Mid(line, 3, 2);
     f.Boat = Mid(line, 7, 1);
     f.RacerName = Mid(line, 14, layout == ResultsLayout::Today ? 8 : 7);
-    f.ColumnShift = ReadNumber(Mid(line, 39, 1)) != 0 ? 0 : 1;
+    f.ColumnShift = ReadNumber(MidView(line, 39, 1)) != 0 ? 0 : 1;
     const int s = f.ColumnShift;
     f.Course = Mid(line, 39 + s, 1);
     f.StartTiming = Mid(line, 43 + s, 5);
-    std::u16string mark = Mid(line, 43 + s, 1);
+    const std::u16string_view mark = MidView(line, 43 + s, 1);
     f.StartMark = mark.empty() ? u' ' : mark[0];
-    f.StartSeconds = ReadNumber(Mid(line, 44 + s, 4));
+    f.StartSeconds = ReadNumber(MidView(line, 44 + s, 4));
     f.RaceTime = Mid(line, 53 + s, 6);
-    std::u16string trimmed = Trim(line);
+    const std::u16string_view trimmed = TrimLeftView(line);
     if (!trimmed.empty() && (trimmed[0] == u'F' || trimmed[0] == u'L' || trimmed[0] == u'K')) f.RefundCode = trimmed[0];
     return f;
 }
@@ -312,7 +322,7 @@ bool IsTodayPayoutLine(std::u16string_view line) {
 PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
     PairLine p;
     p.Text = std::u16string(line);
-    const PairKind todayKind = TodayBetKind(Mid(line, 9, 3));
+    const PairKind todayKind = TodayBetKind(MidView(line, 9, 3));
     if (todayKind != PairKind::Other || IsTodayContinuationLine(line)) {
         p.Layout = ResultsLayout::Today;
         p.Kind = todayKind != PairKind::Other ? todayKind : PairKind::Continuation;
@@ -322,7 +332,7 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
             p.Special = true;
             p.Payout = AmountAfterSpecialMark(line);
             p.PayoutText = IntegerText(p.Payout);
-        } else if (Mid(line, 15, 3) == u"不成立" || IsVoidPairLine(TrimRight(line))) {
+        } else if (MidView(line, 15, 3) == u"不成立" || IsVoidPairLine(TrimRightView(line))) {
             p.Void = true;
         } else if (p.Kind == PairKind::Continuation) {
             ReadTodayFields(p, line, 18, 31, 36, 41);

@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cerrno>
 #include <new>
+#include <random>
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "core/text_lines.h"
 
 using namespace ap;
 
@@ -21,6 +31,92 @@ TEST(Cp932, UndecodableBytesBecomeReplacementCharacters) {
     EXPECT_EQ(DecodeCp932(std::string("A\x80" "B")), u"A\uFFFDB");
     EXPECT_EQ(DecodeCp932(std::string("A\x81")), u"A\uFFFD");  // lead byte cut off by the end
     EXPECT_EQ(DecodeCp932(std::string("\xFF\xFF")), u"\uFFFD\uFFFD");
+}
+
+namespace {
+
+// Decoding by iconv itself, what the decoder's learnt tables must give for every input. ASCII is
+// copied; each run of bytes above 0x7F (a lead byte taking its trail byte along, which may be
+// ASCII) goes to iconv, where an invalid or cut-off sequence becomes U+FFFD and decoding goes on
+// with the next byte.
+std::u16string IconvRun(std::string_view bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    std::u16string out;
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char buffer[256];
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        for (char* p = buffer; p + 1 < outPtr; p += 2)
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.push_back(u'\uFFFD');
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::u16string IconvDecode(std::string_view bytes) {
+    std::u16string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        while (e < bytes.size() && static_cast<unsigned char>(bytes[e]) >= 0x80) {
+            const auto c = static_cast<unsigned char>(bytes[e]);
+            e += ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+        }
+        e = std::min(e, bytes.size());
+        out += IconvRun(bytes.substr(i, e - i));
+        i = e;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Cp932, DecodesEveryByteAndPairAsIconvDoes) {
+    // Every single byte and every pair, alone and between ASCII letters.
+    for (int b = 0; b < 256; ++b) {
+        for (int t = -1; t < 256; ++t) {
+            std::string bytes(1, static_cast<char>(b));
+            if (t >= 0) bytes.push_back(static_cast<char>(t));
+            ASSERT_EQ(DecodeCp932(bytes), IconvDecode(bytes)) << b << " " << t;
+            const std::string framed = "A" + bytes + "Z";
+            ASSERT_EQ(DecodeCp932(framed), IconvDecode(framed)) << b << " " << t;
+        }
+    }
+    // Random texts mixing line ends, ASCII, lead and trail bytes: the whole text decodes as iconv
+    // decodes it, and read as lines, each line as iconv decodes that line alone.
+    std::mt19937 random(932);
+    const std::string pool = "\r\n A0\x81\x82\x83\x88\x8B\x9F\xE0\xEA\xFC\xFD\x80\xA0\xB1\xDF\x40\x5C\x7F\xFF\x1A";
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) bytes.push_back(pool[random() % pool.size()]);
+        ASSERT_EQ(DecodeCp932(bytes), IconvDecode(bytes));
+        std::string_view rest = bytes;
+        if (!rest.empty() && rest.back() == '\x1A') rest.remove_suffix(1);
+        std::vector<std::u16string> expected;
+        while (!rest.empty()) {
+            const size_t end = rest.find_first_of("\r\n");
+            expected.push_back(IconvDecode(rest.substr(0, end)));
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + (rest.substr(end, 2) == "\r\n" ? 2 : 1));
+        }
+        ASSERT_EQ(static_cast<std::vector<std::u16string>>(TextLines::FromBytes(bytes)), expected) << round;
+    }
 }
 
 TEST(Cp932, EncodesAndRefusesWhatItCannotEncode) {
@@ -64,6 +160,24 @@ TEST(Numbers, ReadLeniently) {
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << ToUtf8(c.text);
     EXPECT_EQ(ReadInteger(u" 12.9"), 12);
+    EXPECT_TRUE(std::signbit(ReadNumber(u"-0.0")));
+}
+
+TEST(Numbers, ReadToTheSameBitsAsTheCLibrary) {
+    // Short numbers take a fast path; it must round exactly as strtod does, long ones included.
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = (random() % 3 == 0) ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 20);
+        const int point = static_cast<int>(random() % (digits + 2));
+        for (int i = 0; i < digits; ++i) {
+            if (i == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double read = ReadNumber(FromUtf8(text));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
 }
 
 TEST(Numbers, NumberTextHasALeadingBlankAndTheShortestForm) {
