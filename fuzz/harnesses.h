@@ -129,6 +129,7 @@ inline void Results(std::string_view bytes) {
     static const char16_t* const kPicks[] = {u" 1-2   1-3   2-1   3-1   4-5 ", u" 6-5   5-6 ", u""};
     for (int venue : VenuesOf(file)) {
         for (int race = 1; race <= 12; ++race) {
+            // The reading never depends on the picks: once it fails, it fails for every pick.
             for (const char16_t* picks : kPicks) {
                 ap::ResultPanel panel;
                 std::array<std::u16string, 10> summary;
@@ -136,6 +137,7 @@ inline void Results(std::string_view bytes) {
                 try {
                     ap::FillResultPanel(file, venue, race, picks, race % 2 ? u"連勝複式" : u"", panel, summary);
                 } catch (const ap::AppError&) {
+                    break;
                 }
             }
             ap::RaceResult result;

@@ -34,9 +34,18 @@ std::u16string SystemErrorDescription(int e) {
 
 AppError::AppError(int number) : AppError(number, ErrorDescription(number)) {}
 
-AppError::AppError(int number, std::u16string description)
-    : number_(number), description_(std::move(description)),
-      what_("error " + std::to_string(number) + ": " + ToUtf8(description_)) {}
+AppError::AppError(int number, std::u16string description) : number_(number), description_(std::move(description)) {}
+
+const char* AppError::what() const noexcept {
+    if (what_.empty()) {
+        try {
+            what_ = "error " + std::to_string(number_) + ": " + ToUtf8(description_);
+        } catch (...) {
+            return "error";
+        }
+    }
+    return what_.c_str();
+}
 
 std::u16string FailureMessage(std::u16string_view firstText, std::u16string_view marker, int number,
                               std::u16string_view description) {

@@ -44,12 +44,13 @@ public:
 
     int number() const noexcept { return number_; }
     const std::u16string& description() const noexcept { return description_; }
-    const char* what() const noexcept override { return what_.c_str(); }
+    // "error N: description", built when first asked for: most errors are caught by number.
+    const char* what() const noexcept override;
 
 private:
     int number_;
     std::u16string description_;
-    std::string what_;
+    mutable std::string what_;
 };
 
 // A short Japanese description of an errno value of the system (a full disk, a denied access ...).

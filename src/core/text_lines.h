@@ -39,6 +39,8 @@ public:
     std::u16string back() const { return (*this)[size() - 1]; }
 
     operator std::vector<std::u16string>() const;  // NOLINT: the same lines as a list
+    // True when both hold the very same lines (one was copied from the other).
+    bool SameLinesAs(const TextLines& other) const { return data_ == other.data_; }
     bool operator==(const TextLines& other) const {
         return size() == other.size() && (size() == 0 || (data_->text == other.data_->text && data_->starts == other.data_->starts));
     }

@@ -52,18 +52,15 @@ void ReadSpecialPayout(const PairLine& p, ResultPanel& panel, std::array<std::u1
     }
 }
 
-// The pair lines of a race from the current line up to the first empty one.
-void ReadPayouts(ResultsFile& file, const RaceSection& race, std::u16string_view picks, bool quinellaRace,
-                 ResultPanel& panel, std::array<std::u16string, 10>& summary, Payouts& pay) {
+// The payout lines of a race: the exacta and quinella lines and their dead-heat continuations.
+void ReadPayouts(const RaceSection& race, std::u16string_view picks, bool quinellaRace, ResultPanel& panel,
+                 std::array<std::u16string, 10>& summary, Payouts& pay) {
     std::u16string& quinellaPayout = pay.quinella;
     std::u16string& quinellaPopularity = pay.quinellaPopularity;
     std::u16string& exactaPayout = pay.exacta;
     std::u16string& exactaPopularity = pay.exactaPopularity;
     bool hit = false;
-    PairKind previous = PairKind::Other;
-    for (std::u16string_view line = CurrentLineView(file); !line.empty(); line = ReadLineView(file)) {
-        PairLine p = ParsePairLine(line, previous);
-        previous = p.Continues;
+    for (const PairLine& p : race.Pairs) {
         // Today's files go on with 拡連複, ３連単 and ３連複, which no pick of the panel bets on; a
         // void quinella line alone leaves the exacta to show.
         if (p.Layout == ResultsLayout::Today && (!p.PaysTwoBoatBet() || p.Void)) continue;
@@ -158,32 +155,24 @@ void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view
     } else if (venueStatus == VenueStatus::Cancelled || !header) {
         status = kStatusCancelled;
     } else {
-        RaceSection section;
-        SkipLines(file, 2);
+        const RaceSection section = ReadRaceSection(file);
         for (int i = 0; i < 6; ++i) {
-            FinishLine& f = section.Finishers[i] = ParseFinishLine(ReadLine(file));
+            const FinishLine& f = section.Finishers[i];
             panel.R_Henkan[i] = {0, false};
             if (f.Refunded()) {
                 panel.R_Henkan[i] = {BoatPicture(f.Boat), true};
                 summary[5] += f.Boat;
             }
         }
-        ReadLine(file);  // separator
-        if (IsVoidRaceLine(ReadLine(file))) {
+        if (section.RaceVoid) {
             status = kStatusRaceVoid;
             ShowAllRefunded(panel, summary);
             panel.Ya.fill(false);
+        } else if (section.PairBetsVoid) {
+            status = kStatusPairBetsVoid;
+            ShowAllRefunded(panel, summary);
         } else {
-            ReadLine(file);  // place line
-            if (ReadLine(file).empty()) ReadLine(file);
-            if (IsVoidPairLine(CurrentLine(file))) {
-                status = kStatusPairBetsVoid;
-                ShowAllRefunded(panel, summary);
-                ReadLine(file);
-            } else {
-                if (CurrentLine(file).empty()) ReadLine(file);
-                ReadPayouts(file, section, picksText, QuinellaRace(toriatukai, race), panel, summary, pay);
-            }
+            ReadPayouts(section, picksText, QuinellaRace(toriatukai, race), panel, summary, pay);
         }
     }
 

@@ -1,5 +1,9 @@
 #include "results/results_file.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -51,9 +55,112 @@ void ReadTodayFields(PairLine& p, std::u16string_view line, int start, int payou
 
 }  // namespace
 
+namespace {
+
+// Characters 3-5 trimmed, as a view into the line.
+std::u16string_view RaceField(std::u16string_view line) {
+    std::u16string_view field = line.size() > 2 ? line.substr(2, 3) : std::u16string_view();
+    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+    return field;
+}
+
+// Characters 4-6 of the line without its leading blanks, as a view: the venue mark of a begin or
+// end line. It is only ever compared with a mark of three letters, which trailing blanks could not
+// be part of, so the end of the line is not trimmed.
+std::u16string_view VenueMark(std::u16string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    return line.size() >= first + 6 ? line.substr(first + 3, 3) : std::u16string_view();
+}
+
+// A venue's end line or any venue's begin line: where a venue's lines end.
+bool EndsVenue(std::u16string_view line) {
+    const std::u16string_view mark = VenueMark(line);
+    return mark == u"END" || mark == u"BGN";
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The number n of a line that is exactly `VenueBeginLine(n)` for n of two digits, else -1.
+int BeginLineVenue(std::u16string_view line) {
+    if (line.size() != 6 || line.substr(2) != u"KBGN" || !IsDigit(line[0]) || !IsDigit(line[1])) return -1;
+    return (line[0] - u'0') * 10 + (line[1] - u'0');
+}
+
+// The number n of a race field that is exactly `IntegerText(n) + "R"` for n below 100, else -1.
+int HeaderFieldRace(std::u16string_view field) {
+    if (field.size() == 2 && IsDigit(field[0]) && field[1] == u'R') return field[0] - u'0';
+    if (field.size() == 3 && IsDigit(field[0]) && field[0] != u'0' && IsDigit(field[1]) && field[2] == u'R')
+        return (field[0] - u'0') * 10 + (field[1] - u'0');
+    return -1;
+}
+
+constexpr int kIndexedNumbers = 100;  // venue begin lines and race headers of numbers 0-99
+
+}  // namespace
+
+struct ResultsIndex {
+    TextLines lines;  // the lines it was built for (held, so no other lines can take their place)
+    // (number, line) pairs in ascending order: the begin lines of each venue, the headers of each race.
+    std::vector<std::pair<int, std::uint32_t>> venueBegins, raceHeaders;
+    std::vector<std::uint32_t> venueEdges;  // lines that end a venue, ascending
+    std::vector<std::uint32_t> anyBegins;   // begin lines of any venue, ascending
+    std::vector<std::uint32_t> todayLines;  // payout lines of today's layout, ascending
+
+    explicit ResultsIndex(const TextLines& text) : lines(text) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::u16string_view line = lines.View(i);
+            const auto at = static_cast<std::uint32_t>(i);
+            if (const int venue = BeginLineVenue(line); venue >= 0) venueBegins.emplace_back(venue, at);
+            if (const int race = HeaderFieldRace(RaceField(line)); race >= 0) raceHeaders.emplace_back(race, at);
+            const std::u16string_view mark = VenueMark(line);
+            if (mark == u"END" || mark == u"BGN") venueEdges.push_back(at);
+            if (mark == u"BGN") anyBegins.push_back(at);
+            if (IsTodayPayoutLine(line)) todayLines.push_back(at);
+        }
+        std::stable_sort(venueBegins.begin(), venueBegins.end());
+        std::stable_sort(raceHeaders.begin(), raceHeaders.end());
+    }
+
+    // The first line from `from` on among the pairs of `number`.
+    static std::optional<std::size_t> FirstOf(const std::vector<std::pair<int, std::uint32_t>>& pairs, int number,
+                                              std::size_t from) {
+        const auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair<int, std::uint32_t>(number, 0),
+                                         [from](const auto& a, const auto& b) {
+                                             return a.first != b.first ? a.first < b.first : a.second < from;
+                                         });
+        if (it == pairs.end() || it->first != number) return std::nullopt;
+        return it->second;
+    }
+    // The first of `lines` from `from` on.
+    static std::optional<std::size_t> FirstFrom(const std::vector<std::uint32_t>& lines, std::size_t from) {
+        const auto it = std::lower_bound(lines.begin(), lines.end(), from, [](std::uint32_t a, std::size_t b) { return a < b; });
+        if (it == lines.end()) return std::nullopt;
+        return *it;
+    }
+    // The last of `lines` up to `to`.
+    static std::optional<std::size_t> LastUpTo(const std::vector<std::uint32_t>& lines, std::size_t to) {
+        const auto it = std::upper_bound(lines.begin(), lines.end(), to, [](std::size_t a, std::uint32_t b) { return a < b; });
+        if (it == lines.begin()) return std::nullopt;
+        return *std::prev(it);
+    }
+    std::optional<std::size_t> FirstEdge(std::size_t from) const { return FirstFrom(venueEdges, from); }
+};
+
+namespace {
+
+const ResultsIndex& IndexOf(const ResultsFile& file) {
+    if (!file.Index || !file.Index->lines.SameLinesAs(file.Lines)) file.Index = std::make_shared<const ResultsIndex>(file.Lines);
+    return *file.Index;
+}
+
+}  // namespace
+
 ResultsFile ResultsFileFromBytes(std::string_view bytes) {
     ResultsFile file;
     file.Lines = TextLines::FromBytes(bytes);
+    IndexOf(file);
     return file;
 }
 
@@ -112,35 +219,21 @@ std::u16string SkipLines(ResultsFile& file, int count) {
 
 std::u16string VenueBeginLine(int venue) { return TwoDigits(venue) + u"KBGN"; }
 
-namespace {
-
-// Characters 4-6 of the line without its leading blanks, as a view: the venue mark of a begin or
-// end line. It is only ever compared with a mark of three letters, which trailing blanks could not
-// be part of, so the end of the line is not trimmed. Venue blocks are scanned line by line, so
-// nothing is built here.
-std::u16string_view VenueMark(std::u16string_view line) {
-    std::size_t first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    return line.size() >= first + 6 ? line.substr(first + 3, 3) : std::u16string_view();
-}
-
-}  // namespace
 
 bool IsVenueEndLine(std::u16string_view line) { return VenueMark(line) == u"END"; }
 
 bool IsAnyVenueBeginLine(std::u16string_view line) { return VenueMark(line) == u"BGN"; }
 
-namespace {
-
-// A venue's end line or any venue's begin line: where a venue's lines end.
-bool EndsVenue(std::u16string_view line) {
-    const std::u16string_view mark = VenueMark(line);
-    return mark == u"END" || mark == u"BGN";
-}
-
-}  // namespace
-
 std::size_t FindVenueBlock(ResultsFile& file, int venue) {
+    if (venue >= 0 && venue < kIndexedNumbers) {
+        const std::optional<std::size_t> at = ResultsIndex::FirstOf(IndexOf(file).venueBegins, venue, file.Next);
+        if (!at) {
+            file.Next = std::max(file.Next, file.Lines.size());
+            throw AppError(kReadPastEnd);
+        }
+        file.Next = *at + 1;
+        return *at;
+    }
     const std::u16string begin = VenueBeginLine(venue);
     while (ReadLineView(file) != begin) {
     }
@@ -151,21 +244,19 @@ ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index) {
     const TextLines& lines = file.Lines;
     if (lines.empty()) return ResultsLayout::Classic;
     if (index >= lines.size()) index = lines.size() - 1;
-    for (std::size_t i = index + 1; i-- > 0;) {
-        if (IsTodayPayoutLine(lines.View(i))) return ResultsLayout::Today;
-        if (IsAnyVenueBeginLine(lines.View(i))) break;
-    }
-    for (std::size_t i = index + 1; i < lines.size(); ++i) {
-        if (EndsVenue(lines.View(i))) break;
-        if (IsTodayPayoutLine(lines.View(i))) return ResultsLayout::Today;
-    }
+    const ResultsIndex& at = IndexOf(file);
+    // Back to the venue's begin line (that line too), and on up to the line that ends the venue.
+    const std::size_t begin = ResultsIndex::LastUpTo(at.anyBegins, index).value_or(0);
+    if (const auto today = ResultsIndex::LastUpTo(at.todayLines, index); today && *today >= begin)
+        return ResultsLayout::Today;
+    const std::size_t end = at.FirstEdge(index + 1).value_or(lines.size());
+    if (const auto today = ResultsIndex::FirstFrom(at.todayLines, index + 1); today && *today < end)
+        return ResultsLayout::Today;
     return ResultsLayout::Classic;
 }
 
 std::size_t VenueEndIndex(const ResultsFile& file, std::size_t from) {
-    std::size_t i = from;
-    while (i < file.Lines.size() && !EndsVenue(file.Lines.View(i))) ++i;
-    return i;
+    return IndexOf(file).FirstEdge(from).value_or(std::max(from, file.Lines.size()));
 }
 
 VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
@@ -174,27 +265,24 @@ VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
     return IsVenueEndLine(line27) ? VenueStatus::Cancelled : VenueStatus::Racing;
 }
 
-namespace {
-
-// Characters 3-5 trimmed, as a view into the line.
-std::u16string_view RaceField(std::u16string_view line) {
-    std::u16string_view field = line.size() > 2 ? line.substr(2, 3) : std::u16string_view();
-    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
-    return field;
-}
-
-}  // namespace
 
 bool IsRaceHeader(std::u16string_view line, int race) { return RaceField(line) == IntegerText(race) + u"R"; }
 
 std::optional<std::size_t> RaceHeaderIndex(const ResultsFile& file, std::size_t from, int race) {
+    if (race >= 0 && race < kIndexedNumbers) {
+        const ResultsIndex& index = IndexOf(file);
+        const std::optional<std::size_t> header = ResultsIndex::FirstOf(index.raceHeaders, race, from);
+        const std::optional<std::size_t> edge = index.FirstEdge(from);
+        // A race never run has no section: the venue's end comes first, never another venue's race.
+        if (header && (!edge || *header <= *edge)) return header;
+        if (edge) return std::nullopt;
+        throw AppError(kReadPastEnd);
+    }
     const std::u16string header = IntegerText(race) + u"R";
     for (std::size_t i = from;; ++i) {
         if (i >= file.Lines.size()) throw AppError(kReadPastEnd);
         const std::u16string_view line = file.Lines.View(i);
         if (RaceField(line) == header) return i;
-        // A race never run has no section: the venue's end comes first, never another venue's race.
         if (EndsVenue(line)) return std::nullopt;
     }
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,15 @@ inline constexpr char16_t kResultsFormatError[] =
 // ---------------------------------------------------------------------------------------------
 // Sequential reading
 
+// Where the lines the readers look for stand, found in one pass over the lines: finding a venue or
+// a race is then a look-up, not a walk from the top of the file.
+struct ResultsIndex;
+
 struct ResultsFile {
     TextLines Lines;                    // decoded, without line ends
     std::size_t Next = 0;               // index of the next line to read
+    // Built for `Lines` on first use (and by `ResultsFileFromBytes`); copies share it.
+    mutable std::shared_ptr<const ResultsIndex> Index{};
 };
 
 inline constexpr char16_t kResultsFileStartLine[] = u"STARTK";

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <random>
 
 #include "core/errors.h"
 #include "core/platform.h"
@@ -387,4 +390,82 @@ TEST(ResultsFileRead, ReadingAgainGivesTheFilesCurrentLines) {
     EXPECT_EQ(LoadResultsFile(b).Lines, (std::vector<std::u16string>{u"OTHER"}));
     fs::remove(first);
     EXPECT_EQ(ErrorOf([&] { LoadResultsFile(a); }), kFileNotFound);
+}
+
+namespace {
+
+// The readers' searches written as plain walks over the lines: what the file's index must give.
+std::optional<std::size_t> WalkToVenue(const ResultsFile& f, std::size_t from, int venue) {
+    for (std::size_t i = from; i < f.Lines.size(); ++i)
+        if (f.Lines[i] == VenueBeginLine(venue)) return i;
+    return std::nullopt;
+}
+bool WalkEndsVenue(std::u16string_view line) { return IsVenueEndLine(line) || IsAnyVenueBeginLine(line); }
+// nullopt: the race has no section before the venue ends; -1: the file ends first.
+std::optional<long> WalkToRace(const ResultsFile& f, std::size_t from, int race) {
+    for (std::size_t i = from; i < f.Lines.size(); ++i) {
+        if (IsRaceHeader(f.Lines[i], race)) return static_cast<long>(i);
+        if (WalkEndsVenue(f.Lines[i])) return std::nullopt;
+    }
+    return -1;
+}
+ResultsLayout WalkLayout(const ResultsFile& f, std::size_t index) {
+    if (f.Lines.empty()) return ResultsLayout::Classic;
+    index = std::min(index, f.Lines.size() - 1);
+    for (std::size_t i = index + 1; i-- > 0;) {
+        if (IsTodayPayoutLine(f.Lines[i])) return ResultsLayout::Today;
+        if (IsAnyVenueBeginLine(f.Lines[i])) break;
+    }
+    for (std::size_t i = index + 1; i < f.Lines.size(); ++i) {
+        if (WalkEndsVenue(f.Lines[i])) break;
+        if (IsTodayPayoutLine(f.Lines[i])) return ResultsLayout::Today;
+    }
+    return ResultsLayout::Classic;
+}
+
+}  // namespace
+
+TEST(ResultsIndex, FindsWhatAWalkOverTheLinesFinds) {
+    // Files drawn from lines that look like the ones searched for, and near misses of them.
+    const std::vector<std::u16string> pool = {
+        u"01KBGN", u"03KBGN", u"03KBGN ", u" 03KBGN", u"3KBGN", u"99KBGN", u"00KBGN", u"01KEND", u"  03KEND",
+        u"xxxBGN", u"  1R       一般戦", u"  1R", u"  12R  ", u" 12R", u"  0R", u"  01R", u"  99R", u"  1R BGN",
+        u"        ２連単   1-2      1230  人気     3", u"        ３連複   1=2=3", u"01KBGN  ２連単", u"", u"   ",
+        u"garbage", u"        連単     1-2"};
+    std::mt19937 random(14);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::u16string> lines;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) lines.push_back(pool[random() % pool.size()]);
+        ResultsFile file;
+        file.Lines = lines;
+        for (std::size_t from = 0; from <= lines.size() + 1; ++from) {
+            EXPECT_EQ(VenueLayoutAt(file, from), WalkLayout(file, from)) << round << " " << from;
+            std::size_t end = from;
+            while (end < lines.size() && !WalkEndsVenue(lines[end])) ++end;
+            EXPECT_EQ(VenueEndIndex(file, from), end);
+            for (int venue : {0, 1, 3, 99, 100, -1}) {
+                ResultsFile reading = file;
+                reading.Next = from;
+                const std::optional<std::size_t> expected = WalkToVenue(file, from, venue);
+                if (expected) {
+                    EXPECT_EQ(FindVenueBlock(reading, venue), *expected);
+                    EXPECT_EQ(reading.Next, *expected + 1);
+                } else {
+                    EXPECT_EQ(ErrorOf([&] { FindVenueBlock(reading, venue); }), kReadPastEnd);
+                    EXPECT_EQ(reading.Next, std::max(from, lines.size()));
+                }
+            }
+            for (int race : {0, 1, 12, 99, 100}) {
+                const std::optional<long> expected = WalkToRace(file, from, race);
+                if (expected == -1L) {
+                    EXPECT_EQ(ErrorOf([&] { RaceHeaderIndex(file, from, race); }), kReadPastEnd);
+                } else {
+                    const std::optional<std::size_t> found = RaceHeaderIndex(file, from, race);
+                    EXPECT_EQ(found.has_value(), expected.has_value());
+                    if (found && expected) EXPECT_EQ(static_cast<long>(*found), *expected);
+                }
+            }
+        }
+    }
 }
