@@ -22,7 +22,18 @@ for tool in "$BATCH" "$GEN"; do
 done
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package 'time'; tools/install-deps.sh installs it)" >&2; exit 2; }
 
-WORK=$(mktemp -d)
+# Every file of the runs (inputs, outputs, the program's private folder) lives in a folder in
+# memory when /dev/shm is there, as iconv's output goes to /dev/null: the disk's flush of a safely
+# written output and the journal of the private folder's entries are the disk's time, not the
+# program's (on a busy disk they alone take several milliseconds). BENCH_ON_DISK=1 measures on
+# the disk of the system's temporary folder instead.
+if [ "${BENCH_ON_DISK:-0}" != 1 ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  WORK=$(mktemp -d -p /dev/shm)
+  export TMPDIR=$WORK/tmp
+  mkdir "$TMPDIR"
+else
+  WORK=$(mktemp -d)
+fi
 trap 'rm -rf "$WORK"' EXIT
 
 # The day: 24 venues; the racer file grown from the generator's records to 3000 (the extra
@@ -87,7 +98,7 @@ measure "aquaprog-batch --help (start only)" "$BATCH" --help
 
 # The real day (18 venues) with a racer file of 1,600 records, each command beside iconv decoding
 # the same two files: the forecast (entry file, racer file) and the check (forecast file, results
-# file). The check's report and the forecast file go to the same disk as above (each write ends
+# file). The check's report and the forecast file go to the work folder above (each write ends
 # with the atomic writer's fsync).
 REAL=$ROOT/tests/data/real
 "$GEN" --seed 12 --venues 6 --out "$WORK/racers" >/dev/null
@@ -103,6 +114,44 @@ measure "check, real day" "${REAL_CHECK[@]}"
 check_ms=$LAST_MEDIAN check_peak=$LAST_PEAK
 measure "iconv CP932 of its forecast and results files" iconv -f CP932 -t UTF-8 "$WORK/out/AP240401.TXT" "$REAL/K240401.TXT"
 check_iconv_ms=$LAST_MEDIAN
+# Damaged inputs: 32 MiB of nothing but line breaks as the entry file, the results file and the
+# forecast file. Each command's peak memory must stay within 64 MB and 8 bytes for every byte of
+# its inputs.
+BREAKS=$WORK/breaks
+mkdir "$BREAKS"
+head -c 33554432 /dev/zero | tr '\0' '\n' > "$BREAKS/B240402.TXT"
+cp "$BREAKS/B240402.TXT" "$BREAKS/K240401.TXT"
+cp "$BREAKS/B240402.TXT" "$BREAKS/AP240402.TXT"
+cp "$REAL/K240401.TXT" "$BREAKS/K240402.TXT"
+peak_of() {
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>/dev/null || true
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt"
+}
+bound_kib() {  # 64 MB and 8 bytes per input byte, in KiB
+  local bytes=0 f
+  for f in "$@"; do bytes=$(( bytes + $(stat -c %s "$f") )); done
+  echo $(( 64 * 1024 + bytes * 8 / 1024 ))
+}
+DAMAGED=$(
+  echo
+  echo "damaged inputs (32 MiB of line breaks), peak memory:"
+  for run in entry results forecast; do
+    case $run in
+      entry) files=("$BREAKS/B240402.TXT" "$FAN1600")
+             cmd=("$BATCH" forecast "$BREAKS/B240402.TXT" -o "$WORK/out/AP240402.TXT" --fan "$FAN1600") ;;
+      results) files=("$WORK/out/AP240401.TXT" "$BREAKS/K240401.TXT")
+               cp "$WORK/out/AP240401.TXT" "$BREAKS/AP240401.TXT"
+               cmd=("$BATCH" check "$BREAKS/AP240401.TXT" -o "$WORK/out/AR1.txt" --results "$BREAKS/K240401.TXT") ;;
+      forecast) files=("$BREAKS/AP240402.TXT" "$BREAKS/K240402.TXT")
+                cmd=("$BATCH" check "$BREAKS/AP240402.TXT" -o "$WORK/out/AR2.txt" --results "$BREAKS/K240402.TXT") ;;
+    esac
+    kib=$(peak_of "${cmd[@]}")
+    limit=$(bound_kib "${files[@]}")
+    awk -v l="${cmd[1]} with the $run file of line breaks" -v k="$kib" -v m="$limit" 'BEGIN {
+      printf "| %-58s | %6.1f MB | limit %4d MB | %-4s |\n", l, k / 1024, m / 1024, (k <= m) ? "ok" : "OVER" }'
+  done
+)
+
 LIMITS=$(
   echo
   echo "limits (median wall times, peak resident set):"
@@ -133,6 +182,7 @@ measure "aquaprog-batch backtest (month, 12 venues)" "${MONTH[@]}"
 measure "aquaprog-batch backtest (year, 12 venues)" "${YEAR[@]}"
 
 echo "$LIMITS"
+echo "$DAMAGED"
 
 if command -v hyperfine >/dev/null; then
   echo

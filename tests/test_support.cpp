@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "input/entry_file.h"
 
 namespace aptest {
 
@@ -70,6 +71,12 @@ int RunGenerator(const fs::path& folder, unsigned seed, const std::string& extra
     std::string cmd = std::string("'") + AQ_GENERATOR + "' --seed " + std::to_string(seed) + " --out '" +
                       folder.string() + "' " + extraArgs + " > /dev/null";
     return std::system(cmd.c_str());
+}
+
+ap::RaceDayStore RealDayStore() {
+    ap::RaceDayStore store;
+    store.Day = ap::ReadEntryFile(ReadBytes(RealData("B240401.TXT")));
+    return store;
 }
 
 }  // namespace aptest

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "raceday/race_day_store.h"
+
 namespace aptest {
 
 // A fresh folder under the system's temporary folder, removed with the object.
@@ -34,6 +36,10 @@ std::string Sjis(const std::string& utf8);
 bool HasTempFiles(const std::filesystem::path& folder);
 // The number of the AppError `f` raises; 0 when it raises none.
 int ErrorOf(const std::function<void()>& f);
+
+// A race-day store holding the real day's entry file (tests/data/real/B240401.TXT); no racer
+// file, no venue chosen.
+ap::RaceDayStore RealDayStore();
 
 // Runs the race-day generator with `seed` into `folder`; returns its exit status.
 int RunGenerator(const std::filesystem::path& folder, unsigned seed, const std::string& extraArgs = "");

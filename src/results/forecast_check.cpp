@@ -1,5 +1,7 @@
 #include "results/forecast_check.h"
 
+#include "input/race_day.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -11,6 +13,7 @@
 #include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
+#include "input/race_day.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
 #include "results/results_location.h"
@@ -62,9 +65,9 @@ bool NextVenueBlockIsEmpty(const ResultsFile& forecast) {
 
 // Whether a line equal to `line` stands in the results file from the current line on.
 bool HasLineForward(const ResultsFile& results, const std::u16string& line) {
-    const std::size_t from = results.Next == 0 ? 0 : results.Next - 1;
-    return std::find(results.Lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, results.Lines.size())),
-                     results.Lines.end(), line) != results.Lines.end();
+    for (std::size_t i = results.Next == 0 ? 0 : results.Next - 1; i < results.Lines.size(); ++i)
+        if (results.Lines.View(i) == line) return true;
+    return false;
 }
 
 }  // namespace
@@ -206,10 +209,15 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
         const std::size_t racesFrom = results.Next - 1;
         const ResultsLayout layout = VenueLayoutAt(results, racesFrom);
         std::size_t searchFrom = racesFrom;  // races mostly come in order: search on from the last one
+        int racesOfVenue = 0;
 
         while (!IsVenueEndLine(CurrentLine(forecast))) {
             const std::u16string line = CurrentLine(forecast);
             const int raceNumber = static_cast<int>(ReadInteger(Mid(line, 1, 2)));
+            // A line without a race number, or more race lines than a venue block of the entry
+            // file can hold, is no forecast file's: it ends the check as a format fault instead
+            // of a report line for every line of a damaged file.
+            if (raceNumber < 1 || raceNumber >= kMaxRaces || ++racesOfVenue >= kMaxRaces) throw AppError(kReadPastEnd);
             CheckedRace& checked = report.Races.emplace_back();
             checked.Venue = venue;
             checked.Race = raceNumber;

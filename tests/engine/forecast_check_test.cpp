@@ -11,6 +11,7 @@
 #include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
+#include "input/race_day.h"
 #include "output/forecast_file.h"
 #include "output_fixture.h"
 #include "results/results_file.h"
@@ -298,6 +299,24 @@ TEST(ForecastCheck, EmptyVenueBlocksOfVenuesWithoutData) {
     CheckReport partial;
     EXPECT_THROW(CheckForecast(f, rs, partial), AppError);
     EXPECT_EQ(partial.Lines.back(), u"23KBGN");
+}
+
+TEST(ForecastCheck, LinesThatAreNoRacesEndTheCheckAsAFormatFault) {
+    // A damaged forecast file (line breaks where the races stand, or more race lines than a venue
+    // block holds) ends the check at once: no report line, no checked race for each of its lines.
+    const std::u16string r1 = RaceLine(1, u"連単", {u"1⇔2"});
+    ResultsFixture results;
+    results.Venue(24).Race(RaceFixture{}).End(24).Line(u"FINALK");
+    std::vector<std::u16string> breaks = ForecastOf({r1}, 24);
+    breaks.insert(breaks.begin() + 4, 5000, u"");
+    std::vector<std::u16string> tooMany = ForecastOf(std::vector<std::u16string>(kMaxRaces, r1), 24);
+    for (const auto& forecast : {breaks, tooMany}) {
+        ResultsFile f = ResultsFileFromBytes(ForecastBytes(forecast)), rs = ResultsFileFromBytes(results.Bytes());
+        CheckReport partial;
+        EXPECT_EQ(ErrorOf([&] { CheckForecast(f, rs, partial); }), kReadPastEnd);
+        EXPECT_LT(partial.Lines.size(), static_cast<size_t>(kMaxRaces) + 5);
+        EXPECT_LT(partial.Races.size(), static_cast<size_t>(kMaxRaces));
+    }
 }
 
 TEST(ForecastCheck, UnfinishedAndCancelledVenuesAndTheOrderOfVenues) {

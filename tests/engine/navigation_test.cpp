@@ -122,9 +122,8 @@ TEST(Navigation, HayamiJumpsOnlyToRacesOfTheVenue) {
 }
 
 TEST(Navigation, OfficialFileHeaderCaptions) {
-    RaceDayStore store;
+    RaceDayStore store = RealDayStore();
     ScriptedPlatform platform;
-    store.Day = ReadEntryFile(ReadBytes(RealData("B240401.TXT")));
     VenueChange c = ChooseVenue(store, platform, nullptr, 24);
     ASSERT_TRUE(c.changed);
     EXPECT_EQ(c.Jyo, u"大村");

@@ -121,8 +121,7 @@ TEST(RaceCard, RacerJoinTakesTheLastMatchAndKeepsTheEntryFileOtherwise) {
 }
 
 TEST(RaceCard, OfficialFileFirstRace) {
-    RaceDayStore store;
-    store.Day = ReadEntryFile(ReadBytes(RealData("B240401.TXT")));
+    RaceDayStore store = RealDayStore();
     store.WK_RCnt = 1;
     store.WK_Race = 1;
     RaceCard card = ShowRaceCard(store);

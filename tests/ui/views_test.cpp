@@ -340,8 +340,7 @@ TEST(ViewShots, WritesPicturesOfTheViews) {
     const QString folder = qEnvironmentVariable("AQ_SHOTS_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "AQ_SHOTS_DIR not set";
 
-    ap::RaceDayStore store;
-    store.Day = ap::ReadEntryFile(aptest::ReadBytes(aptest::RealData("B240401.TXT")));
+    ap::RaceDayStore store = aptest::RealDayStore();
     store.WK_RCnt = 1;
     store.WK_Race = 1;
     store.Jyo = u"桐生";
