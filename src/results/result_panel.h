@@ -86,7 +86,8 @@ ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* 
                          std::u16string_view picksText, std::u16string_view toriatukai,
                          ResultPanel panel = {});
 
-// The reading itself, from the top of an opened results file: writes `panel` and `summary` as it
+// The reading itself, from the top of an opened results file: the venue and race are looked up and
+// the race's section read by the shared race-section reader; writes `panel` and `summary` as it
 // goes, so a failure leaves what was written before it. Raises AppError 62 when the venue or the
 // race is not in the file or the file is cut short, 9 for a boat that selects no picture.
 void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view picksText,
