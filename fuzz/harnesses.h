@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <set>
@@ -114,7 +115,8 @@ inline void RacerFile(std::string_view bytes) {
 // Venues whose begin line a results file holds, and one it cannot hold.
 inline std::set<int> VenuesOf(const ap::ResultsFile& file) {
     std::set<int> venues{0};
-    for (const std::u16string& line : file.Lines) {
+    for (std::size_t i = 0; i < file.Lines.size(); ++i) {
+        const std::u16string_view line = file.Lines.View(i);
         if (!ap::IsAnyVenueBeginLine(line)) continue;
         const long long v = ap::ReadInteger(ap::Left(ap::Trim(line), 2));
         if (v >= 1 && v <= 24) venues.insert(static_cast<int>(v));
@@ -126,19 +128,19 @@ inline std::set<int> VenuesOf(const ap::ResultsFile& file) {
 // file names (and of a venue it does not name).
 inline void Results(std::string_view bytes) {
     ap::ResultsFile file = ap::ResultsFileFromBytes(bytes);
+    // Hits, misses and no picks at all: each race is shown with one of them in turn (the reading
+    // of a race never depends on its picks, only what the panel makes of the payouts).
     static const char16_t* const kPicks[] = {u" 1-2   1-3   2-1   3-1   4-5 ", u" 6-5   5-6 ", u""};
     for (int venue : VenuesOf(file)) {
-        for (int race = 1; race <= 12; ++race) {
-            // The reading never depends on the picks: once it fails, it fails for every pick.
-            for (const char16_t* picks : kPicks) {
-                ap::ResultPanel panel;
-                std::array<std::u16string, 10> summary;
-                file.Next = 0;
-                try {
-                    ap::FillResultPanel(file, venue, race, picks, race % 2 ? u"連勝複式" : u"", panel, summary);
-                } catch (const ap::AppError&) {
-                    break;
-                }
+        // A venue the file does not name fails at its begin line, whatever the race: one is enough.
+        const bool named = ap::VenueBeginIndex(file, venue, 0).has_value();
+        for (int race = 1; race <= (named ? 12 : 1); ++race) {
+            ap::ResultPanel panel;
+            std::array<std::u16string, 10> summary;
+            file.Next = 0;
+            try {
+                ap::FillResultPanel(file, venue, race, kPicks[race % 3], race % 2 ? u"連勝複式" : u"", panel, summary);
+            } catch (const ap::AppError&) {
             }
             ap::RaceResult result;
             file.Next = 0;

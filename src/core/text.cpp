@@ -2,12 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -148,15 +150,17 @@ std::u16string DecodeCp932(std::string_view bytes) {
 }
 
 void DecodeCp932Lines(std::string_view bytes, std::u16string& text, std::vector<std::uint32_t>& starts) {
+    // Decoded into a buffer of one character per byte that nothing fills first, then kept at its
+    // size.
     const std::size_t from = text.size();
-    text.resize(from + bytes.size());
-    char16_t* const base = text.data();
-    char16_t* end = Decode(Bytes(bytes), Bytes(bytes) + bytes.size(), base + from,
-                           [&](char16_t* at) { starts.push_back(static_cast<std::uint32_t>(at - base)); });
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[bytes.size() + 1]);
+    char16_t* end = Decode(Bytes(bytes), Bytes(bytes) + bytes.size(), buffer.get(), [&](char16_t* at) {
+        starts.push_back(static_cast<std::uint32_t>(from + static_cast<std::size_t>(at - buffer.get())));
+    });
     // A last line without its end is a line too.
     if (!bytes.empty() && !IsLineEnd(static_cast<unsigned char>(bytes.back())))
-        starts.push_back(static_cast<std::uint32_t>(end - base));
-    text.resize(static_cast<std::size_t>(end - base));
+        starts.push_back(static_cast<std::uint32_t>(from + static_cast<std::size_t>(end - buffer.get())));
+    text.append(buffer.get(), end);
 }
 
 std::optional<std::string> EncodeCp932(std::u16string_view text) {
@@ -271,7 +275,7 @@ std::u16string_view MidView(std::u16string_view text, int start, int length) {
     }
     size_t from = static_cast<size_t>(start - 1);
     if (from >= text.size()) return {};
-    return text.substr(from, static_cast<size_t>(length));
+    return std::u16string_view(text.data() + from, std::min(text.size() - from, static_cast<size_t>(length)));
 }
 
 std::u16string Mid(std::u16string_view text, int start, int length) { return std::u16string(MidView(text, start, length)); }

@@ -33,7 +33,7 @@ public:
     // Line `i` (0-based) as a view into the buffer, valid while the object or a copy of it lives.
     std::u16string_view View(std::size_t i) const {
         const std::vector<std::uint32_t>& starts = data_->starts;
-        return std::u16string_view(data_->text).substr(starts[i], starts[i + 1] - starts[i]);
+        return std::u16string_view(data_->text.data() + starts[i], starts[i + 1] - starts[i]);
     }
     std::u16string operator[](std::size_t i) const { return std::u16string(View(i)); }
     std::u16string back() const { return (*this)[size() - 1]; }

@@ -61,7 +61,7 @@ void AddResults(const RaceSection& section, HistoryRace& race) {
         const int boat = static_cast<int>(ReadInteger(f.Boat));
         if (boat < 1 || boat > kHistoryBoats) continue;
         HistoryBoat& b = race.Boats[boat - 1];
-        b.Racer = static_cast<int>(ReadInteger(Mid(f.Text, 9, 4)));
+        b.Racer = static_cast<int>(ReadInteger(f.RacerNumber));
         b.Course = static_cast<int>(ReadInteger(f.Course));
         if (b.Course < 1 || b.Course > kHistoryBoats) b.Course = 0;
         b.StartMark = f.StartMark;

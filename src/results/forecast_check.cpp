@@ -63,11 +63,13 @@ bool NextVenueBlockIsEmpty(const ResultsFile& forecast) {
     return end < forecast.Lines.size() && IsVenueEndLine(forecast.Lines[end]);
 }
 
-// Whether a line equal to `line` stands in the results file from the current line on.
-bool HasLineForward(const ResultsFile& results, const std::u16string& line) {
-    for (std::size_t i = results.Next == 0 ? 0 : results.Next - 1; i < results.Lines.size(); ++i)
-        if (results.Lines.View(i) == line) return true;
-    return false;
+// Whether the venue that `start` begins has its block in the results file from the current line
+// on. A start line that is no venue's begin line is read on to as any other (a damaged file then
+// ends with the format message).
+bool HasVenueForward(const ResultsFile& results, const std::u16string& start) {
+    const int venue = static_cast<int>(ReadInteger(Left(start, 2)));
+    if (venue < 0 || venue > 99 || start != VenueBeginLine(venue)) return true;
+    return VenueBeginIndex(results, venue, results.Next == 0 ? 0 : results.Next - 1).has_value();
 }
 
 }  // namespace
@@ -180,7 +182,7 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
         report.Lines.push_back(start);
         // A venue without published data is often missing from the results file: its empty
         // block is passed over instead of ending the check.
-        if (NextVenueBlockIsEmpty(forecast) && !HasLineForward(results, start)) {
+        if (NextVenueBlockIsEmpty(forecast) && !HasVenueForward(results, start)) {
             report.Lines.push_back(ReadLine(forecast));  // venue line
             report.Lines.push_back(ReadLine(forecast));  // title line
             ReadLine(forecast);                          // end line

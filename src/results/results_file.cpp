@@ -212,8 +212,22 @@ std::u16string ReadLine(ResultsFile& file) { return std::u16string(ReadLineView(
 
 std::u16string CurrentLine(const ResultsFile& file) { return std::u16string(CurrentLineView(file)); }
 
+namespace {
+
+// Reads `count` lines without looking at them: AppError 62, with every line read, when fewer are left.
+void PassLines(ResultsFile& file, int count) {
+    if (count <= 0) return;
+    if (file.Next >= file.Lines.size() || file.Lines.size() - file.Next < static_cast<std::size_t>(count)) {
+        file.Next = std::max(file.Next, file.Lines.size());
+        throw AppError(kReadPastEnd);
+    }
+    file.Next += static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
 std::u16string SkipLines(ResultsFile& file, int count) {
-    for (int i = 0; i < count; ++i) ReadLineView(file);
+    PassLines(file, count);
     return CurrentLine(file);
 }
 
@@ -224,20 +238,22 @@ bool IsVenueEndLine(std::u16string_view line) { return VenueMark(line) == u"END"
 
 bool IsAnyVenueBeginLine(std::u16string_view line) { return VenueMark(line) == u"BGN"; }
 
-std::size_t FindVenueBlock(ResultsFile& file, int venue) {
-    if (venue >= 0 && venue < kIndexedNumbers) {
-        const std::optional<std::size_t> at = ResultsIndex::FirstOf(IndexOf(file).venueBegins, venue, file.Next);
-        if (!at) {
-            file.Next = std::max(file.Next, file.Lines.size());
-            throw AppError(kReadPastEnd);
-        }
-        file.Next = *at + 1;
-        return *at;
-    }
+std::optional<std::size_t> VenueBeginIndex(const ResultsFile& file, int venue, std::size_t from) {
+    if (venue >= 0 && venue < kIndexedNumbers) return ResultsIndex::FirstOf(IndexOf(file).venueBegins, venue, from);
     const std::u16string begin = VenueBeginLine(venue);
-    while (ReadLineView(file) != begin) {
+    for (std::size_t i = from; i < file.Lines.size(); ++i)
+        if (file.Lines.View(i) == begin) return i;
+    return std::nullopt;
+}
+
+std::size_t FindVenueBlock(ResultsFile& file, int venue) {
+    const std::optional<std::size_t> at = VenueBeginIndex(file, venue, file.Next);
+    if (!at) {
+        file.Next = std::max(file.Next, file.Lines.size());
+        throw AppError(kReadPastEnd);
     }
-    return file.Next - 1;
+    file.Next = *at + 1;
+    return *at;
 }
 
 ResultsLayout VenueLayoutAt(const ResultsFile& file, std::size_t index) {
@@ -261,8 +277,8 @@ std::size_t VenueEndIndex(const ResultsFile& file, std::size_t from) {
 
 VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
     if (ReadLineView(file).empty() && testLine1) return VenueStatus::NotFinished;
-    const std::u16string line27 = SkipLines(file, kFirstRaceLine - kVenueStatusLine);
-    return IsVenueEndLine(line27) ? VenueStatus::Cancelled : VenueStatus::Racing;
+    PassLines(file, kFirstRaceLine - kVenueStatusLine);
+    return IsVenueEndLine(CurrentLineView(file)) ? VenueStatus::Cancelled : VenueStatus::Racing;
 }
 
 
@@ -311,7 +327,7 @@ bool IsVoidPairLine(std::u16string_view line) { return Right(line, 3) == u"不�
 
 FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout) {
     FinishLine f;
-    f.Text = std::u16string(line);
+    f.RacerNumber = Mid(line, 9, 4);
     f.Finish = Mid(line, 3, 2);
     f.Boat = Mid(line, 7, 1);
     f.RacerName = Mid(line, 14, layout == ResultsLayout::Today ? 8 : 7);
@@ -330,7 +346,6 @@ FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout) {
 
 WinLine ParseWinLine(std::u16string_view line) {
     WinLine w;
-    w.Text = std::u16string(line);
     if (IsTodayWinOrPlaceLine(line)) {
         w.Layout = ResultsLayout::Today;
         w.BoatText = Mid(line, 16, 1);
@@ -363,7 +378,6 @@ WinLine ParseWinLine(std::u16string_view line) {
 
 PlaceLine ParsePlaceLine(std::u16string_view line) {
     PlaceLine p;
-    p.Text = std::u16string(line);
     p.Field = Trim(Mid(line, 14, 8));
     p.Void = p.Field == u"不成立";
     p.SpecialPayout = p.Field == u"特払い";
@@ -409,7 +423,6 @@ bool IsTodayPayoutLine(std::u16string_view line) {
 
 PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
     PairLine p;
-    p.Text = std::u16string(line);
     const PairKind todayKind = TodayBetKind(MidView(line, 9, 3));
     if (todayKind != PairKind::Other || IsTodayContinuationLine(line)) {
         p.Layout = ResultsLayout::Today;
@@ -477,23 +490,21 @@ RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venu
     RaceSection r;
     r.HeaderIndex = file.Next - 1;
     r.Layout = venueLayout ? *venueLayout : VenueLayoutAt(file, r.HeaderIndex);
-    r.Header = CurrentLine(file);
-    r.FirstLine = ReadLine(file);
-    r.Technique = Trim(Mid(r.FirstLine, 51, 5));
-    ReadLine(file);  // H+2
-    for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLine(file), r.Layout);
-    ReadLine(file);  // separator
-    const std::u16string h10 = ReadLine(file);
+    r.Technique = Trim(MidView(ReadLineView(file), 51, 5));  // H+1
+    ReadLineView(file);  // H+2
+    for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLineView(file), r.Layout);
+    ReadLineView(file);  // separator
+    const std::u16string_view h10 = ReadLineView(file);
     if (IsVoidRaceLine(h10)) {
         r.RaceVoid = true;
         return r;
     }
     r.Win = ParseWinLine(h10);
-    r.Place = ParsePlaceLine(ReadLine(file));
-    if (ReadLine(file).empty()) ReadLine(file);
-    if (IsVoidPairLine(CurrentLine(file))) {
+    r.Place = ParsePlaceLine(ReadLineView(file));
+    if (ReadLineView(file).empty()) ReadLineView(file);
+    if (IsVoidPairLine(CurrentLineView(file))) {
         r.PairBetsVoid = true;
-        const std::u16string voidLine = CurrentLine(file);
+        const std::u16string_view voidLine = CurrentLineView(file);
         r.VoidFollowingLine = ReadLine(file);
         // Today's void ２連単 line is followed by the other bet types' lines.
         if (IsTodayPayoutLine(voidLine) && IsTodayPayoutLine(r.VoidFollowingLine)) {
@@ -502,7 +513,7 @@ RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venu
         }
         return r;
     }
-    if (CurrentLine(file).empty()) ReadLine(file);
+    if (CurrentLineView(file).empty()) ReadLineView(file);
     ReadPairLines(file, r);
     return r;
 }

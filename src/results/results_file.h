@@ -83,6 +83,9 @@ bool IsAnyVenueBeginLine(std::u16string_view line);
 // Reads from the current position until a line equals the venue's begin line and returns that
 // line's index; the begin line is then the current line. AppError 62 when the venue is not there.
 std::size_t FindVenueBlock(ResultsFile& file, int venue);
+// The index of the first line from `from` on that equals the venue's begin line, moving nothing;
+// nullopt when there is none.
+std::optional<std::size_t> VenueBeginIndex(const ResultsFile& file, int venue, std::size_t from);
 
 enum class ResultsLayout { Classic, Today };
 
@@ -133,7 +136,7 @@ bool IsVoidRaceLine(std::u16string_view line);
 bool IsVoidPairLine(std::u16string_view line);
 
 struct FinishLine {
-    std::u16string Text;
+    std::u16string RacerNumber;  // characters 9-12: the registration number
     std::u16string Finish;       // characters 3-4: "01".."06" or a code ("S0".."S2" and "00" today:
                                  // no finish, tickets not refunded)
     std::u16string Boat;         // character 7
@@ -152,7 +155,6 @@ FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout = Resu
 
 // Today's layout is recognised by a blank at 14 with the boat at 16 or "特払い" at 19-21.
 struct WinLine {
-    std::u16string Text;
     ResultsLayout Layout = ResultsLayout::Classic;
     int Boat = 0;                 // value of character 14 (16 today); 0 on a special payout line
     std::u16string BoatText;      // character 14 (16)
@@ -167,7 +169,6 @@ WinLine ParseWinLine(std::u16string_view line);
 
 // Today's layout is recognised by a blank at 14 with the first boat at 16, or "特払い" at 19-21.
 struct PlaceLine {
-    std::u16string Text;
     ResultsLayout Layout = ResultsLayout::Classic;
     std::u16string Field;         // characters 14-21, trimmed
     bool Void = false;            // "不成立"
@@ -197,7 +198,6 @@ bool IsTodayPayoutLine(std::u16string_view line);
 // from 18, the payout ending at 31 and the popularity ending at 41. Special lines of today:
 // "特払い" and its amount behind the bet type (`Special`), "不成立" at 15-17 (`Void`).
 struct PairLine {
-    std::u16string Text;
     ResultsLayout Layout = ResultsLayout::Classic;
     std::u16string BetType;       // characters 9-10: "連単", "連複", blank on a continuation line
                                   // (today 9-11: "２連単" ...)
@@ -230,8 +230,6 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous = PairKind::O
 struct RaceSection {
     std::size_t HeaderIndex = 0;
     ResultsLayout Layout = ResultsLayout::Classic;  // of the venue block
-    std::u16string Header;
-    std::u16string FirstLine;   // H+1
     std::u16string Technique;   // characters 51-55 of H+1, trimmed
     std::array<FinishLine, 6> Finishers{};
     bool RaceVoid = false;

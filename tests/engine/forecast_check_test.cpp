@@ -310,7 +310,10 @@ TEST(ForecastCheck, LinesThatAreNoRacesEndTheCheckAsAFormatFault) {
     std::vector<std::u16string> breaks = ForecastOf({r1}, 24);
     breaks.insert(breaks.begin() + 4, 5000, u"");
     std::vector<std::u16string> tooMany = ForecastOf(std::vector<std::u16string>(kMaxRaces, r1), 24);
-    for (const auto& forecast : {breaks, tooMany}) {
+    // An empty block is passed over only for a venue's begin line the results file lacks.
+    std::vector<std::u16string> noVenue = ForecastOf({r1}, 24);
+    noVenue.insert(noVenue.begin() + 1, {u"xxKBGN", noVenue[2], noVenue[3], u"xxKEND"});
+    for (const auto& forecast : {breaks, tooMany, noVenue}) {
         ResultsFile f = ResultsFileFromBytes(ForecastBytes(forecast)), rs = ResultsFileFromBytes(results.Bytes());
         CheckReport partial;
         EXPECT_EQ(ErrorOf([&] { CheckForecast(f, rs, partial); }), kReadPastEnd);
