@@ -12,8 +12,7 @@ TextLines TextLines::FromBytes(std::string_view bytes) {
     if (bytes.size() >= std::numeric_limits<std::uint32_t>::max()) throw AppError(kPathFileAccess);
     if (!bytes.empty() && bytes.back() == '\x1A') bytes.remove_suffix(1);
     // The line ends are counted before anything is kept: the offsets take one allocation of their
-    // exact size and the characters one of a character per byte, never the doubling of a growing
-    // list.
+    // exact size, never the doubling of a growing list.
     std::size_t ends = 0;  // every LF, and every CR not followed by one
     const char* const end = bytes.data() + bytes.size();
     for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) ++ends;

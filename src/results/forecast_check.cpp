@@ -1,7 +1,5 @@
 #include "results/forecast_check.h"
 
-#include "input/race_day.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -68,7 +66,7 @@ bool NextVenueBlockIsEmpty(const ResultsFile& forecast) {
 // ends with the format message).
 bool HasVenueForward(const ResultsFile& results, const std::u16string& start) {
     const int venue = static_cast<int>(ReadInteger(Left(start, 2)));
-    if (venue < 0 || venue > 99 || start != VenueBeginLine(venue)) return true;
+    if (venue < 0 || start != VenueBeginLine(venue)) return true;
     return VenueBeginIndex(results, venue, results.Next == 0 ? 0 : results.Next - 1).has_value();
 }
 

@@ -58,20 +58,14 @@ void ReadTodayFields(PairLine& p, std::u16string_view line, int start, int payou
 namespace {
 
 // Characters 3-5 trimmed, as a view into the line.
-std::u16string_view RaceField(std::u16string_view line) {
-    std::u16string_view field = line.size() > 2 ? line.substr(2, 3) : std::u16string_view();
-    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
-    return field;
-}
+std::u16string_view RaceField(std::u16string_view line) { return TrimView(MidView(line, 3, 3)); }
 
 // Characters 4-6 of the line without its leading blanks, as a view: the venue mark of a begin or
 // end line. It is only ever compared with a mark of three letters, which trailing blanks could not
 // be part of, so the end of the line is not trimmed.
 std::u16string_view VenueMark(std::u16string_view line) {
-    std::size_t first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    return line.size() >= first + 6 ? line.substr(first + 3, 3) : std::u16string_view();
+    const std::u16string_view trimmed = TrimLeftView(line);
+    return trimmed.size() >= 6 ? trimmed.substr(3, 3) : std::u16string_view();
 }
 
 // A venue's end line or any venue's begin line: where a venue's lines end.
@@ -233,7 +227,6 @@ std::u16string SkipLines(ResultsFile& file, int count) {
 
 std::u16string VenueBeginLine(int venue) { return TwoDigits(venue) + u"KBGN"; }
 
-
 bool IsVenueEndLine(std::u16string_view line) { return VenueMark(line) == u"END"; }
 
 bool IsAnyVenueBeginLine(std::u16string_view line) { return VenueMark(line) == u"BGN"; }
@@ -280,7 +273,6 @@ VenueStatus ReadVenueStatus(ResultsFile& file, bool testLine1) {
     PassLines(file, kFirstRaceLine - kVenueStatusLine);
     return IsVenueEndLine(CurrentLineView(file)) ? VenueStatus::Cancelled : VenueStatus::Racing;
 }
-
 
 bool IsRaceHeader(std::u16string_view line, int race) { return RaceField(line) == IntegerText(race) + u"R"; }
 

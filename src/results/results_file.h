@@ -2,8 +2,9 @@
 // how a venue and a race are located in its lines, and the typed values of the lines that the
 // result panel, the race result window and the forecast check read.
 //
-// The file is read whole into a `ResultsFile` (decoded lines and a reading position); the readers
-// walk it line by line with their own counting.
+// The file is read whole into a `ResultsFile` (decoded lines and a reading position); venues and
+// races are found through an index of the file's lines, and the readers walk on from there line
+// by line with their own counting.
 //
 // Two layouts of the lines are read, each recognised from the data itself: the classic one and
 // today's official one, whose payout section lists 単勝, 複勝, ２連単, ２連複, 拡連複 (with its
