@@ -114,12 +114,8 @@ inline void RacerFile(std::string_view bytes) {
 // Venues whose begin line a results file holds, and one it cannot hold.
 inline std::set<int> VenuesOf(const ap::ResultsFile& file) {
     std::set<int> venues{0};
-    for (std::size_t i = 0; i < file.Lines.size(); ++i) {
-        const std::u16string_view line = file.Lines.View(i);
-        if (!ap::IsAnyVenueBeginLine(line)) continue;
-        const long long v = ap::ReadInteger(ap::Left(ap::Trim(line), 2));
-        if (v >= 1 && v <= 24) venues.insert(static_cast<int>(v));
-    }
+    for (int venue = 1; venue <= 24; ++venue)
+        if (ap::VenueBeginIndex(file, venue, 0)) venues.insert(venue);
     return venues;
 }
 

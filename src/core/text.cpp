@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cmath>
@@ -115,6 +116,34 @@ const unsigned char* RunEnd(const unsigned char* p, const unsigned char* end) {
     return p;
 }
 
+// Whether the eight bytes at `p` are all ASCII and, with `lineEnds`, none of them is CR or LF:
+// a word at a time, as most of a race file is.
+bool PlainAsciiWord(const unsigned char* p, bool lineEnds) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    // Non-zero exactly when some byte of v is zero.
+    const auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    std::uint64_t found = w & kHigh;
+    if (lineEnds) found |= zeroByte(w ^ (kOnes * '\n')) | zeroByte(w ^ (kOnes * '\r'));
+    return found == 0;
+}
+
+// The eight ASCII bytes at `p` as eight characters at `out` (little-endian, as the x86 and ARM
+// machines the program runs on are).
+void WidenAsciiWord(const unsigned char* p, char16_t* out) {
+    static_assert(std::endian::native == std::endian::little);
+    const auto widen = [](std::uint64_t x) {
+        x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+        return (x | x << 8) & 0x00FF00FF00FF00FFULL;
+    };
+    std::uint32_t half[2];
+    std::memcpy(half, p, sizeof half);
+    const std::uint64_t chars[2] = {widen(half[0]), widen(half[1])};
+    std::memcpy(out, chars, sizeof chars);
+}
+
 // Decodes [p, end) into `out` (room for one character per byte). Most of every race file is
 // ASCII: it is copied straight and only the rest is decoded. With `lineEnd` given, CR LF, LF and
 // CR are not copied: `lineEnd(out)` is called at each instead.
@@ -122,6 +151,12 @@ template <class LineEnd>
 char16_t* Decode(const unsigned char* p, const unsigned char* end, char16_t* out, LineEnd lineEnd) {
     constexpr bool kLines = !std::is_same_v<LineEnd, std::nullptr_t>;
     while (p < end) {
+        if (end - p >= 8 && PlainAsciiWord(p, kLines)) {
+            WidenAsciiWord(p, out);
+            out += 8;
+            p += 8;
+            continue;
+        }
         const unsigned char b = *p;
         if (b >= 0x80) {
             const unsigned char* e = RunEnd(p, end);
@@ -391,6 +426,13 @@ Decimal ToDecimal(double value) {
     d.negative = std::signbit(value) && value != 0.0;
     if (value == 0.0 || !std::isfinite(value)) {
         d.digits = "0";
+        return d;
+    }
+    // A whole number of at most 15 digits is its own 15-digit form (amounts of money, counts).
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        d.digits = std::to_string(static_cast<long long>(std::fabs(value)));
+        d.exponent = static_cast<int>(d.digits.size()) - 1;
+        while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
         return d;
     }
     char buf[64];

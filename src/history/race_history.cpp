@@ -51,7 +51,7 @@ void AddPayouts(const RaceSection& section, HistoryRace& race) {
         if (line.Special || line.Void || line.Combination.empty()) continue;
         std::u16string kind = KindName(line.Continues);
         if (kind.empty()) continue;
-        race.Payouts.push_back({kind, line.Combination, line.Payout, static_cast<int>(ReadInteger(line.Popularity))});
+        race.Payouts.push_back({kind, std::u16string(line.Combination), line.Payout, static_cast<int>(ReadInteger(line.Popularity))});
     }
 }
 

@@ -122,14 +122,14 @@ RaceCheck EvaluateRace(std::u16string_view forecastLine, const std::vector<PairL
     // without an exacta line shows nothing rather than another race's values.
     if (!shown && !exacta) shown = lastTwoBoatLine;
     if (shown) {
-        race.Combination = shown->Special ? std::u16string(u"特払い") : shown->Combination;
-        race.Payout = shown->PayoutText;
+        race.Combination = shown->Special ? std::u16string(u"特払い") : std::u16string(shown->Combination);
+        race.Payout = shown->PayoutText();
         race.Popularity = shown->Popularity;
     }
     const bool deadHeat = ofKind.size() >= 2;
     if (deadHeat) {
         const PairLine* other = ofKind.front() == shown ? ofKind[1] : ofKind.front();
-        race.DeadHeatNote = u" " + other->Combination + u" " + other->PayoutText + kCheckDeadHeatTail;
+        race.DeadHeatNote = u" " + std::u16string(other->Combination) + u" " + other->PayoutText() + kCheckDeadHeatTail;
     }
     race.HitState = (deadHeat ? 2 : 0) + (hit ? 1 : 0);
     return race;

@@ -55,13 +55,13 @@ void FillPlaceLine(const PlaceLine& place, RaceResult& result) {
 std::u16string PayoutCaption(const PairLine& p) {
     if (p.Special) return u"特払い " + Yen(p.Payout);
     if (p.Void) return kVoidPayout;
-    return Yen(ReadInteger(p.PayoutText));
+    return Yen(p.Payout);
 }
 
 void FillTripleRow(const PairLine& p, TripleRow& row) {
     row.Payout = PayoutCaption(p);
     if (p.Special || p.Void) return;
-    row.Popularity = p.Popularity + u"番人気";
+    row.Popularity = std::u16string(p.Popularity) + u"番人気";
     for (int i = 0; i < 3; ++i) row.Boats[i] = Shown(Mid(p.Combination, 1 + 2 * i, 1));
     row.Bars = true;
 }
@@ -77,7 +77,7 @@ void FillTodayLine(const PairLine& p, bool twoBoatVoid, std::array<int, 2>& trip
         if (twoBoatVoid) return;
         (second ? result.R_Rtan2 : result.R_Rtan1) = PayoutCaption(p);
         if (!plain) return;
-        (second ? result.R_Rtninki2 : result.R_Rtninki1) = p.Popularity + u"番人気";
+        (second ? result.R_Rtninki2 : result.R_Rtninki1) = std::u16string(p.Popularity) + u"番人気";
         (second ? result.Win7 : result.Win5) = Shown(first);
         (second ? result.Win8 : result.Win6) = Shown(last);
         (second ? result.Ya3 : result.Ya2) = true;
@@ -86,7 +86,7 @@ void FillTodayLine(const PairLine& p, bool twoBoatVoid, std::array<int, 2>& trip
         if (twoBoatVoid) return;
         (second ? result.R_Rfuku2 : result.R_Rfuku1) = PayoutCaption(p);
         if (!plain) return;
-        (second ? result.R_Rfninki2 : result.R_Rfninki1) = p.Popularity + u"番人気";
+        (second ? result.R_Rfninki2 : result.R_Rfninki1) = std::u16string(p.Popularity) + u"番人気";
         (second ? result.Win3 : result.Win1) = Shown(first);
         (second ? result.Win4 : result.Win2) = Shown(last);
         (second ? result.Ya1 : result.Ya) = true;
@@ -116,8 +116,8 @@ void FillPairLines(const RaceSection& section, RaceResult& result) {
             continue;
         }
         const std::u16string first = Left(p.Combination, 1), last = Right(p.Combination, 1);
-        const std::u16string payout = Yen(ReadInteger(p.PayoutText));
-        const std::u16string popularity = p.Popularity + u"番人気";
+        const std::u16string payout = Yen(p.Payout);
+        const std::u16string popularity = std::u16string(p.Popularity) + u"番人気";
         const bool named = p.Kind == PairKind::Exacta || p.Kind == PairKind::Quinella;
         const PairKind kind = named ? p.Kind : lastNamed;
         if (kind == PairKind::Exacta && named) {
@@ -166,7 +166,7 @@ void FillFinishRows(const RaceSection& section, RaceResult& result) {
             picture.Top = CourseRowTop(course);
             TimingLabel& timing = result.Comment[course - 1];
             timing.Visible = true;
-            timing.Caption = u" " + f.StartTiming;
+            timing.Caption = u" " + std::u16string(f.StartTiming);
             if (f.StartMark == u'F') {
                 picture.Left = kOnTimeLeft + kTwipsPerSecond * f.StartSeconds;
                 timing.Red = true;
@@ -181,7 +181,7 @@ void FillFinishRows(const RaceSection& section, RaceResult& result) {
             picture.Visible = false;
         }
 
-        row.Name = u" " + f.RacerName;
+        row.Name = u" " + std::u16string(f.RacerName);
         if (i < 3) row.RaceTime = f.RaceTime;
         if (i == 0) {
             result.R_MsgVisible = true;

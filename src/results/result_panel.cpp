@@ -41,12 +41,12 @@ void ReadSpecialPayout(const PairLine& p, ResultPanel& panel, std::array<std::u1
     summary[1] = u"特払い";
     if (p.Continues == PairKind::Exacta) {
         pay.exactaSpecial = true;
-        pay.exacta = p.PayoutText;
+        pay.exacta = p.PayoutText();
         pay.exactaPopularity.clear();
         panel.Haitou2.Visible = true;
     } else {
         pay.quinellaSpecial = true;
-        pay.quinella = p.PayoutText;
+        pay.quinella = p.PayoutText();
         pay.quinellaPopularity.clear();
         panel.Haitou1.Visible = true;
     }
@@ -64,7 +64,7 @@ void ReadPayouts(const RaceSection& race, std::u16string_view picks, bool quinel
         // Today's files go on with 拡連複, ３連単 and ３連複, which no pick of the panel bets on; a
         // void quinella line alone leaves the exacta to show.
         if (p.Layout == ResultsLayout::Today && (!p.PaysTwoBoatBet() || p.Void)) continue;
-        pay.last = p.PayoutText;
+        pay.last = p.PayoutText();
         pay.lastPopularity = p.Popularity;
         if (p.Special) {
             ReadSpecialPayout(p, panel, summary, pay);
@@ -76,7 +76,7 @@ void ReadPayouts(const RaceSection& race, std::u16string_view picks, bool quinel
         case PairKind::Exacta:
             summary[1] = first + u"－" + last;
             if (ExactaHit(picks, p.Combination)) hit = true;
-            exactaPayout = p.PayoutText;
+            exactaPayout = p.PayoutText();
             exactaPopularity = p.Popularity;
             panel.Result3 = {BoatPicture(first), true};
             panel.Result4 = {BoatPicture(last), true};
@@ -94,7 +94,7 @@ void ReadPayouts(const RaceSection& race, std::u16string_view picks, bool quinel
                 panel.Ya[2] = panel.Ya[4] = true;
                 summary[1] = first + u"←" + last;
             }
-            quinellaPayout = p.PayoutText;
+            quinellaPayout = p.PayoutText();
             quinellaPopularity = p.Popularity;
             panel.Result1 = {BoatPicture(first), true};
             panel.Result2 = {BoatPicture(last), true};

@@ -45,12 +45,12 @@ bool IsNamedKind(PairKind kind) { return kind != PairKind::Continuation && kind 
 // `popularityStart` to `popularityEnd`.
 void ReadTodayFields(PairLine& p, std::u16string_view line, int start, int payoutEnd, int popularityStart,
                      int popularityEnd) {
-    const std::u16string rest = MidFrom(line, start);
+    const std::u16string_view rest = MidView(line, start, static_cast<int>(line.size()));
     p.Combination = rest.substr(0, rest.find(u' '));
     const int after = start + static_cast<int>(p.Combination.size());
-    p.PayoutText = Trim(Mid(line, after, payoutEnd - after + 1));
-    p.Payout = ReadInteger(p.PayoutText);
-    p.Popularity = Trim(Mid(line, popularityStart, popularityEnd - popularityStart + 1));
+    p.PayoutField = TrimView(MidView(line, after, payoutEnd - after + 1));
+    p.Payout = ReadInteger(p.PayoutField);
+    p.Popularity = TrimView(MidView(line, popularityStart, popularityEnd - popularityStart + 1));
 }
 
 }  // namespace
@@ -319,18 +319,18 @@ bool IsVoidPairLine(std::u16string_view line) { return Right(line, 3) == u"不�
 
 FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout) {
     FinishLine f;
-    f.RacerNumber = Mid(line, 9, 4);
-    f.Finish = Mid(line, 3, 2);
-    f.Boat = Mid(line, 7, 1);
-    f.RacerName = Mid(line, 14, layout == ResultsLayout::Today ? 8 : 7);
+    f.RacerNumber = MidView(line, 9, 4);
+    f.Finish = MidView(line, 3, 2);
+    f.Boat = MidView(line, 7, 1);
+    f.RacerName = MidView(line, 14, layout == ResultsLayout::Today ? 8 : 7);
     f.ColumnShift = ReadNumber(MidView(line, 39, 1)) != 0 ? 0 : 1;
     const int s = f.ColumnShift;
-    f.Course = Mid(line, 39 + s, 1);
-    f.StartTiming = Mid(line, 43 + s, 5);
+    f.Course = MidView(line, 39 + s, 1);
+    f.StartTiming = MidView(line, 43 + s, 5);
     const std::u16string_view mark = MidView(line, 43 + s, 1);
     f.StartMark = mark.empty() ? u' ' : mark[0];
     f.StartSeconds = ReadNumber(MidView(line, 44 + s, 4));
-    f.RaceTime = Mid(line, 53 + s, 6);
+    f.RaceTime = MidView(line, 53 + s, 6);
     const std::u16string_view trimmed = TrimLeftView(line);
     if (!trimmed.empty() && (trimmed[0] == u'F' || trimmed[0] == u'L' || trimmed[0] == u'K')) f.RefundCode = trimmed[0];
     return f;
@@ -340,9 +340,9 @@ WinLine ParseWinLine(std::u16string_view line) {
     WinLine w;
     if (IsTodayWinOrPlaceLine(line)) {
         w.Layout = ResultsLayout::Today;
-        w.BoatText = Mid(line, 16, 1);
+        w.BoatText = MidView(line, 16, 1);
         w.Boat = static_cast<int>(Value(line, 16, 1));
-        w.SpecialPayout = w.Boat == 0 && Mid(line, 19, 3) == u"特払い";
+        w.SpecialPayout = w.Boat == 0 && MidView(line, 19, 3) == u"特払い";
         if (w.SpecialPayout) {
             w.SpecialAmount = AmountAfterSpecialMark(line);
             return w;
@@ -350,19 +350,19 @@ WinLine ParseWinLine(std::u16string_view line) {
         w.Payout = Value(line, 17, 13);
         w.HasSecond = IsDigitAt(line, 32);
         if (w.HasSecond) {
-            w.SecondBoatText = Mid(line, 32, 1);
+            w.SecondBoatText = MidView(line, 32, 1);
             w.SecondPayout = Value(line, 33, 13);
         }
         return w;
     }
-    w.BoatText = Mid(line, 14, 1);
+    w.BoatText = MidView(line, 14, 1);
     w.Boat = static_cast<int>(Value(line, 14, 1));
-    w.SpecialPayout = w.Boat == 0 && Mid(line, 17, 3) == u"特払い";
+    w.SpecialPayout = w.Boat == 0 && MidView(line, 17, 3) == u"特払い";
     w.SpecialAmount = Value(line, 20, 5);
     w.Payout = Value(line, 23, 5);
     w.HasSecond = line.size() >= 30;
     if (w.HasSecond) {
-        w.SecondBoatText = Mid(line, 30, 1);
+        w.SecondBoatText = MidView(line, 30, 1);
         w.SecondPayout = Value(line, 39, 5);
     }
     return w;
@@ -370,7 +370,7 @@ WinLine ParseWinLine(std::u16string_view line) {
 
 PlaceLine ParsePlaceLine(std::u16string_view line) {
     PlaceLine p;
-    p.Field = Trim(Mid(line, 14, 8));
+    p.Field = TrimView(MidView(line, 14, 8));
     p.Void = p.Field == u"不成立";
     p.SpecialPayout = p.Field == u"特払い";
     p.SpecialAmount = Value(line, 20, 5);
@@ -382,7 +382,7 @@ PlaceLine ParsePlaceLine(std::u16string_view line) {
         }
         if (p.Void) return p;
         for (int i = 0; i < 3 && IsDigitAt(line, 16 + 16 * i); ++i) {
-            p.BoatText[i] = Mid(line, 16 + 16 * i, 1);
+            p.BoatText[i] = MidView(line, 16 + 16 * i, 1);
             p.Payout[i] = Value(line, 17 + 16 * i, 13);
             p.Count = i + 1;
         }
@@ -393,13 +393,15 @@ PlaceLine ParsePlaceLine(std::u16string_view line) {
     static constexpr int kPayoutColumn[3] = {23, 39, 55};
     p.Count = line.size() >= 46 ? 3 : line.size() >= 30 ? 2 : 1;
     for (int i = 0; i < p.Count; ++i) {
-        p.BoatText[i] = Mid(line, kBoatColumn[i], 1);
+        p.BoatText[i] = MidView(line, kBoatColumn[i], 1);
         p.Payout[i] = Value(line, kPayoutColumn[i], 5);
     }
     return p;
 }
 
 PairKind TodayBetKind(std::u16string_view betType) {
+    // Each of them has 連 in the middle: most lines are told apart by one character.
+    if (betType.size() != 3 || betType[1] != u'連') return PairKind::Other;
     if (betType == u"２連単") return PairKind::Exacta;
     if (betType == u"２連複") return PairKind::Quinella;
     if (betType == u"拡連複") return PairKind::Wide;
@@ -420,11 +422,10 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
         p.Layout = ResultsLayout::Today;
         p.Kind = todayKind != PairKind::Other ? todayKind : PairKind::Continuation;
         p.Continues = todayKind != PairKind::Other ? todayKind : previous;
-        p.BetType = todayKind != PairKind::Other ? Mid(line, 9, 3) : std::u16string(u"   ");
+        p.BetType = todayKind != PairKind::Other ? MidView(line, 9, 3) : std::u16string_view(u"   ");
         if (line.find(u"特払い") != std::u16string_view::npos) {
             p.Special = true;
             p.Payout = AmountAfterSpecialMark(line);
-            p.PayoutText = IntegerText(p.Payout);
         } else if (MidView(line, 15, 3) == u"不成立" || IsVoidPairLine(TrimRightView(line))) {
             p.Void = true;
         } else if (p.Kind == PairKind::Continuation) {
@@ -434,12 +435,12 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
         }
         return p;
     }
-    p.BetType = Mid(line, 9, 2);
+    p.BetType = MidView(line, 9, 2);
     if (p.BetType == u"連単")
         p.Kind = PairKind::Exacta;
     else if (p.BetType == u"連複")
         p.Kind = PairKind::Quinella;
-    else if (Trim(p.BetType).empty())
+    else if (TrimView(p.BetType).empty())
         p.Kind = PairKind::Continuation;
     else
         p.Kind = PairKind::Other;
@@ -449,13 +450,15 @@ PairLine ParsePairLine(std::u16string_view line, PairKind previous) {
         p.Continues = previous;
     else
         p.Continues = PairKind::Other;
-    p.Combination = Trim(Mid(line, 14, 6));
-    p.PayoutText = Trim(Mid(line, 23, 7));
-    p.Payout = ReadInteger(p.PayoutText);
-    p.Popularity = Trim(Mid(line, 36, 4));
-    p.Technique = Trim(Mid(line, 50, 10));
+    p.Combination = TrimView(MidView(line, 14, 6));
+    p.PayoutField = TrimView(MidView(line, 23, 7));
+    p.Payout = ReadInteger(p.PayoutField);
+    p.Popularity = TrimView(MidView(line, 36, 4));
+    p.Technique = TrimView(MidView(line, 50, 10));
     return p;
 }
+
+std::u16string PairLine::PayoutText() const { return Special ? IntegerText(Payout) : std::u16string(PayoutField); }
 
 namespace {
 
@@ -482,7 +485,7 @@ RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venu
     RaceSection r;
     r.HeaderIndex = file.Next - 1;
     r.Layout = venueLayout ? *venueLayout : VenueLayoutAt(file, r.HeaderIndex);
-    r.Technique = Trim(MidView(ReadLineView(file), 51, 5));  // H+1
+    r.Technique = TrimView(MidView(ReadLineView(file), 51, 5));  // H+1
     ReadLineView(file);  // H+2
     for (auto& finisher : r.Finishers) finisher = ParseFinishLine(ReadLineView(file), r.Layout);
     ReadLineView(file);  // separator
@@ -497,7 +500,7 @@ RaceSection ReadRaceSection(ResultsFile& file, std::optional<ResultsLayout> venu
     if (IsVoidPairLine(CurrentLineView(file))) {
         r.PairBetsVoid = true;
         const std::u16string_view voidLine = CurrentLineView(file);
-        r.VoidFollowingLine = ReadLine(file);
+        r.VoidFollowingLine = ReadLineView(file);
         // Today's void ２連単 line is followed by the other bet types' lines.
         if (IsTodayPayoutLine(voidLine) && IsTodayPayoutLine(r.VoidFollowingLine)) {
             r.Pairs.push_back(ParsePairLine(voidLine));

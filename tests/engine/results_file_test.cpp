@@ -267,7 +267,7 @@ TEST(RaceSection, ReadsEveryTypedLine) {
     EXPECT_EQ(s.Pairs[1].Continues, PairKind::Exacta);
     EXPECT_EQ(s.Pairs[1].Combination, u"1-3");
     EXPECT_EQ(s.Pairs[2].Kind, PairKind::Quinella);
-    EXPECT_EQ(s.Pairs[2].PayoutText, u"560");
+    EXPECT_EQ(s.Pairs[2].PayoutText(), u"560");
     EXPECT_EQ(s.Pairs[2].Popularity, u"2");
     EXPECT_EQ(CurrentLine(f), u"");  // the empty line that ends the payouts
 }

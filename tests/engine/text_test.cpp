@@ -98,13 +98,17 @@ TEST(Cp932, DecodesEveryByteAndPairAsIconvDoes) {
         }
     }
     // Random texts mixing line ends, ASCII, lead and trail bytes: the whole text decodes as iconv
-    // decodes it, and read as lines, each line as iconv decodes that line alone.
+    // decodes it, and read as lines, each line as iconv decodes that line alone. Every other text
+    // is mostly plain ASCII, so that runs of it long enough to be copied a word at a time meet
+    // line ends and other bytes at every offset.
     std::mt19937 random(932);
     const std::string pool = "\r\n A0\x81\x82\x83\x88\x8B\x9F\xE0\xEA\xFC\xFD\x80\xA0\xB1\xDF\x40\x5C\x7F\xFF\x1A";
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
         const int length = static_cast<int>(random() % 40);
-        for (int i = 0; i < length; ++i) bytes.push_back(pool[random() % pool.size()]);
+        for (int i = 0; i < length; ++i)
+            bytes.push_back(round % 2 && random() % 8 != 0 ? static_cast<char>('a' + random() % 26)
+                                                           : pool[random() % pool.size()]);
         ASSERT_EQ(DecodeCp932(bytes), IconvDecode(bytes));
         std::string_view rest = bytes;
         if (!rest.empty() && rest.back() == '\x1A') rest.remove_suffix(1);

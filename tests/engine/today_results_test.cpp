@@ -141,7 +141,7 @@ TEST(TodayLines, PayoutLinesOfBothLayoutsGiveTheSameValues) {
             EXPECT_EQ(p.Layout, layout) << ToUtf8(line);
             EXPECT_EQ(p.Kind, c.kind) << ToUtf8(line);
             EXPECT_EQ(p.Combination, c.combination) << ToUtf8(line);
-            EXPECT_EQ(p.PayoutText, c.payout) << ToUtf8(line);
+            EXPECT_EQ(p.PayoutText(), c.payout) << ToUtf8(line);
             EXPECT_EQ(p.Popularity, c.popularity) << ToUtf8(line);
             EXPECT_FALSE(p.Special || p.Void) << ToUtf8(line);
         }
