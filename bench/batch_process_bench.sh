@@ -132,10 +132,24 @@ bound_kib() {  # 64 MB and 8 bytes per input byte, in KiB
   for f in "$@"; do bytes=$(( bytes + $(stat -c %s "$f") )); done
   echo $(( 64 * 1024 + bytes * 8 / 1024 ))
 }
+# A crafted pair whose report is many times the size of its inputs: 20,000 venue blocks of 97
+# race lines "01" each, every one answered by a results block with race 1 only.
+awk 'BEGIN {
+  print "AP" > "'"$BREAKS"'/AP240403.TXT"
+  printf "STARTK\n\n\n" > "'"$BREAKS"'/K240403.TXT"
+  for (b = 0; b < 20000; b++) {
+    printf "01KBGN\nvenue\ntitle\n" > "'"$BREAKS"'/AP240403.TXT"
+    for (r = 0; r < 97; r++) print "01" > "'"$BREAKS"'/AP240403.TXT"
+    print "01KEND" > "'"$BREAKS"'/AP240403.TXT"
+    printf "01KBGN\nx\n" > "'"$BREAKS"'/K240403.TXT"
+    for (l = 0; l < 25; l++) print "" > "'"$BREAKS"'/K240403.TXT"
+    printf "   1R\n\n\n\n\n\n\n\n\n\n\n\n\n        \230A\222P   1-2     1220     3\n\n01KEND\n" > "'"$BREAKS"'/K240403.TXT"
+  }
+}'
 DAMAGED=$(
   echo
-  echo "damaged inputs (32 MiB of line breaks), peak memory:"
-  for run in entry results forecast; do
+  echo "damaged inputs (32 MiB of line breaks; a crafted pair), peak memory:"
+  for run in entry results forecast crafted; do
     case $run in
       entry) files=("$BREAKS/B240402.TXT" "$FAN1600")
              cmd=("$BATCH" forecast "$BREAKS/B240402.TXT" -o "$WORK/out/AP240402.TXT" --fan "$FAN1600") ;;
@@ -144,10 +158,14 @@ DAMAGED=$(
                cmd=("$BATCH" check "$BREAKS/AP240401.TXT" -o "$WORK/out/AR1.txt" --results "$BREAKS/K240401.TXT") ;;
       forecast) files=("$BREAKS/AP240402.TXT" "$BREAKS/K240402.TXT")
                 cmd=("$BATCH" check "$BREAKS/AP240402.TXT" -o "$WORK/out/AR2.txt" --results "$BREAKS/K240402.TXT") ;;
+      crafted) files=("$BREAKS/AP240403.TXT" "$BREAKS/K240403.TXT")
+               cmd=("$BATCH" check "$BREAKS/AP240403.TXT" -o "$WORK/out/AR3.txt" --results "$BREAKS/K240403.TXT") ;;
     esac
     kib=$(peak_of "${cmd[@]}")
     limit=$(bound_kib "${files[@]}")
-    awk -v l="${cmd[1]} with the $run file of line breaks" -v k="$kib" -v m="$limit" 'BEGIN {
+    label="${cmd[1]} with the $run file of line breaks"
+    [ "$run" = crafted ] && label="check of a report 7 times its inputs"
+    awk -v l="$label" -v k="$kib" -v m="$limit" 'BEGIN {
       printf "| %-58s | %6.1f MB | limit %4d MB | %-4s |\n", l, k / 1024, m / 1024, (k <= m) ? "ok" : "OVER" }'
   done
 )

@@ -502,10 +502,9 @@ int BatchRun::Check() {
 
     // A forecast file that cannot be read is named as such (the check would take it for a
     // missing results file).
-    std::string forecastBytes;
     if (StartsWith(FileNameOf(forecast), u"AP")) {
         try {
-            forecastBytes = ReadWholeFile(forecast);
+            ReadWholeFile(forecast);  // only to see that it can be read
         } catch (const AppError& e) {
             platform_.ShowMessage(
                 nullptr, FailureMessage(u"AP予想結果ファイル" + Quoted(Shown(forecastFile)) + u"を読み込めません。", kMarkerPlain, e),
@@ -515,25 +514,34 @@ int BatchRun::Check() {
     }
 
     // The check finds the results file named on the command line in a private folder, under the
-    // name it looks for; the report's bytes reach the target in one step.
+    // name it looks for; the report is written as the check goes into a temporary file that takes
+    // the target's place in one step once the check is complete (a failed check writes nothing).
     CheckTargets targets;
-    std::string report;
-    targets.ReportBytes = &report;
     targets.ReportPath = FromFsPath(target);
     if (const auto results = args_.Option("--results")) {
         const fs::path data = folder_.Sub("data");
         if (!StageResults(*results, FileNameOf(forecast), data)) return kBatchInputFault;
         targets.ResultsFolder = Text(data) + kSeparator;
     }
+    const auto writeFailed = [&](const AppError& e) {
+        platform_.ShowMessage(nullptr, FailureMessage(u"照合結果ファイルに書き込めませんでした。", kMarkerPlain, e),
+                              MsgIcon::Error);
+        return kBatchInputFault;
+    };
+    std::optional<AtomicFileWriter> report;
+    try {
+        report.emplace(targets.ReportPath);
+    } catch (const AppError& e) {
+        return writeFailed(e);
+    }
+    targets.Report = &*report;
     const CheckOutcome outcome = RunForecastCheck(store_, platform_, nullptr, forecast, targets);
     if (outcome.Ended != CheckOutcome::End::Written) return kBatchInputFault;
     if (!TargetAllowed(target)) return kBatchInputFault;
     try {
-        WriteFileAtomically(FromFsPath(target), report);
+        report->Commit();
     } catch (const AppError& e) {
-        platform_.ShowMessage(nullptr, FailureMessage(u"照合結果ファイルに書き込めませんでした。", kMarkerPlain, e),
-                              MsgIcon::Error);
-        return kBatchInputFault;
+        return writeFailed(e);
     }
     return kBatchSuccess;
 }

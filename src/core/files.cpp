@@ -185,42 +185,80 @@ void DeleteTempFiles(std::u16string_view folder) {
 }
 
 void WriteFileAtomically(std::u16string_view path, std::string_view bytes) {
-    fs::path target = ToFsPath(path);
-    fs::path folder = target.parent_path();
+    AtomicFileWriter writer(path);
+    writer.Write(bytes);
+    writer.Commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(std::u16string_view path) : target_(ToFsPath(path)) {
+    const fs::path folder = target_.parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) throw AppError(kPathNotFound);
     // The temporary name keeps within the 255 bytes a name may have, however long the target's.
     constexpr size_t kNameMax = 255;
     std::random_device rd;
     const std::string tail = "." + std::to_string(rd()) + ".part";
-    std::string stem = target.filename().native();
+    std::string stem = target_.filename().native();
     if (stem.size() > kNameMax - 2 - tail.size()) stem.resize(kNameMax - 2 - tail.size());
-    fs::path temp = (folder.empty() ? fs::path(".") : folder) / (".~" + stem + tail);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) throw AppError(kPathFileAccess, SystemErrorDescription(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            fs::remove(temp, ec);
-            throw AppError(kPathFileAccess, SystemErrorDescription(e));
-        }
-        done += static_cast<size_t>(n);
+    temp_ = (folder.empty() ? fs::path(".") : folder) / (".~" + stem + tail);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) throw AppError(kPathFileAccess, SystemErrorDescription(errno));
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+    // Small pieces are gathered; a large one goes straight to the file, never copied.
+    constexpr size_t kChunk = 1 << 16;
+    if (buffer_.size() + bytes.size() < kChunk) {
+        buffer_.append(bytes);
+        return;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int e = errno;
-        fs::remove(temp, ec);
-        throw AppError(kPathFileAccess, SystemErrorDescription(e));
+    Flush();
+    WriteOut(bytes);
+}
+
+void AtomicFileWriter::Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
+}
+
+void AtomicFileWriter::WriteOut(std::string_view bytes) {
+    size_t done = 0;
+    while (error_ == 0 && fd_ >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error_ = errno;
+        else done += static_cast<size_t>(n);
+    }
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    std::error_code ec;
+    fs::remove(temp_, ec);
+}
+
+void AtomicFileWriter::Commit() {
+    if (fd_ < 0) throw AppError(kPathFileAccess);  // committed already
+    Flush();
+    if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+    const int closed = ::close(fd_);
+    if (error_ == 0 && closed != 0) error_ = errno;
+    fd_ = -1;
+    std::error_code ec;
+    if (error_ != 0) {
+        fs::remove(temp_, ec);
+        throw AppError(kPathFileAccess, SystemErrorDescription(error_));
     }
     // keep the permissions of the file we replace
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int e = errno;
-        fs::remove(temp, ec);
+    if (::stat(target_.c_str(), &old) == 0) ::chmod(temp_.c_str(), old.st_mode & 07777);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int e = errno;
+        fs::remove(temp_, ec);
         throw AppError(kPathFileAccess, SystemErrorDescription(e));
     }
 }

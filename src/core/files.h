@@ -49,4 +49,30 @@ void DeleteTempFiles(std::u16string_view folder);
 // description of the system's error on failure (75 unless the folder is missing: 76).
 void WriteFileAtomically(std::u16string_view path, std::string_view bytes);
 
+// The same for a file written piece by piece, so that it need never be held whole: the pieces go
+// to the temporary file, created at once (the errors of WriteFileAtomically), and `Commit` puts it
+// in the target's place. A write that fails is remembered and raised by `Commit`, so the writer's
+// caller sees one error at the end whatever it wrote; a writer destroyed before its commit
+// removes its temporary file and leaves the target as it was.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::u16string_view path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(std::string_view bytes);
+    void Commit();
+
+private:
+    void Flush();
+    void WriteOut(std::string_view bytes);
+    void Discard();
+
+    std::filesystem::path target_, temp_;
+    int fd_ = -1;
+    std::string buffer_;
+    int error_ = 0;  // errno of the first failed write
+};
+
 }  // namespace ap

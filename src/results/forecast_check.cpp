@@ -52,8 +52,6 @@ PairKind PaidKind(const PairLine& p, PairKind lastNamed) {
 // their continuation lines are never taken for a dead heat of an exacta or quinella).
 bool IsNamed(PairKind kind) { return kind != PairKind::Continuation && kind != PairKind::Other; }
 
-void WriteRaceLine(CheckReport& report, std::u16string line) { report.Lines.push_back(std::move(line)); }
-
 // A venue block of the forecast file without races: the venue and title lines stand right
 // before its end line (a venue whose entry data was not published yet).
 bool NextVenueBlockIsEmpty(const ResultsFile& forecast) {
@@ -169,31 +167,41 @@ std::vector<std::u16string> CheckSummaryLines(const CheckTotals& t) {
     };
 }
 
+void CheckReport::Add(std::u16string_view line) {
+    ++LinesAdded;
+    if (!Out) {
+        Lines.emplace_back(line);
+        return;
+    }
+    Out->Write(EncodeCp932Lenient(line));
+    Out->Write("\r\n");
+}
+
 void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& report) {
     CheckTotals& totals = report.Totals;
-    report.Lines.push_back(ReadLine(forecast));
+    report.Add(ReadLineView(forecast));
     SkipLines(results, 2);
 
     while (forecast.Next < forecast.Lines.size()) {
         // Venues are paired on their start lines; the results file is only ever read forward.
         const std::u16string start = ReadLine(forecast);
-        report.Lines.push_back(start);
+        report.Add(start);
         // A venue without published data is often missing from the results file: its empty
         // block is passed over instead of ending the check.
         if (NextVenueBlockIsEmpty(forecast) && !HasVenueForward(results, start)) {
-            report.Lines.push_back(ReadLine(forecast));  // venue line
-            report.Lines.push_back(ReadLine(forecast));  // title line
+            report.Add(ReadLineView(forecast));  // venue line
+            report.Add(ReadLineView(forecast));  // title line
             ReadLine(forecast);                          // end line
             continue;
         }
         while (CurrentLine(results) != start) ReadLine(results);
-        report.Lines.push_back(ReadLine(forecast));  // venue line
-        report.Lines.push_back(ReadLine(forecast));  // title line
+        report.Add(ReadLineView(forecast));  // venue line
+        report.Add(ReadLineView(forecast));  // title line
 
         const int venue = static_cast<int>(ReadInteger(Left(start, 2)));
         if (ReadLine(results).empty()) {  // line 1: the venue's races are not all finished
-            report.Lines.push_back(kCheckNotFinishedLine);
-            report.Lines.push_back(u"");
+            report.Add(kCheckNotFinishedLine);
+            report.Add(u"");
             bool hadRaces = false;
             while (Right(ReadLine(forecast), 3) != u"END") hadRaces = true;
             if (hadRaces) report.UnfinishedVenues.push_back(venue);
@@ -218,7 +226,8 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
             // file can hold, is no forecast file's: it ends the check as a format fault instead
             // of a report line for every line of a damaged file.
             if (raceNumber < 1 || raceNumber >= kMaxRaces || ++racesOfVenue >= kMaxRaces) throw AppError(kReadPastEnd);
-            CheckedRace& checked = report.Races.emplace_back();
+            CheckedRace scratch;
+            CheckedRace& checked = report.KeepRaces ? report.Races.emplace_back() : scratch;
             checked.Venue = venue;
             checked.Race = raceNumber;
             checked.ForecastLine = line;
@@ -227,7 +236,7 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
             if (!header && searchFrom != racesFrom) header = RaceHeaderIndex(results, racesFrom, raceNumber);
             if (!header) {
                 checked.Ended = CheckedRace::Outcome::Cancelled;
-                WriteRaceLine(report, Lengthened(line) + kCheckCancelledTail);
+                report.Add(Lengthened(line) + kCheckCancelledTail);
                 ReadLine(forecast);
                 continue;
             }
@@ -240,7 +249,7 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
             if (section.RaceVoid) {
                 checked.Ended = CheckedRace::Outcome::RaceVoid;
                 const bool special = EndsWith(Trim(line), u"特報");
-                WriteRaceLine(report, (special ? line : line + u"     ") + kCheckRaceVoidTail);
+                report.Add((special ? line : line + u"     ") + kCheckRaceVoidTail);
                 ReadLine(forecast);
                 // Every ticket of a void race is refunded: the race neither buys nor returns any.
                 continue;
@@ -253,7 +262,7 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
                 });
             if (section.PairBetsVoid || quinellaVoid) {
                 checked.Ended = CheckedRace::Outcome::PairBetsVoid;
-                WriteRaceLine(report, line + kCheckPairBetsVoidTail);
+                report.Add(line + kCheckPairBetsVoidTail);
                 ReadLine(forecast);
                 continue;
             }
@@ -268,13 +277,13 @@ void CheckForecast(ResultsFile& forecast, ResultsFile& results, CheckReport& rep
                 ++totals.Hits;
                 totals.PayoutTotal += checked.Payout;
             }
-            WriteRaceLine(report, CheckReportLine(line, race, refunded));
+            report.Add(CheckReportLine(line, race, refunded));
             ReadLine(forecast);
         }
         // The next venue is searched for from this venue's end on.
         results.Next = std::max(VenueEndIndex(results, racesFrom), racesFrom + 1);
     }
-    for (std::u16string& l : CheckSummaryLines(totals)) report.Lines.push_back(std::move(l));
+    for (const std::u16string& l : CheckSummaryLines(totals)) report.Add(l);
 }
 
 std::u16string CheckReportName(std::u16string_view resultsName) {
@@ -290,12 +299,6 @@ std::vector<FileFilter> CheckReportFilters() {
 }
 
 namespace {
-
-std::string ReportBytes(const std::vector<std::u16string>& lines) {
-    std::string bytes;
-    for (const std::u16string& l : lines) bytes += EncodeCp932Lenient(l) + "\r\n";
-    return bytes;
-}
 
 std::u16string CheckFailureText(const std::exception& e, std::u16string_view resultsName) {
     if (const auto* app = dynamic_cast<const AppError*>(&e)) {
@@ -328,6 +331,8 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
     {
         ExtractionSession session(store, platform, owner);
         CheckReport report;
+        report.KeepRaces = false;
+        std::optional<AtomicFileWriter> reportFile;
         bool reportStarted = false;
         try {
             const std::u16string resultsFolder = targets.ResultsFolder.empty() ? folder : targets.ResultsFolder;
@@ -335,7 +340,7 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
             const std::u16string resultsPath = where ? where->Path : resultsFolder + names.Plain;
             if (where) resultsName = where->MessageName;
 
-            outcome.ReportPath = targets.ReportBytes ? targets.ReportPath
+            outcome.ReportPath = targets.Report ? targets.ReportPath
                                                      : platform.ShowSaveFileDialog(owner, CheckReportFilters(), u"",
                                                                                    CheckReportName(resultsName));
             if (outcome.ReportPath.empty()) {
@@ -350,18 +355,18 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
             } idle{platform};
             ResultsFile forecast = LoadResultsFile(forecastPath);
             ResultsFile results = LoadResultsFile(resultsPath);
+            report.Out = targets.Report ? targets.Report : &reportFile.emplace(outcome.ReportPath);
             reportStarted = true;
             CheckForecast(forecast, results, report);
-            if (targets.ReportBytes) *targets.ReportBytes = ReportBytes(report.Lines);
-            else WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
+            if (reportFile) reportFile->Commit();
             outcome.Ended = CheckOutcome::End::Written;
         } catch (const std::exception& e) {
             failure = CheckFailureText(e, resultsName);
             outcome.Ended = CheckOutcome::End::Failed;
             // What was checked before the failure stays readable in the report.
-            if (reportStarted && !report.Lines.empty() && !targets.ReportBytes) {
+            if (reportStarted && report.LinesAdded > 0 && reportFile) {
                 try {
-                    WriteFileAtomically(outcome.ReportPath, ReportBytes(report.Lines));
+                    reportFile->Commit();
                 } catch (const std::exception&) {
                 }
             }

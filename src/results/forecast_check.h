@@ -6,9 +6,11 @@
 // `CheckForecast` is the walk itself on lines in memory; it raises AppError 62 when either file
 // ends early or a venue of the forecast file that holds races is not found forward in the results
 // file, and leaves the report as far as it got. A venue block without races that the results file
-// lacks is copied (begin, venue and title lines) and passed over. A void race buys no tickets. `RunForecastCheck` is the whole command of the check dialog: the
-// messages, the extraction of an archived results file, the report-name chooser, the report
-// written (code page 932, CR LF) through a rename, and the question whether to show it.
+// lacks is copied (begin, venue and title lines) and passed over. A void race buys no tickets.
+// `RunForecastCheck` is the whole command of the check dialog: the messages, the extraction of an
+// archived results file, the report-name chooser, the report (code page 932, CR LF) written as
+// the check goes into a temporary file that a rename puts in its place, and the question whether
+// to show it.
 #pragma once
 
 #include <string>
@@ -22,6 +24,7 @@ namespace ap {
 struct RaceDayStore;
 struct ResultsFile;
 struct PairLine;
+class AtomicFileWriter;
 
 inline constexpr char16_t kCheckChooseFileFirst[] = u"ファイルを選択した後、照合開始ボタンを押下してください。";
 inline constexpr char16_t kCheckNotForecastFile[] = u"ファイルはAP予想結果ファイルではありません。";
@@ -61,10 +64,18 @@ struct CheckedRace {
 };
 
 struct CheckReport {
-    std::vector<std::u16string> Lines;
+    std::vector<std::u16string> Lines;   // the report's lines, unless they go to `Out`
     CheckTotals Totals;
-    std::vector<CheckedRace> Races;      // every race line of the forecast file, in file order
+    std::vector<CheckedRace> Races;      // every race line of the forecast file, in file order (with `KeepRaces`)
     std::vector<int> UnfinishedVenues;   // venues with races in the forecast whose results are not all in
+    // A report written as the check goes (its bytes: code page 932, CR LF) instead of kept in
+    // `Lines`, and without `Races`: the check's command holds neither, as a report may be many
+    // times the size of the files checked.
+    AtomicFileWriter* Out = nullptr;
+    bool KeepRaces = true;
+    std::size_t LinesAdded = 0;
+
+    void Add(std::u16string_view line);
 };
 
 // What a forecast race line bets: "連単" or "連複" at characters 6-7, else by the race number at
@@ -117,9 +128,9 @@ struct CheckOutcome {
 struct CheckTargets {
     // The folder the results file is looked for in; the forecast file's folder when empty.
     std::u16string ResultsFolder{};
-    // When set, the report is not written: a completed check leaves its bytes here (with
-    // `ReportPath` as named by the caller) and a failed one none.
-    std::string* ReportBytes = nullptr;
+    // When set, the report goes into this file, named `ReportPath`, and the caller commits it
+    // once the check is complete (a failed check's is left to be dropped).
+    AtomicFileWriter* Report = nullptr;
     std::u16string ReportPath{};
 };
 

@@ -411,6 +411,8 @@ TEST_F(BatchDay, FaultsOfTheInputEndWithStatusOneAndTheWindowsMessage) {
         EXPECT_EQ(r.err, c.message + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(out));
+        // Nor is a half-written output left beside it.
+        for (const auto& e : fs::directory_iterator(scratch.path())) EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u);
     }
 }
 

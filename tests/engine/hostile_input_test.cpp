@@ -76,6 +76,43 @@ TEST(WriteFileAtomically, WritesNamesOfAnyBytesAndLengthUpToTheLimit) {
     EXPECT_EQ(files, 5u);
 }
 
+// A file written piece by piece: small pieces and one larger than any buffer arrive whole and in
+// order at the commit; a writer dropped before its commit leaves the target as it was and no
+// temporary file; a second commit is refused.
+TEST(AtomicFileWriter, TheTargetIsTheOldFileUntilTheCommit) {
+    TempDir dir;
+    const std::u16string path = FromFsPath(dir.path() / "AR.txt");
+    WriteBytes(dir / "AR.txt", "old");
+    std::string expected;
+    const auto writePieces = [&](AtomicFileWriter& writer) {
+        expected.clear();
+        for (int i = 0; i < 5000; ++i) {
+            const std::string piece = std::to_string(i) + "\r\n";
+            writer.Write(piece);
+            expected += piece;
+        }
+        const std::string large(200000, 'x');
+        writer.Write(large);
+        writer.Write("end");
+        expected += large + "end";
+    };
+    {
+        AtomicFileWriter dropped(path);
+        writePieces(dropped);
+    }
+    EXPECT_EQ(ReadBytes(dir / "AR.txt"), "old");
+    {
+        AtomicFileWriter writer(path);
+        writePieces(writer);
+        EXPECT_EQ(ReadBytes(dir / "AR.txt"), "old");
+        writer.Commit();
+        EXPECT_EQ(aptest::ErrorOf([&] { writer.Commit(); }), kPathFileAccess);
+    }
+    EXPECT_EQ(ReadBytes(dir / "AR.txt"), expected);
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().filename(), "AR.txt");
+    EXPECT_EQ(aptest::ErrorOf([&] { AtomicFileWriter(FromFsPath(dir.path() / "no" / "AR.txt")); }), kPathNotFound);
+}
+
 TEST(TextLines, BreaksWhereTheBytesBreak) {
     const char* cases[] = {
         "",
