@@ -36,7 +36,7 @@ bool IsTodayWinOrPlaceLine(std::u16string_view line) {
 
 // A continuation line of today's layout: blanks up to 17, the combination from 18.
 bool IsTodayContinuationLine(std::u16string_view line) {
-    return TrimView(MidView(line, 1, 17)).empty() && !IsBlankAt(line, 18);
+    return !IsBlankAt(line, 18) && TrimView(MidView(line, 1, 17)).empty();
 }
 
 bool IsNamedKind(PairKind kind) { return kind != PairKind::Continuation && kind != PairKind::Other; }
