@@ -1,7 +1,6 @@
 #include "backtest/backtest.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -26,16 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::chrono::year_month_day Ymd(const Date& d) {
-    return std::chrono::year_month_day{std::chrono::year{d.Year}, std::chrono::month{static_cast<unsigned>(d.Month)},
-                                       std::chrono::day{static_cast<unsigned>(d.Day)}};
-}
-
-Date FromYmd(const std::chrono::year_month_day& ymd) {
-    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-            static_cast<int>(static_cast<unsigned>(ymd.day()))};
-}
-
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -53,7 +42,7 @@ std::optional<DayFileName> ParseDayFileName(const std::string& name) {
     const std::string ext = lower.substr(7);
     if (ext != ".lzh" && ext != ".txt") return std::nullopt;
     const Date d{2000 + std::stoi(lower.substr(1, 2)), std::stoi(lower.substr(3, 2)), std::stoi(lower.substr(5, 2))};
-    if (!Ymd(d).ok()) return std::nullopt;
+    if (!IsCalendarDay(d)) return std::nullopt;
     return DayFileName{lower[0], d, ext == ".lzh"};
 }
 
@@ -257,28 +246,6 @@ std::string FigureCsvCells(const Figures& f) {
 
 // ---------------------------------------------------------------------------------------------
 // Dates and files
-
-std::optional<Date> ParseIsoDate(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    const std::string s(text);
-    if (!AllDigits(s.substr(0, 4)) || !AllDigits(s.substr(5, 2)) || !AllDigits(s.substr(8, 2))) return std::nullopt;
-    const Date d{std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2))};
-    if (!Ymd(d).ok()) return std::nullopt;
-    return d;
-}
-
-std::string IsoDateText(const Date& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
-    return text;
-}
-
-Date NextDay(const Date& d) { return FromYmd(std::chrono::sys_days{Ymd(d)} + std::chrono::days{1}); }
-
-int DaysInSpan(const Date& from, const Date& to) {
-    const auto n = (std::chrono::sys_days{Ymd(to)} - std::chrono::sys_days{Ymd(from)}).count() + 1;
-    return n > 0 ? static_cast<int>(n) : 0;
-}
 
 std::map<Date, DayFiles> IndexRaceFiles(std::u16string_view folder) {
     std::map<Date, DayFiles> days;

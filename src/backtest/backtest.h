@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar.h"
 #include "results/forecast_check.h"
 
 namespace ap {
@@ -27,21 +28,8 @@ namespace ap {
 struct RaceDayStore;
 class ForecastSink;
 
-struct Date {
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-    auto operator<=>(const Date&) const = default;
-};
-
-// "YYYY-MM-DD" of a real calendar day; nullopt for anything else.
-std::optional<Date> ParseIsoDate(std::string_view text);
-std::string IsoDateText(const Date& date);
-// The date as the number yyyymmdd (the race history's form).
-inline int DateNumber(const Date& date) { return date.Year * 10000 + date.Month * 100 + date.Day; }
-Date NextDay(const Date& date);
-// Days from `from` to `to`, both counted (0 when `to` is before `from`).
-int DaysInSpan(const Date& from, const Date& to);
+// The day of the back-test's days, files and rows.
+using Date = CalendarDate;
 
 // The official files of one day found in a folder.
 struct DayFiles {

@@ -208,27 +208,9 @@ std::u16string VenueNames(const std::vector<int>& venues) {
 // Dates, names and addresses
 
 std::optional<RaceDate> ParseRaceDate(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    auto number = [&](size_t from, size_t n) {
-        int v = 0;
-        for (size_t i = from; i < from + n; ++i) v = v * 10 + (text[i] - '0');
-        return v;
-    };
-    const RaceDate d{number(0, 4), number(5, 2), number(8, 2)};
-    const chr::year_month_day ymd{chr::year(d.Year), chr::month(static_cast<unsigned>(d.Month)),
-                                  chr::day(static_cast<unsigned>(d.Day))};
-    if (!ymd.ok() || d.Year < 2000) return std::nullopt;
-    return d;
-}
-
-RaceDate NextDay(RaceDate date) {
-    const chr::year_month_day ymd{chr::year(date.Year), chr::month(static_cast<unsigned>(date.Month)),
-                                  chr::day(static_cast<unsigned>(date.Day))};
-    const chr::year_month_day next{chr::sys_days(ymd) + chr::days(1)};
-    return {static_cast<int>(next.year()), static_cast<int>(static_cast<unsigned>(next.month())),
-            static_cast<int>(static_cast<unsigned>(next.day()))};
+    const std::optional<RaceDate> date = ParseIsoDate(text);
+    if (!date || date->Year < 2000) return std::nullopt;
+    return date;
 }
 
 RaceDate TodayDate() {

@@ -19,21 +19,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar.h"
+
 namespace ap {
 
 enum class FetchKind { Entry, Results, Racer };
 
 // A calendar date of a race day.
-struct RaceDate {
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-    auto operator<=>(const RaceDate&) const = default;
-};
+using RaceDate = CalendarDate;
 
-// "YYYY-MM-DD" of a real calendar date, else nullopt.
+// "YYYY-MM-DD" of a real calendar date from 2000 on (the official files' two-digit years), else
+// nullopt.
 std::optional<RaceDate> ParseRaceDate(std::string_view text);
-RaceDate NextDay(RaceDate date);
 // The local calendar date now.
 RaceDate TodayDate();
 // "2024/04/01", as the messages show a date.
