@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -154,6 +155,12 @@ struct FinishLine {
 };
 // The texts of a parsed line are views into `line`.
 FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout = ResultsLayout::Classic);
+// A string made for the call: the parsed line's texts would outlive it, so the parsers refuse it
+// at compile time (a named string or a literal is fine).
+template <class T>
+concept TemporaryString = std::same_as<T, std::u16string>;
+template <TemporaryString T>
+FinishLine ParseFinishLine(T&& line, ResultsLayout layout = ResultsLayout::Classic) = delete;
 
 // Today's layout is recognised by a blank at 14 with the boat at 16 or "特払い" at 19-21.
 struct WinLine {
@@ -168,6 +175,8 @@ struct WinLine {
     long long SecondPayout = 0;     // characters 39-43 (the number ending at 45)
 };
 WinLine ParseWinLine(std::u16string_view line);
+template <TemporaryString T>
+WinLine ParseWinLine(T&& line) = delete;
 
 // Today's layout is recognised by a blank at 14 with the first boat at 16, or "特払い" at 19-21.
 struct PlaceLine {
@@ -182,6 +191,8 @@ struct PlaceLine {
     std::array<long long, 3> Payout{};         // characters 23-27, 39-43, 55-59 (ending at 29, 45, 61)
 };
 PlaceLine ParsePlaceLine(std::u16string_view line);
+template <TemporaryString T>
+PlaceLine ParsePlaceLine(T&& line) = delete;
 
 // The named bet types of a pair line; a blank bet type is a `ContinuationLine` (one more winning
 // combination of a dead heat, of the bet type of the named line above it). Today's files name
@@ -222,6 +233,8 @@ struct PairLine {
 };
 // `previous` is the kind paid by the line above (Other for the first line).
 PairLine ParsePairLine(std::u16string_view line, PairKind previous = PairKind::Other);
+template <TemporaryString T>
+PairLine ParsePairLine(T&& line, PairKind previous = PairKind::Other) = delete;
 
 // A race section read the way the payouts are read: H+1 (winning technique at characters 51-55),
 // H+2, the six finishing lines, the separator, H+10; when the race is void nothing more. Else H+11,

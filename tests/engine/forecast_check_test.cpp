@@ -38,7 +38,8 @@ std::u16string RaceLine(int race, std::u16string_view betType, std::initializer_
 const std::u16string kExactaFive = RaceLine(4, u"連単", {u"1⇔2", u"1⇔3", u"2→3", u"1→4", u"2→4"});
 const std::u16string kQuinellaFive = RaceLine(1, u"連複", {u"1⇔2", u"1⇔3", u"2→3", u"1→4", u"2→4"});
 
-std::vector<PairLine> Pairs(std::initializer_list<std::u16string> lines) {
+// The parsed lines are views into `lines`, which must outlive them.
+std::vector<PairLine> Pairs(const std::vector<std::u16string>& lines) {
     std::vector<PairLine> out;
     for (const auto& l : lines) out.push_back(ParsePairLine(l));
     return out;
@@ -131,27 +132,27 @@ TEST(ForecastCheck, HitsOfARace) {
     const std::u16string quinella = RaceLine(1, u"連複", {u"2⇔3", u"1⇔4", u"3→2"}, u"");
     struct Case {
         std::u16string line;
-        std::vector<PairLine> pairs;
+        std::vector<std::u16string> pairLines;
         int hitState;
         std::u16string combination, note;
     } cases[] = {
         // Pick 1 reversed hits an exacta; pick 3 counts only in its written order.
-        {exacta, Pairs({PairText(u"連単", u"2-1", 480, 2), PairText(u"連複", u"1-2", 300, 1)}), 1, u"2-1", u""},
-        {exacta, Pairs({PairText(u"連単", u"3-2", 980, 5), PairText(u"連複", u"2-3", 500, 3)}), 0, u"3-2", u""},
+        {exacta, {PairText(u"連単", u"2-1", 480, 2), PairText(u"連複", u"1-2", 300, 1)}, 1, u"2-1", u""},
+        {exacta, {PairText(u"連単", u"3-2", 980, 5), PairText(u"連複", u"2-3", 500, 3)}, 0, u"3-2", u""},
         // A quinella line hit by two picks naming the same pair counts once.
-        {quinella, Pairs({PairText(u"連単", u"3-2", 980, 5), PairText(u"連複", u"2-3", 500, 3)}), 1, u"2-3", u""},
+        {quinella, {PairText(u"連単", u"3-2", 980, 5), PairText(u"連複", u"2-3", 500, 3)}, 1, u"2-3", u""},
         // Dead heat: the continuation line hit; its payout is shown, the other combination noted.
         {exacta,
-         Pairs({PairText(u"連単", u"1-4", 1520, 8), PairText(u"", u"1-3", 2010, 11), PairText(u"連複", u"1-4", 700, 4)}),
+         {PairText(u"連単", u"1-4", 1520, 8), PairText(u"", u"1-3", 2010, 11), PairText(u"連複", u"1-4", 700, 4)},
          3, u"1-3", u" 1-4 1520  同着"},
         // Dead heat without a hit.
-        {exacta, Pairs({PairText(u"連単", u"5-4", 1520, 8), PairText(u"", u"5-6", 2010, 11)}), 2, u"5-6",
+        {exacta, {PairText(u"連単", u"5-4", 1520, 8), PairText(u"", u"5-6", 2010, 11)}, 2, u"5-6",
          u" 5-4 1520  同着"},
         // An exacta forecast in a race without an exacta line shows nothing.
-        {exacta, Pairs({PairText(u"連複", u"1-2", 300, 1)}), 0, u"", u""},
+        {exacta, {PairText(u"連複", u"1-2", 300, 1)}, 0, u"", u""},
     };
     for (const Case& c : cases) {
-        const RaceCheck r = EvaluateRace(c.line, c.pairs);
+        const RaceCheck r = EvaluateRace(c.line, Pairs(c.pairLines));
         EXPECT_EQ(r.HitState, c.hitState) << ToUtf8(c.combination);
         EXPECT_EQ(r.Combination, c.combination);
         EXPECT_EQ(r.DeadHeatNote, c.note);

@@ -280,7 +280,7 @@ TEST(RaceSection, WinAndPlaceLineLengths) {
     EXPECT_TRUE(w.HasSecond);
     EXPECT_EQ(w.SecondBoatText, u"5");
     EXPECT_EQ(w.SecondPayout, 410);
-    EXPECT_FALSE(ParseWinLine(Left(win, 29)).HasSecond);
+    EXPECT_FALSE(ParseWinLine(std::u16string_view(win).substr(0, 29)).HasSecond);
 
     std::u16string special;
     Put(special, 9, u"単勝");
@@ -290,8 +290,8 @@ TEST(RaceSection, WinAndPlaceLineLengths) {
     EXPECT_EQ(s.SpecialAmount, 70);
 
     std::u16string place = PlaceText(u'1', 100, u'2', 120);
-    EXPECT_EQ(ParsePlaceLine(Left(place, 30)).Count, 2);
-    EXPECT_EQ(ParsePlaceLine(Left(place, 29)).Count, 1);
+    EXPECT_EQ(ParsePlaceLine(std::u16string_view(place).substr(0, 30)).Count, 2);
+    EXPECT_EQ(ParsePlaceLine(std::u16string_view(place).substr(0, 29)).Count, 1);
     Put(place, 46, u"4        330");
     PlaceLine three = ParsePlaceLine(place);
     EXPECT_EQ(three.Count, 3);
@@ -341,7 +341,8 @@ TEST(RaceSection, CutShortOrGarbageNeverCrashes) {
         EXPECT_TRUE(error == 0 || error == kReadPastEnd) << cut;
     }
     // Bytes that are not code page 932 decode to replacement characters and read as values of 0.
-    FinishLine g = ParseFinishLine(DecodeCp932(std::string("\xFF\x80\x81 garbage")));
+    const std::u16string garbage = DecodeCp932(std::string("\xFF\x80\x81 garbage"));
+    FinishLine g = ParseFinishLine(garbage);
     EXPECT_EQ(g.ColumnShift, 1);
     EXPECT_EQ(ParsePairLine(u"        \uFFFD\uFFFD 1-2").Kind, PairKind::Other);
     EXPECT_EQ(ErrorOf([] { BoatPicture(u"x"); }), kIndexOutOfRange);

@@ -158,7 +158,8 @@ TEST(TodayLines, PayoutLinesOfBothLayoutsGiveTheSameValues) {
     EXPECT_EQ(ParsePairLine(At(k, 44), PairKind::Wide).Continues, PairKind::Wide);
     EXPECT_FALSE(ParsePairLine(At(k, 44), PairKind::Wide).PaysTwoBoatBet());
     EXPECT_EQ(ParsePairLine(kExactaDeadHeat, PairKind::Exacta).Continues, PairKind::Exacta);
-    EXPECT_EQ(ParsePairLine(PairText(u"", u"1-4", 250, 5), PairKind::Quinella).Continues, PairKind::Quinella);
+    const std::u16string quinellaDeadHeat = PairText(u"", u"1-4", 250, 5);
+    EXPECT_EQ(ParsePairLine(quinellaDeadHeat, PairKind::Quinella).Continues, PairKind::Quinella);
 
     // Special and void lines.
     const PairLine special = ParsePairLine(kSpecialExacta);
@@ -190,7 +191,8 @@ TEST(TodayLines, WinPlaceAndFinishingLinesOfBothLayouts) {
         EXPECT_EQ(w.SpecialAmount, 70) << ToUtf8(line);
     }
     // A dead heat for first, built on the real line: a second boat at 32, its payout ending at 45.
-    const WinLine two = ParseWinLine(At(k, 39) + u"3          160  ");
+    const std::u16string twoLine = At(k, 39) + u"3          160  ";
+    const WinLine two = ParseWinLine(twoLine);
     EXPECT_TRUE(two.HasSecond);
     EXPECT_EQ(two.SecondBoatText, u"3");
     EXPECT_EQ(two.SecondPayout, 160);
@@ -204,8 +206,9 @@ TEST(TodayLines, WinPlaceAndFinishingLinesOfBothLayouts) {
         EXPECT_EQ(p.Payout[1], 300);
     }
     // One place paid: one pair only; three in a dead heat.
-    EXPECT_EQ(ParsePlaceLine(Left(At(k, 40), 31)).Count, 1);
-    const PlaceLine three = ParsePlaceLine(At(k, 40) + u"4          210  ");
+    EXPECT_EQ(ParsePlaceLine(std::u16string_view(At(k, 40)).substr(0, 31)).Count, 1);
+    const std::u16string threeLine = At(k, 40) + u"4          210  ";
+    const PlaceLine three = ParsePlaceLine(threeLine);
     EXPECT_EQ(three.Count, 3);
     EXPECT_EQ(three.BoatText[2], u"4");
     EXPECT_EQ(three.Payout[2], 210);
