@@ -333,7 +333,6 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
         CheckReport report;
         report.KeepRaces = false;
         std::optional<AtomicFileWriter> reportFile;
-        bool reportStarted = false;
         try {
             const std::u16string resultsFolder = targets.ResultsFolder.empty() ? folder : targets.ResultsFolder;
             std::optional<ResultsLocation> where = OpenResultsFile(store, session, resultsFolder, names);
@@ -356,7 +355,6 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
             ResultsFile forecast = LoadResultsFile(forecastPath);
             ResultsFile results = LoadResultsFile(resultsPath);
             report.Out = targets.Report ? targets.Report : &reportFile.emplace(outcome.ReportPath);
-            reportStarted = true;
             CheckForecast(forecast, results, report);
             if (reportFile) reportFile->Commit();
             outcome.Ended = CheckOutcome::End::Written;
@@ -364,7 +362,7 @@ CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, v
             failure = CheckFailureText(e, resultsName);
             outcome.Ended = CheckOutcome::End::Failed;
             // What was checked before the failure stays readable in the report.
-            if (reportStarted && report.LinesAdded > 0 && reportFile) {
+            if (reportFile && report.LinesAdded > 0) {
                 try {
                     reportFile->Commit();
                 } catch (const std::exception&) {

@@ -143,13 +143,13 @@ struct FinishLine {
                                       // no finish, tickets not refunded)
     std::u16string_view Boat;         // character 7
     std::u16string_view RacerName;    // characters 14-20; 14-21 in today's layout
-    int ColumnShift = 0;         // 1 when the value of character 39 is 0 (every later column moves right)
+    int ColumnShift = 0;              // 1 when the value of character 39 is 0 (every later column moves right)
     std::u16string_view Course;       // character 39+S; " " when the boat did not start
     std::u16string_view StartTiming;  // characters 43+S..47+S
-    char16_t StartMark = u' ';   // character 43+S: ' ', 'F' (flying) or 'L' (late)
-    double StartSeconds = 0;     // value of characters 44+S..47+S
+    char16_t StartMark = u' ';        // character 43+S: ' ', 'F' (flying) or 'L' (late)
+    double StartSeconds = 0;          // value of characters 44+S..47+S
     std::u16string_view RaceTime;     // characters 53+S..58+S
-    char16_t RefundCode = 0;     // 'F', 'L' or 'K' when the trimmed line begins with one (tickets refunded)
+    char16_t RefundCode = 0;          // 'F', 'L' or 'K' when the trimmed line begins with one (tickets refunded)
 
     bool Refunded() const { return RefundCode != 0; }
 };
@@ -165,14 +165,14 @@ FinishLine ParseFinishLine(T&& line, ResultsLayout layout = ResultsLayout::Class
 // Today's layout is recognised by a blank at 14 with the boat at 16 or "特払い" at 19-21.
 struct WinLine {
     ResultsLayout Layout = ResultsLayout::Classic;
-    int Boat = 0;                 // value of character 14 (16 today); 0 on a special payout line
-    std::u16string_view BoatText;      // character 14 (16)
-    bool SpecialPayout = false;   // Boat 0 and "特払い" at characters 17-19 (19-21)
-    long long SpecialAmount = 0;  // characters 20-24 (the number after "特払い")
-    long long Payout = 0;         // characters 23-27 (the number ending at 29)
-    bool HasSecond = false;       // dead heat: the line has at least 30 characters (a boat at 32)
+    int Boat = 0;                        // value of character 14 (16 today); 0 on a special payout line
+    std::u16string_view BoatText;        // character 14 (16)
+    bool SpecialPayout = false;          // Boat 0 and "特払い" at characters 17-19 (19-21)
+    long long SpecialAmount = 0;         // characters 20-24 (the number after "特払い")
+    long long Payout = 0;                // characters 23-27 (the number ending at 29)
+    bool HasSecond = false;              // dead heat: the line has at least 30 characters (a boat at 32)
     std::u16string_view SecondBoatText;  // character 30 (32)
-    long long SecondPayout = 0;     // characters 39-43 (the number ending at 45)
+    long long SecondPayout = 0;          // characters 39-43 (the number ending at 45)
 };
 WinLine ParseWinLine(std::u16string_view line);
 template <TemporaryString T>
@@ -181,14 +181,14 @@ WinLine ParseWinLine(T&& line) = delete;
 // Today's layout is recognised by a blank at 14 with the first boat at 16, or "特払い" at 19-21.
 struct PlaceLine {
     ResultsLayout Layout = ResultsLayout::Classic;
-    std::u16string_view Field;         // characters 14-21, trimmed
+    std::u16string_view Field;    // characters 14-21, trimmed
     bool Void = false;            // "不成立"
     bool SpecialPayout = false;   // "特払い"
     long long SpecialAmount = 0;  // characters 20-24 (the number after "特払い")
     int Count = 0;                // place boats given: 0 to 3 (2 from 30 characters on, 3 from 46;
                                   // today one per boat at 16, 32, 48)
     std::array<std::u16string_view, 3> BoatText{};  // characters 14, 30, 46 (16, 32, 48)
-    std::array<long long, 3> Payout{};         // characters 23-27, 39-43, 55-59 (ending at 29, 45, 61)
+    std::array<long long, 3> Payout{};              // characters 23-27, 39-43, 55-59 (ending at 29, 45, 61)
 };
 PlaceLine ParsePlaceLine(std::u16string_view line);
 template <TemporaryString T>
@@ -212,16 +212,16 @@ bool IsTodayPayoutLine(std::u16string_view line);
 // "特払い" and its amount behind the bet type (`Special`), "不成立" at 15-17 (`Void`).
 struct PairLine {
     ResultsLayout Layout = ResultsLayout::Classic;
-    std::u16string_view BetType;       // characters 9-10: "連単", "連複", blank on a continuation line
+    std::u16string_view BetType;  // characters 9-10: "連単", "連複", blank on a continuation line
                                   // (today 9-11: "２連単" ...)
     PairKind Kind = PairKind::Other;
     PairKind Continues = PairKind::Other;  // the named kind this line pays (named or continued);
                                            // Other before any named line
-    std::u16string_view Combination;   // characters 14-19, trimmed ("1-6"); empty on a special line
-    std::u16string_view PayoutField;   // characters 23-29, trimmed; empty on a special line
+    std::u16string_view Combination;  // characters 14-19, trimmed ("1-6"); empty on a special line
+    std::u16string_view PayoutField;  // characters 23-29, trimmed; empty on a special line
     long long Payout = 0;
-    std::u16string_view Popularity;    // characters 36-39, trimmed
-    std::u16string_view Technique;     // characters 50-59, trimmed (classic layout only)
+    std::u16string_view Popularity;   // characters 36-39, trimmed
+    std::u16string_view Technique;    // characters 50-59, trimmed (classic layout only)
     bool Special = false;         // "特払い": every ticket gets the amount back; never a hit
     bool Void = false;            // "不成立" (today's layout)
 
@@ -249,7 +249,7 @@ PairLine ParsePairLine(T&& line, PairKind previous = PairKind::Other) = delete;
 struct RaceSection {
     std::size_t HeaderIndex = 0;
     ResultsLayout Layout = ResultsLayout::Classic;  // of the venue block
-    std::u16string_view Technique;   // characters 51-55 of H+1, trimmed
+    std::u16string_view Technique;  // characters 51-55 of H+1, trimmed
     std::array<FinishLine, 6> Finishers{};
     bool RaceVoid = false;
     WinLine Win;
