@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -74,6 +75,49 @@ public:
                                          sink.write(bytes.data(), bytes.size() / 2);
                                          return false;
                                      });
+        });
+    }
+
+    // `head`, then `zeros` zero bytes, in chunks without any announced length.
+    void ServeWithoutLength(const std::string& path, std::string head, long long zeros) {
+        server_.Get(path, [head = std::move(head), zeros](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [&head, zeros](size_t offset, httplib::DataSink& sink) {
+                                                 static const std::string block(64 * 1024, '\0');
+                                                 const long long total = static_cast<long long>(head.size()) + zeros;
+                                                 if (static_cast<long long>(offset) >= total) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 if (offset < head.size())
+                                                     return sink.write(head.data() + offset, head.size() - offset);
+                                                 const long long left = total - static_cast<long long>(offset);
+                                                 return sink.write(block.data(), static_cast<size_t>(std::min<long long>(left, block.size())));
+                                             });
+        });
+    }
+    // Announces `length` bytes and sends zeros.
+    void ServeAnnounced(const std::string& path, size_t length) {
+        server_.Get(path, [length](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(length, "application/octet-stream",
+                                     [](size_t, size_t left, httplib::DataSink& sink) {
+                                         static const std::string block(64 * 1024, '\0');
+                                         return sink.write(block.data(), std::min(left, block.size()));
+                                     });
+        });
+    }
+    // `bytes` one at a time, `gap` apart, without an announced length.
+    void Trickle(const std::string& path, std::string bytes, std::chrono::milliseconds gap) {
+        server_.Get(path, [bytes = std::move(bytes), gap](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [&bytes, gap](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= bytes.size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::this_thread::sleep_for(gap);
+                                                 return sink.write(bytes.data() + offset, 1);
+                                             });
         });
     }
 

@@ -25,27 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The date of an official day file name ("b200601.lzh", "K200601.TXT"): its letter and date.
-struct DayFileName {
-    char Kind = 0;  // 'b' or 'k'
-    Date Day;
-    bool Archive = false;
-};
-
-std::optional<DayFileName> ParseDayFileName(const std::string& name) {
-    const std::string lower = LowerAscii(name);
-    if (lower.size() != 11 || (lower[0] != 'b' && lower[0] != 'k') || !AllDigits(lower.substr(1, 6))) return std::nullopt;
-    const std::string ext = lower.substr(7);
-    if (ext != ".lzh" && ext != ".txt") return std::nullopt;
-    const Date d{2000 + std::stoi(lower.substr(1, 2)), std::stoi(lower.substr(3, 2)), std::stoi(lower.substr(5, 2))};
-    if (!IsCalendarDay(d)) return std::nullopt;
-    return DayFileName{lower[0], d, ext == ".lzh"};
-}
-
 // Calls `visit` for every regular file under `folder` (links to files count; link loops and
 // unreadable subfolders are passed over).
 template <typename Visit>
@@ -78,7 +57,7 @@ int VerdictOrder(std::u16string_view key) {
     return static_cast<int>(std::size(kVerdicts));
 }
 
-std::u16string MonthKey(const Date& d) { return FromUtf8(IsoDateText(d).substr(0, 7)); }
+std::u16string MonthKey(const CalendarDate& d) { return FromUtf8(IsoDateText(d).substr(0, 7)); }
 
 std::u16string VenueKey(int venue) { return TwoDigits(venue) + u" " + VenueName(venue); }
 
@@ -126,10 +105,10 @@ public:
     }
 
     // Loads the racer table of `day` into `store`; the name of the file used, empty for none.
-    std::u16string LoadFor(RaceDayStore& store, const Date& day) {
+    std::u16string LoadFor(RaceDayStore& store, const CalendarDate& day) {
         std::u16string path = file_;
         if (byFolder_) {
-            auto it = files_.find(RacerFileStemFor(day));
+            auto it = files_.find(RacerFileStem(RacerPeriodFor(day)));
             path = it == files_.end() ? u"" : it->second;
         }
         if (path != loaded_) {
@@ -247,36 +226,28 @@ std::string FigureCsvCells(const Figures& f) {
 // ---------------------------------------------------------------------------------------------
 // Dates and files
 
-std::map<Date, DayFiles> IndexRaceFiles(std::u16string_view folder) {
-    std::map<Date, DayFiles> days;
+std::map<CalendarDate, DayFiles> IndexRaceFiles(std::u16string_view folder) {
+    std::map<CalendarDate, DayFiles> days;
     ForEachFileUnder(folder, [&](const fs::path& p) {
-        const std::optional<DayFileName> name = ParseDayFileName(p.filename().string());
+        const std::optional<DayFileName> name = ParseDayFileName(FromFsPath(p.filename()));
         if (!name) return;
         DayFiles& files = days[name->Day];
-        std::u16string& slot = name->Kind == 'b' ? files.Entry : files.Results;
+        std::u16string& slot = name->Kind == DayFileKind::Entry ? files.Entry : files.Results;
         // The plain file is read where both are there (no unpacking).
         if (slot.empty() || !name->Archive) slot = FromFsPath(p);
     });
     return days;
 }
 
-std::u16string RacerFileStemFor(const Date& d) {
-    int year = d.Year, month = 10;
-    if (d.Month >= 5 && d.Month <= 10) month = 4;
-    else if (d.Month <= 4) --year;
-    const int yy = ((year % 100) + 100) % 100;
-    return u"fan" + TwoDigits(yy) + TwoDigits(month);
-}
-
 std::map<std::u16string, std::u16string> IndexRacerFiles(std::u16string_view folder) {
     std::map<std::u16string, std::u16string> files;
     ForEachFileUnder(folder, [&](const fs::path& p) {
-        const std::string name = LowerAscii(p.filename().string());
-        if (name.size() != 11 || name.substr(0, 3) != "fan" || !AllDigits(name.substr(3, 4))) return;
-        const std::string ext = name.substr(7);
-        if (ext != ".txt" && ext != ".lzh") return;
-        std::u16string& slot = files[FromUtf8(name.substr(0, 7))];
-        if (slot.empty() || ext == ".txt") slot = FromFsPath(p);
+        const std::u16string name = FromFsPath(p.filename());
+        const std::optional<RacerPeriod> period = ParseRacerFileName(name);
+        if (!period) return;
+        std::u16string& slot = files[RacerFileStem(*period)];
+        if (slot.empty() || LowerAscii(name.substr(7)) == u".txt")
+            slot = FromFsPath(p);
     });
     return files;
 }
@@ -341,7 +312,7 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
     BacktestResult result;
     result.From = options.From;
     result.To = options.To;
-    const std::map<Date, DayFiles> index = IndexRaceFiles(options.Folder);
+    const std::map<CalendarDate, DayFiles> index = IndexRaceFiles(options.Folder);
     RacerSource racers(options);
     const ForecastStrategy strategy = options.Strategy ? options.Strategy : ForecastStrategy(OwnAllVenueForecast);
 
@@ -351,7 +322,7 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
 
     RaceDayStore store;
     const int total = DaysInSpan(options.From, options.To);
-    Date day = options.From;
+    CalendarDate day = options.From;
     for (int n = 1; n <= total; ++n, day = NextDay(day)) {
         if (options.Progress && !options.Progress(n, total, day)) {
             result.Stopped = true;

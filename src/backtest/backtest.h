@@ -28,25 +28,18 @@ namespace ap {
 struct RaceDayStore;
 class ForecastSink;
 
-// The day of the back-test's days, files and rows.
-using Date = CalendarDate;
-
 // The official files of one day found in a folder.
 struct DayFiles {
     std::u16string Entry;    // bYYMMDD.lzh or BYYMMDD.TXT, any letter case
     std::u16string Results;  // kYYMMDD.lzh or KYYMMDD.TXT, any letter case
 };
 
-// Every day file under `folder` and its subfolders, by date (YY read as 20YY). Where a day has
+// Every day file under `folder` and its subfolders, by date (names read by ParseDayFileName). Where a day has
 // both an archive and a plain file, the plain file is read. AppError 76 when the folder is missing.
-std::map<Date, DayFiles> IndexRaceFiles(std::u16string_view folder);
+std::map<CalendarDate, DayFiles> IndexRaceFiles(std::u16string_view folder);
 
-// The stem ("fanYYMM", lower case) of the racer file of the period in force on `date`: races of May
-// to October of year Y use fanYY04, races of November and December fanYY10, races of January to
-// April the fan..10 of the year before.
-std::u16string RacerFileStemFor(const Date& date);
-
-// Racer files (fanYYMM.txt or .lzh, any letter case) under `folder` and its subfolders, by stem.
+// Racer files (fanYYMM.txt or .lzh, any letter case) under `folder` and its subfolders, by stem
+// (RacerFileStem); the racer file of a day is the one of RacerFileStem(RacerPeriodFor(day)).
 std::map<std::u16string, std::u16string> IndexRacerFiles(std::u16string_view folder);
 
 // The bytes of a race file: the member of an LZH archive (recognised by its content or name) or
@@ -90,7 +83,7 @@ struct Breakdown {
 
 // One day of the span.
 struct DayRow {
-    Date Day;
+    CalendarDate Day;
     bool Skipped = false;
     std::u16string Reason;     // why it was skipped
     std::u16string RacerFile;  // file name of the racer file used; empty: no racer statistics
@@ -102,7 +95,7 @@ struct DayRow {
 
 // A counted race as the back-test saw it, for a caller that keeps its own records.
 struct BacktestRace {
-    Date Day;
+    CalendarDate Day;
     const CheckedRace& Race;
     std::u16string Verdict;  // breakdown key of the verdict
     std::u16string BetType;  // "連複" or "連単"
@@ -110,20 +103,20 @@ struct BacktestRace {
 
 struct BacktestOptions {
     std::u16string Folder;
-    Date From;
-    Date To;
+    CalendarDate From;
+    CalendarDate To;
     std::u16string RacerFile;    // one racer file for every day, or
     std::u16string RacerFolder;  // the racer files by period; neither: no racer statistics
     ForecastStrategy Strategy;   // empty: OwnAllVenueForecast
     // Before each day: its number (1-based) of `total` days. Returning false stops the run there.
-    std::function<bool(int day, int total, const Date& date)> Progress;
+    std::function<bool(int day, int total, const CalendarDate& date)> Progress;
     std::function<void(const BacktestRace&)> OnRace;
     // After each checked day: the day's entry file as read (in `store`) and its results file's bytes.
-    std::function<void(const Date&, const RaceDayStore&, std::string_view resultsBytes)> OnDay;
+    std::function<void(const CalendarDate&, const RaceDayStore&, std::string_view resultsBytes)> OnDay;
 };
 
 struct BacktestResult {
-    Date From, To;
+    CalendarDate From, To;
     bool Stopped = false;  // Progress asked to stop; the figures are those of the days done
     int DaysChecked = 0;
     int DaysSkipped = 0;

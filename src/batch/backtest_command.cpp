@@ -89,9 +89,12 @@ Arguments Parse(const std::vector<std::string>& args) {
     return a;
 }
 
-Date DateOption(const Arguments& a, const std::string& name) {
-    const std::optional<Date> d = ParseIsoDate(a.options.at(name));
-    if (!d) throw UsageError{"オプション " + name + " には YYYY-MM-DD の日付を指定してください: " + a.options.at(name)};
+CalendarDate DateOption(const Arguments& a, const std::string& name) {
+    const CalendarDate today = Today();
+    const std::optional<CalendarDate> d = ParseFileDay(a.options.at(name), today);
+    if (!d)
+        throw UsageError{"オプション " + name + " には " + FileDayRangeText(today) + "の日付を YYYY-MM-DD で指定してください: " +
+                         a.options.at(name)};
     return *d;
 }
 
@@ -183,7 +186,7 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
         return kBatchUsageError;
     }
 
-    o.Progress = [&](int n, int total, const Date& day) {
+    o.Progress = [&](int n, int total, const CalendarDate& day) {
         err << n << " / " << total << " 日目 " << IsoDateText(day) << '\n';
         return true;
     };
@@ -215,7 +218,7 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
                 return kBatchInputFault;
             }
             modelRun.emplace(*model, *history);
-            o.OnDay = [&](const Date& day, const RaceDayStore& store, std::string_view results) {
+            o.OnDay = [&](const CalendarDate& day, const RaceDayStore& store, std::string_view results) {
                 modelRun->AddDay(day, store.Day, results);
             };
         }

@@ -94,10 +94,12 @@ Options Parse(const std::vector<std::string>& args) {
     return o;
 }
 
-RaceDate DateOption(const Options& o, const std::string& name) {
+CalendarDate DateOption(const Options& o, const std::string& name) {
     const std::string text = *o.Get(name);
-    const std::optional<RaceDate> d = ParseRaceDate(text);
-    if (!d) throw Usage{"オプション " + name + " には YYYY-MM-DD の日付を指定してください: " + text};
+    const CalendarDate today = Today();
+    const std::optional<CalendarDate> d = ParseFileDay(text, today);
+    if (!d)
+        throw Usage{"オプション " + name + " には " + FileDayRangeText(today) + "の日付を YYYY-MM-DD で指定してください: " + text};
     return *d;
 }
 
@@ -179,7 +181,7 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     };
 
     Options o;
-    RaceDate from, to;
+    CalendarDate from, to;
     std::vector<FetchKind> kinds;
     DownloadAddresses addresses = ReadDownloadAddresses(here);
     try {
@@ -208,13 +210,13 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     observer.Cancelled = [] { return gInterrupted.load(); };
     Downloader downloader(addresses);
     bool allGood = true, resultsAdded = false;
-    for (RaceDate day = from; day <= to && !gInterrupted; day = NextDay(day)) {
+    for (CalendarDate day = from; day <= to && !gInterrupted; day = NextDay(day)) {
         for (FetchKind kind : kinds) {
             const std::u16string& folder = kind == FetchKind::Racer ? racerFolder : dataFolder;
             const FetchOutcome result = downloader.Fetch({kind, day, folder, o.force}, observer);
             allGood = allGood && result.Ok();
             resultsAdded = resultsAdded || (kind == FetchKind::Results && result.Status == FetchStatus::Fetched);
-            say.Say(DateText(day) + u" " + result.FileName + u": " + StatusText(result));
+            say.Say(SlashDateText(day) + u" " + result.FileName + u": " + StatusText(result));
             if (result.Status == FetchStatus::Cancelled) break;
         }
     }

@@ -20,10 +20,10 @@ std::string Resolve(const std::string& path, const std::string& current) {
     return (std::filesystem::path(current) / p).string();
 }
 
-// yyyy-mm-dd of a day of 2000 to 2099 as yyyymmdd; 0 for anything else.
+// yyyy-mm-dd of a day of the official files as yyyymmdd; 0 for anything else.
 int ParseDate(const std::string& text) {
-    const std::optional<Date> d = ParseIsoDate(text);
-    return d && d->Year >= 2000 && d->Year <= 2099 ? DateNumber(*d) : 0;
+    const std::optional<CalendarDate> d = ParseFileDay(text, Today());
+    return d ? DateNumber(*d) : 0;
 }
 
 std::string Percent(double share) {

@@ -91,6 +91,20 @@ std::u16string WrongContentMessage(std::u16string_view file, std::u16string_view
     return std::u16string(file) + u" は" + std::u16string(kindName) + u"のlzhファイルではありません。保存しませんでした。";
 }
 
+std::u16string TooLargeMessage(std::u16string_view file) {
+    return std::u16string(file) + u" は大きすぎます（65 MiB を超えました）。保存しませんでした。";
+}
+
+std::u16string MemberPathMessage(std::u16string_view file, std::u16string_view storedName) {
+    return std::u16string(file) + u" の中のファイル名「" + std::u16string(storedName) +
+           u"」はフォルダを含みます。保存しませんでした。";
+}
+
+std::u16string DateOutOfRangeMessage(std::u16string_view date, std::u16string_view first, std::u16string_view last) {
+    return std::u16string(date) + u" の公式ファイルは扱えません。" + std::u16string(first) + u" から " +
+           std::u16string(last) + u" までの日付を指定してください。";
+}
+
 std::u16string FolderNotWritableMessage(std::u16string_view folder, std::u16string_view systemText) {
     return u"フォルダ「" + std::u16string(folder) + u"」に書き込めません。\r" + std::u16string(systemText);
 }

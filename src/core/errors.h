@@ -80,6 +80,12 @@ std::u16string ConnectionFailedMessage(std::u16string_view file, std::u16string_
                                        std::u16string_view systemText);
 // The body was not an archive of the kind asked for; `kindName` is "出走表ファイル" and so on.
 std::u16string WrongContentMessage(std::u16string_view file, std::u16string_view kindName);
+// The body went past the largest archive the program reads.
+std::u16string TooLargeMessage(std::u16string_view file);
+// The archive names its member with a folder (`storedName`: "../../x.txt", "/tmp/x.txt").
+std::u16string MemberPathMessage(std::u16string_view file, std::u16string_view storedName);
+// A date outside the days of the official files (`first` and `last` as "2000/01/01").
+std::u16string DateOutOfRangeMessage(std::u16string_view date, std::u16string_view first, std::u16string_view last);
 std::u16string FolderNotWritableMessage(std::u16string_view folder, std::u16string_view systemText);
 // A results archive whose listed venues have not all finished.
 std::u16string UnfinishedResultsMessage(std::u16string_view file, std::u16string_view venueNames);

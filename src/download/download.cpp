@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -31,8 +32,6 @@ namespace {
 
 namespace chr = std::chrono;
 
-// A transfer larger than the largest archive the extractor accepts is refused while it runs.
-constexpr curl_off_t kMaxArchiveBytes = kMaxExtractedBytes + 1024 * 1024;
 constexpr int kMaxRedirects = 5;
 
 // One request at a time in the whole process, and the time of the last request to each host.
@@ -61,8 +60,6 @@ std::string Digits(int value, int width) {
     return s;
 }
 
-std::string YYMMDD(RaceDate date) { return Digits(date.Year % 100, 2) + Digits(date.Month, 2) + Digits(date.Day, 2); }
-
 std::string WithSlash(std::u16string_view base) {
     std::string b = ToUtf8(Trim(base));
     if (b.empty() || b.back() != '/') b += '/';
@@ -88,31 +85,74 @@ std::string HostOf(const std::string& url) {
     return host;
 }
 
-// Removes its files when the fetch ends, unless they were handed on.
-class TempFiles {
+// The temporary file a body is written to, in the target folder: removed when the fetch ends
+// unless it took the archive's name.
+class PartFile {
 public:
-    ~TempFiles() {
-        for (const std::string& p : paths_) ::unlink(p.c_str());
+    PartFile() = default;
+    ~PartFile() {
+        Close();
+        if (!path_.empty()) ::unlink(path_.c_str());
     }
-    void Add(std::string path) { paths_.push_back(std::move(path)); }
-    void Release(const std::string& path) { std::erase(paths_, path); }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    // ".b240401.lzh.XXXXXX.part" in `folder`; false (errno set) when it cannot be made.
+    bool Create(const std::string& folder, const std::u16string& fileName) {
+        std::string pattern = folder + "/." + ToUtf8(fileName) + ".XXXXXX.part";
+        fd_ = ::mkstemps(pattern.data(), 5);
+        if (fd_ < 0) return false;
+        path_ = pattern;
+        return true;
+    }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    bool Close() {
+        if (fd_ < 0) return true;
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+    // Gives the file the name `target` (replacing a file there); false (errno set) on failure.
+    bool Commit(const std::string& target) {
+        ::chmod(path_.c_str(), 0644);
+        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+        path_.clear();
+        return true;
+    }
 
 private:
-    std::vector<std::string> paths_;
+    int fd_ = -1;
+    std::string path_;
 };
 
-struct Transfer {
+}  // namespace
+
+// What one request did: the body's bytes went to `fd`, counted as they came.
+struct HttpTransfer {
     int fd = -1;
     long long received = 0;
+    bool tooLarge = false;  // the body went past kMaxArchiveBytes and was cut there
     bool writeFailed = false;
     int writeErrno = 0;
     const FetchObserver* observer = nullptr;
     FetchProgress progress;
+    CURLcode code = CURLE_OK;
+    long httpCode = 0;
+    char errorText[CURL_ERROR_SIZE] = {};
 };
 
+namespace {
+
+// Stops the transfer (a write error for the library) past the largest archive the program reads:
+// the library's own size limit holds only against a length the server announced.
 size_t OnData(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
+    auto* t = static_cast<HttpTransfer*>(user);
     const size_t bytes = size * count;
+    if (t->received + static_cast<long long>(bytes) > kMaxArchiveBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
     size_t done = 0;
     while (done < bytes) {
         const ssize_t n = ::write(t->fd, data + done, bytes - done);
@@ -129,7 +169,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
 }
 
 int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* t = static_cast<Transfer*>(user);
+    auto* t = static_cast<HttpTransfer*>(user);
     if (t->observer->Cancelled && t->observer->Cancelled()) return 1;
     if (t->observer->Progress && (now != t->progress.Received || (total > 0 && total != t->progress.Total))) {
         t->progress.Received = now;
@@ -144,22 +184,21 @@ std::u16string ConnectionReason(CURLcode code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY: return u"サーバー名を解決できませんでした。";
         case CURLE_COULDNT_CONNECT: return u"サーバーに接続できませんでした。";
-        case CURLE_OPERATION_TIMEDOUT: return u"時間内に応答がありませんでした。";
+        case CURLE_OPERATION_TIMEDOUT: return u"時間内に応答がありませんでした（または転送が遅すぎました）。";
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING: return u"転送が途中で切れました。";
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
         case CURLE_TOO_MANY_REDIRECTS: return u"アドレスまたは転送先が正しくありません（http と https だけを使います）。";
-        case CURLE_FILESIZE_EXCEEDED: return u"ファイルが大きすぎます。";
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR: return u"安全な接続を確立できませんでした。";
         default: return u"通信に失敗しました。";
     }
 }
 
-// What a file of `kind` holds when it is what was asked for. `unfinished` gets the venues of a
-// results file still in placeholder blocks.
+// Whether `bytes` are a file the reader of `kind` takes. `unfinished` gets the venues of a results
+// file still in placeholder blocks.
 bool MemberIsOfKind(FetchKind kind, const std::string& bytes, std::vector<int>& unfinished) {
     switch (kind) {
         case FetchKind::Entry: return IsEntryFileText(bytes);
@@ -172,25 +211,6 @@ bool MemberIsOfKind(FetchKind kind, const std::string& bytes, std::vector<int>& 
         }
     }
     return false;
-}
-
-// An archive at `archive` (a file of `folder`) holding one member of `kind`. The member is
-// extracted into `folder` under a passing name that nobody else uses and removed again.
-bool ArchiveIsOfKind(FetchKind kind, const std::string& archive, const std::string& folder,
-                     std::vector<int>& unfinished) {
-    std::string pattern = folder + "/.aquaprog-member-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    TempFiles member;
-    member.Add(pattern);
-    const std::u16string name = FileNameOf(FromFsPath(pattern));
-    if (!ExtractArchive(nullptr, FromFsPath(archive), FromFsPath(folder), name)) return false;
-    try {
-        return MemberIsOfKind(kind, ReadWholeFile(FromFsPath(pattern)), unfinished);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 std::u16string VenueNames(const std::vector<int>& venues) {
@@ -206,23 +226,6 @@ std::u16string VenueNames(const std::vector<int>& venues) {
 
 // ---------------------------------------------------------------------------------------------
 // Dates, names and addresses
-
-std::optional<RaceDate> ParseRaceDate(std::string_view text) {
-    const std::optional<RaceDate> date = ParseIsoDate(text);
-    if (!date || date->Year < 2000) return std::nullopt;
-    return date;
-}
-
-RaceDate TodayDate() {
-    const time_t now = ::time(nullptr);
-    struct tm local {};
-    ::localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-std::u16string DateText(RaceDate date) {
-    return FromUtf8(Digits(date.Year, 4) + "/" + Digits(date.Month, 2) + "/" + Digits(date.Day, 2));
-}
 
 DownloadAddresses ReadDownloadAddresses(std::u16string_view appFolder) {
     DownloadAddresses a;
@@ -250,25 +253,14 @@ bool IsHttpAddress(std::u16string_view address) {
     return false;
 }
 
-RacerPeriod RacerPeriodFor(RaceDate date) {
-    if (date.Month >= 5 && date.Month <= 10) return {date.Year, 4};
-    if (date.Month >= 11) return {date.Year, 10};
-    return {date.Year - 1, 10};
+std::u16string DayArchiveName(FetchKind kind, const CalendarDate& date) {
+    return ap::DayArchiveName(kind == FetchKind::Entry ? DayFileKind::Entry : DayFileKind::Results, date);
 }
 
-RacerPeriod PreviousPeriod(RacerPeriod period) {
-    if (period.Month == 10) return {period.Year, 4};
-    return {period.Year - 1, 10};
-}
+std::u16string RacerArchiveName(RacerPeriod period) { return RacerFileStem(period) + u".lzh"; }
 
-std::u16string EntryArchiveName(RaceDate date) { return FromUtf8("b" + YYMMDD(date) + ".lzh"); }
-std::u16string ResultsArchiveName(RaceDate date) { return FromUtf8("k" + YYMMDD(date) + ".lzh"); }
-std::u16string RacerArchiveName(RacerPeriod period) {
-    return FromUtf8("fan" + Digits(period.Year % 100, 2) + Digits(period.Month, 2) + ".lzh");
-}
-
-std::string ArchiveUrl(std::u16string_view base, FetchKind kind, RaceDate date) {
-    const std::u16string name = kind == FetchKind::Entry ? EntryArchiveName(date) : ResultsArchiveName(date);
+std::string ArchiveUrl(std::u16string_view base, FetchKind kind, const CalendarDate& date) {
+    const std::u16string name = DayArchiveName(kind, date);
     return WithSlash(base) + Digits(date.Year, 4) + Digits(date.Month, 2) + "/" + ToUtf8(name);
 }
 
@@ -276,10 +268,9 @@ std::string RacerArchiveUrl(std::u16string_view base, RacerPeriod period) {
     return WithSlash(base) + ToUtf8(RacerArchiveName(period));
 }
 
-bool RacerFilePresent(std::u16string_view folder, RaceDate date) {
-    const std::u16string archive = RacerArchiveName(RacerPeriodFor(date));
-    const std::u16string text = archive.substr(0, archive.size() - 3) + u"txt";
-    return FindFileIgnoringCase(folder, archive) || FindFileIgnoringCase(folder, text);
+bool RacerFilePresent(std::u16string_view folder, const CalendarDate& date) {
+    const std::u16string stem = RacerFileStem(RacerPeriodFor(date));
+    return FindFileIgnoringCase(folder, stem + u".lzh") || FindFileIgnoringCase(folder, stem + u".txt");
 }
 
 std::u16string KindName(FetchKind kind) {
@@ -299,7 +290,7 @@ HttpTiming DefaultHttpTiming() { return TimingOverride().value_or(HttpTiming{});
 void SetDefaultHttpTimingForTesting(std::optional<HttpTiming> timing) { TimingOverride() = timing; }
 
 Downloader::Downloader(DownloadAddresses addresses, HttpTiming timing)
-    : addresses_(std::move(addresses)), timing_(timing), today_(TodayDate()) {}
+    : addresses_(std::move(addresses)), timing_(timing), today_(Today()) {}
 
 std::string Downloader::UserAgent() {
     return "Aquaprognosis/" + ToUtf8(RaceDayStore{}.AppVersion) + " (race-day file download)";
@@ -324,12 +315,45 @@ bool Downloader::WaitForHost(const std::string& url, const FetchObserver& observ
     return !(observer.Cancelled && observer.Cancelled());
 }
 
+ArchiveCheck CheckArchive(FetchKind kind, std::u16string_view path, std::u16string_view fileName) {
+    ArchiveCheck check;
+    check.Message = WrongContentMessage(fileName, KindName(kind));
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ToFsPath(path), ec);
+    if (ec) return check;
+    if (size > static_cast<std::uintmax_t>(kMaxArchiveBytes)) {
+        check.Message = TooLargeMessage(fileName);
+        return check;
+    }
+    const std::optional<ArchiveMember> member = ReadArchiveMemberAndName(path);
+    if (!member) return check;
+    if (!IsPlainMemberName(member->StoredName)) {
+        check.Message = MemberPathMessage(fileName, FromUtf8(member->StoredName));
+        return check;
+    }
+    try {
+        if (!MemberIsOfKind(kind, member->Bytes, check.UnfinishedVenues)) return check;
+    } catch (const std::exception&) {
+        return check;
+    }
+    check.Accepted = true;
+    check.Message.clear();
+    return check;
+}
+
 FetchOutcome Downloader::Fetch(const FetchRequest& request, const FetchObserver& observer) {
+    if (!IsFileDay(request.Date, today_)) {
+        FetchOutcome out;
+        out.Kind = request.Kind;
+        out.Status = FetchStatus::DateOutOfRange;
+        out.Message = DateOutOfRangeMessage(SlashDateText(request.Date), SlashDateText(FirstFileDay()),
+                                            SlashDateText(LastFileDay(today_)));
+        return out;
+    }
     if (request.Kind != FetchKind::Racer) {
-        const std::u16string name =
-            request.Kind == FetchKind::Entry ? EntryArchiveName(request.Date) : ResultsArchiveName(request.Date);
         const std::u16string& base = request.Kind == FetchKind::Entry ? addresses_.EntryBase : addresses_.ResultsBase;
-        return FetchOne(request, name, ArchiveUrl(base, request.Kind, request.Date), observer);
+        return FetchOne(request, DayArchiveName(request.Kind, request.Date), ArchiveUrl(base, request.Kind, request.Date),
+                        observer);
     }
     // Each period's file appears some weeks after the period ends: until then, the one before.
     const RacerPeriod period = RacerPeriodFor(request.Date);
@@ -342,6 +366,77 @@ FetchOutcome Downloader::Fetch(const FetchRequest& request, const FetchObserver&
     return second.HttpCode == 404 ? first : second;
 }
 
+bool Downloader::Perform(const std::string& url, HttpTransfer& transfer, const FetchObserver& observer) {
+    InitCurlOnce();
+    std::lock_guard<std::mutex> one(RequestMutex());
+    if (!WaitForHost(url, observer)) return false;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        transfer.code = CURLE_FAILED_INIT;
+        return true;
+    }
+    const std::string agent = UserAgent();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timing_.Connect.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timing_.Total.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timing_.LowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timing_.LowSpeedTime.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // Refuses at once a body whose announced length is too large; OnData counts the others.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxArchiveBytes));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorText);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    transfer.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.httpCode);
+    curl_easy_cleanup(curl);
+    LastRequests()[HostOf(url)] = chr::steady_clock::now();
+    return true;
+}
+
+namespace {
+
+struct TransferFailure {
+    FetchStatus Status;
+    std::u16string Message;
+};
+
+// What went wrong with a finished request: nullopt when it succeeded (status 200, the whole body
+// written) and the body is to be judged. `closed`: the body's file closed without an error.
+std::optional<TransferFailure> FailureOf(const HttpTransfer& t, bool closed, const FetchRequest& request,
+                                         const std::u16string& fileName, const std::u16string& folderText,
+                                         const CalendarDate& today) {
+    if (t.code == CURLE_ABORTED_BY_CALLBACK || (t.observer->Cancelled && t.observer->Cancelled()))
+        return TransferFailure{FetchStatus::Cancelled, kFetchCancelled};
+    if (t.tooLarge || t.code == CURLE_FILESIZE_EXCEEDED)
+        return TransferFailure{FetchStatus::WrongContent, TooLargeMessage(fileName)};
+    if (t.writeFailed || (t.code == CURLE_OK && !closed))
+        return TransferFailure{FetchStatus::FolderNotWritable,
+                               FolderNotWritableMessage(folderText, SystemErrorDescription(t.writeErrno))};
+    if (t.code != CURLE_OK) {
+        const char* said = t.errorText[0] ? t.errorText : curl_easy_strerror(t.code);
+        return TransferFailure{FetchStatus::ConnectionFailed,
+                               ConnectionFailedMessage(fileName, ConnectionReason(t.code), FromUtf8(said))};
+    }
+    if (t.httpCode == 200) return std::nullopt;
+    // The service answers 404 for a file it has not put out yet; a racer period's file is always
+    // of the past and still appears weeks late.
+    if (t.httpCode == 404 && (request.Kind == FetchKind::Racer || request.Date >= today))
+        return TransferFailure{FetchStatus::NotPublished, NotPublishedMessage(SlashDateText(request.Date), fileName)};
+    return TransferFailure{FetchStatus::HttpError, HttpStatusMessage(fileName, t.httpCode)};
+}
+
+}  // namespace
+
 FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16string& fileName, const std::string& url,
                                   const FetchObserver& observer) {
     FetchOutcome out;
@@ -349,13 +444,18 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     out.FileName = fileName;
     const std::string folder = FolderPath(request.Folder);
     const std::u16string folderText = request.Folder.empty() ? FromFsPath(folder) : request.Folder;
+    auto fail = [&](FetchStatus status, std::u16string message) {
+        out.Status = status;
+        out.Message = std::move(message);
+        return out;
+    };
 
     // A good file of that name stays; an unfinished results archive is fetched again.
     const std::optional<std::u16string> existing = FindFileIgnoringCase(FromFsPath(folder), fileName);
     const std::string target = existing ? ToFsPath(*existing).string() : folder + "/" + ToUtf8(fileName);
     if (existing && !request.Force) {
-        std::vector<int> unfinished;
-        if (ArchiveIsOfKind(request.Kind, target, folder, unfinished) && unfinished.empty()) {
+        const ArchiveCheck there = CheckArchive(request.Kind, *existing, fileName);
+        if (there.Accepted && there.UnfinishedVenues.empty()) {
             out.Status = FetchStatus::AlreadyThere;
             out.Path = FromFsPath(target);
             return out;
@@ -363,115 +463,34 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     }
 
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        out.Status = FetchStatus::FolderNotWritable;
-        out.Message = FolderNotWritableMessage(folderText, ErrorDescription(kPathNotFound));
-        return out;
-    }
-    TempFiles temps;
-    std::string partial = folder + "/." + ToUtf8(fileName) + ".XXXXXX.part";
-    Transfer transfer;
-    transfer.fd = ::mkstemps(partial.data(), 5);
-    if (transfer.fd < 0) {
-        out.Status = FetchStatus::FolderNotWritable;
-        out.Message = FolderNotWritableMessage(folderText, SystemErrorDescription(errno));
-        return out;
-    }
-    temps.Add(partial);
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(FetchStatus::FolderNotWritable, FolderNotWritableMessage(folderText, ErrorDescription(kPathNotFound)));
+    PartFile part;
+    if (!part.Create(folder, fileName))
+        return fail(FetchStatus::FolderNotWritable, FolderNotWritableMessage(folderText, SystemErrorDescription(errno)));
+
+    HttpTransfer transfer;
+    transfer.fd = part.fd();
     transfer.observer = &observer;
     transfer.progress.Kind = request.Kind;
     transfer.progress.FileName = fileName;
+    const bool sent = Perform(url, transfer, observer);
+    out.HttpCode = transfer.httpCode;
+    const bool closed = part.Close();
+    if (!sent) return fail(FetchStatus::Cancelled, kFetchCancelled);
 
-    InitCurlOnce();
-    CURLcode code = CURLE_OK;
-    char errorText[CURL_ERROR_SIZE] = {};
-    {
-        std::lock_guard<std::mutex> one(RequestMutex());
-        if (!WaitForHost(url, observer)) {
-            ::close(transfer.fd);
-            out.Status = FetchStatus::Cancelled;
-            out.Message = kFetchCancelled;
-            return out;
-        }
-        CURL* curl = curl_easy_init();
-        if (!curl) {
-            ::close(transfer.fd);
-            out.Status = FetchStatus::ConnectionFailed;
-            out.Message = ConnectionFailedMessage(fileName, ConnectionReason(CURLE_FAILED_INIT), u"");
-            return out;
-        }
-        const std::string agent = UserAgent();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timing_.Connect.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timing_.Total.count()));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, kMaxArchiveBytes);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        code = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.HttpCode);
-        curl_easy_cleanup(curl);
-        LastRequests()[HostOf(url)] = chr::steady_clock::now();
-    }
-    const bool closed = ::close(transfer.fd) == 0;
-
-    if (code == CURLE_ABORTED_BY_CALLBACK || (observer.Cancelled && observer.Cancelled())) {
-        out.Status = FetchStatus::Cancelled;
-        out.Message = kFetchCancelled;
-        return out;
-    }
-    if (transfer.writeFailed || (code == CURLE_OK && !closed)) {
-        out.Status = FetchStatus::FolderNotWritable;
-        out.Message = FolderNotWritableMessage(folderText, SystemErrorDescription(transfer.writeErrno));
-        return out;
-    }
-    if (code != CURLE_OK) {
-        out.Status = FetchStatus::ConnectionFailed;
-        const std::u16string said = FromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-        out.Message = ConnectionFailedMessage(fileName, ConnectionReason(code), said);
-        return out;
-    }
-    if (out.HttpCode != 200) {
-        // The service answers 404 for a file it has not put out yet; a racer period's file is
-        // always of the past and still appears weeks late.
-        if (out.HttpCode == 404 && (request.Kind == FetchKind::Racer || request.Date >= today_)) {
-            out.Status = FetchStatus::NotPublished;
-            out.Message = NotPublishedMessage(DateText(request.Date), fileName);
-        } else {
-            out.Status = FetchStatus::HttpError;
-            out.Message = HttpStatusMessage(fileName, out.HttpCode);
-        }
-        return out;
-    }
+    if (const std::optional<TransferFailure> failed = FailureOf(transfer, closed, request, fileName, folderText, today_))
+        return fail(failed->Status, failed->Message);
     if (observer.Progress) observer.Progress({request.Kind, fileName, transfer.received, transfer.received});
 
-    std::vector<int> unfinished;
-    if (!ArchiveIsOfKind(request.Kind, partial, folder, unfinished)) {
-        out.Status = FetchStatus::WrongContent;
-        out.Message = WrongContentMessage(fileName, KindName(request.Kind));
-        return out;
-    }
-    ::chmod(partial.c_str(), 0644);
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
-        out.Status = FetchStatus::FolderNotWritable;
-        out.Message = FolderNotWritableMessage(folderText, SystemErrorDescription(errno));
-        return out;
-    }
-    temps.Release(partial);
+    const ArchiveCheck check = CheckArchive(request.Kind, FromFsPath(part.path()), fileName);
+    if (!check.Accepted) return fail(FetchStatus::WrongContent, check.Message);
+    if (!part.Commit(target))
+        return fail(FetchStatus::FolderNotWritable, FolderNotWritableMessage(folderText, SystemErrorDescription(errno)));
     out.Status = FetchStatus::Fetched;
     out.Path = FromFsPath(target);
-    out.UnfinishedVenues = unfinished;
-    if (!unfinished.empty()) out.Message = UnfinishedResultsMessage(fileName, VenueNames(unfinished));
+    out.UnfinishedVenues = check.UnfinishedVenues;
+    if (!out.UnfinishedVenues.empty()) out.Message = UnfinishedResultsMessage(fileName, VenueNames(out.UnfinishedVenues));
     return out;
 }
 

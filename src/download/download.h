@@ -4,12 +4,15 @@
 //
 // One request at a time in the whole process, at least `Spacing` between two requests to the same
 // host, a User-Agent naming the program and its version, connect and total timeouts, redirects
-// followed only to http and https. A body goes to a temporary file in the target folder and takes
-// the archive's name only when it proved to be an LZH archive whose single member is a file of the
-// kind asked for; anything else (an HTML page, a cut transfer, an empty body, a cancel) leaves
-// nothing behind and keeps a good file of that name that was there before. The name stored inside
-// an archive is never used as a path. Nothing here raises: every failure is a `FetchOutcome` with
-// its Japanese message.
+// followed only to http and https. A body goes to a temporary file in the target folder, counted
+// as it arrives: past the largest archive the program reads (kMaxArchiveBytes) the transfer stops,
+// whatever length the server announced or left out, and a transfer slower than LowSpeedBytes a
+// second for LowSpeedTime is given up. The file takes the archive's name only when it passes
+// CheckArchive; anything else (an HTML page, a cut transfer, an empty body, bytes after the
+// archive, a member named with a folder, a cancel) leaves nothing behind and keeps a good file of
+// that name that was there before. The name stored inside an archive is never used as a path.
+// Dates are those of the official files (IsFileDay: from 2000 to a year past today). Nothing here
+// raises: every failure is a `FetchOutcome` with its Japanese message.
 #pragma once
 
 #include <chrono>
@@ -24,17 +27,6 @@
 namespace ap {
 
 enum class FetchKind { Entry, Results, Racer };
-
-// A calendar date of a race day.
-using RaceDate = CalendarDate;
-
-// "YYYY-MM-DD" of a real calendar date from 2000 on (the official files' two-digit years), else
-// nullopt.
-std::optional<RaceDate> ParseRaceDate(std::string_view text);
-// The local calendar date now.
-RaceDate TodayDate();
-// "2024/04/01", as the messages show a date.
-std::u16string DateText(RaceDate date);
 
 // The settings file's section of the three base addresses and its keys.
 inline constexpr char16_t kDownloadSection[] = u"DOWNLOAD";
@@ -57,27 +49,17 @@ void WriteDownloadAddresses(const DownloadAddresses& addresses, std::u16string_v
 // True for an address the fetcher will use: http:// or https:// followed by a host.
 bool IsHttpAddress(std::u16string_view address);
 
-// The racer statistics period in force on a date: "fanYY04" for races of May to October of year
-// Y, "fanYY10" for November and December, the "fan..10" of the year before for January to April.
-struct RacerPeriod {
-    int Year = 0;   // four digits
-    int Month = 0;  // 4 or 10
-    bool operator==(const RacerPeriod&) const = default;
-};
-RacerPeriod RacerPeriodFor(RaceDate date);
-// The period published before `period` (fanYY10 -> fanYY04 -> fan(YY-1)10).
-RacerPeriod PreviousPeriod(RacerPeriod period);
-
-std::u16string EntryArchiveName(RaceDate date);    // b240401.lzh
-std::u16string ResultsArchiveName(RaceDate date);  // k240401.lzh
-std::u16string RacerArchiveName(RacerPeriod period);  // fan2310.lzh
+// The archive's name of an entry or results file of `date` ("b240401.lzh", "k240401.lzh"), or of
+// the racer file of `period` ("fan2310.lzh"); the names and periods are those of core/calendar.h.
+std::u16string DayArchiveName(FetchKind kind, const CalendarDate& date);
+std::u16string RacerArchiveName(RacerPeriod period);
 // The address of an entry or results archive of `date`, or of the racer archive of `period`.
-std::string ArchiveUrl(std::u16string_view base, FetchKind kind, RaceDate date);
+std::string ArchiveUrl(std::u16string_view base, FetchKind kind, const CalendarDate& date);
 std::string RacerArchiveUrl(std::u16string_view base, RacerPeriod period);
 
 // True when the racer file of the period in force on `date` is in `folder` (its archive or its
 // text, "fanYYMM.lzh" or "fanYYMM.txt" in any letter case).
-bool RacerFilePresent(std::u16string_view folder, RaceDate date);
+bool RacerFilePresent(std::u16string_view folder, const CalendarDate& date);
 
 // The kind's name in messages ("出走表ファイル" ...).
 std::u16string KindName(FetchKind kind);
@@ -86,6 +68,9 @@ struct HttpTiming {
     std::chrono::milliseconds Connect{10000};
     std::chrono::milliseconds Total{120000};
     std::chrono::milliseconds Spacing{1000};  // between two requests to one host
+    // A transfer slower than LowSpeedBytes a second for LowSpeedTime is given up.
+    long LowSpeedBytes = 1024;
+    std::chrono::seconds LowSpeedTime{30};
 };
 
 // The timing a Downloader gets when none is given: the values above, unless tests replaced them
@@ -99,7 +84,8 @@ enum class FetchStatus {
     NotPublished,      // 404 for today or a later date
     HttpError,         // another status (a 404 of a past date too)
     ConnectionFailed,  // no connection, name not resolved, timeout, transfer cut off
-    WrongContent,      // not an LZH archive of one file of the kind asked for
+    WrongContent,      // not an archive the readers take (see CheckArchive), or too large
+    DateOutOfRange,    // a date the official files do not name (see IsFileDay); nothing requested
     FolderNotWritable,
     Cancelled,
 };
@@ -131,17 +117,32 @@ struct FetchObserver {
 
 struct FetchRequest {
     FetchKind Kind = FetchKind::Entry;
-    RaceDate Date;
+    CalendarDate Date;
     std::u16string Folder;  // target folder (with or without its trailing separator)
     bool Force = false;     // fetch even when a good file is there
 };
+
+// The one test a file passes before it takes an archive's name, and that a file of that name
+// already in the folder passes to be left alone: the test the readers apply (an LZH archive of at
+// most kMaxArchiveBytes whose single member ReadArchiveMember reads, with nothing after its end
+// mark, and whose member the entry, results or racer reader of `kind` takes), and a stored member
+// name without a folder (another archiver given the saved file would write there). `fileName`
+// names the archive in the message.
+struct ArchiveCheck {
+    bool Accepted = false;
+    std::u16string Message;             // why not
+    std::vector<int> UnfinishedVenues;  // results: venues still in placeholder blocks
+};
+ArchiveCheck CheckArchive(FetchKind kind, std::u16string_view path, std::u16string_view fileName);
+
+struct HttpTransfer;  // one request's state (download.cpp)
 
 class Downloader {
 public:
     explicit Downloader(DownloadAddresses addresses, HttpTiming timing = DefaultHttpTiming());
 
     // The date the "not published yet" rule compares with (today unless set).
-    void SetToday(RaceDate today) { today_ = today; }
+    void SetToday(const CalendarDate& today) { today_ = today; }
     // Replaces the wait between requests (tests record it instead of sleeping). The function gets
     // the time still to wait and returns false when cancelled meanwhile.
     void SetSleeperForTesting(std::function<void(std::chrono::milliseconds)> sleeper) { sleeper_ = std::move(sleeper); }
@@ -157,11 +158,14 @@ public:
 private:
     FetchOutcome FetchOne(const FetchRequest& request, const std::u16string& fileName, const std::string& url,
                           const FetchObserver& observer);
+    // Sends the request and writes the body to `transfer`'s file (one request at a time, after the
+    // host's spacing). False when cancelled before it was sent.
+    bool Perform(const std::string& url, HttpTransfer& transfer, const FetchObserver& observer);
     bool WaitForHost(const std::string& url, const FetchObserver& observer);
 
     DownloadAddresses addresses_;
     HttpTiming timing_;
-    RaceDate today_;
+    CalendarDate today_;
     std::function<void(std::chrono::milliseconds)> sleeper_;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/calendar.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "raceday/race_day_store.h"
@@ -252,41 +253,18 @@ private:
     bool done_ = false;
 };
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-int DayNumber(int date) {
-    using namespace std::chrono;
-    const year_month_day ymd{year(date / 10000), month(static_cast<unsigned>(date / 100 % 100)),
-                             day(static_cast<unsigned>(date % 100))};
-    return static_cast<int>(sys_days(ymd).time_since_epoch().count());
-}
+int DayNumber(int date) { return DaysSinceEpoch({date / 10000, date / 100 % 100, date % 100}); }
 
-int DateOfDayNumber(int dayNumber) {
-    using namespace std::chrono;
-    const year_month_day ymd{sys_days(days(dayNumber))};
-    return static_cast<int>(ymd.year()) * 10000 + static_cast<int>(static_cast<unsigned>(ymd.month())) * 100 +
-           static_cast<int>(static_cast<unsigned>(ymd.day()));
-}
+int DateOfDayNumber(int dayNumber) { return DateNumber(AddDays({1970, 1, 1}, dayNumber)); }
 
 std::optional<int> DateOfRaceFileName(std::u16string_view name) {
-    if (name.size() < 7) return std::nullopt;
-    const char16_t head = name[0];
-    if (head != u'K' && head != u'k' && head != u'B' && head != u'b') return std::nullopt;
-    std::u16string digits(name.substr(1, 6));
-    if (!IsDigits(digits)) return std::nullopt;
-    const std::u16string rest = LowerAscii(name.substr(7));
-    if (rest != u".txt" && rest != u".lzh") return std::nullopt;
-    const int yy = static_cast<int>(ReadInteger(digits.substr(0, 2)));
-    const int mm = static_cast<int>(ReadInteger(digits.substr(2, 2)));
-    const int dd = static_cast<int>(ReadInteger(digits.substr(4, 2)));
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mm < 1 || mm > 12 || dd < 1) return std::nullopt;
-    if (dd > kDays[mm - 1] + (mm == 2 && IsLeapYear(2000 + yy) ? 1 : 0)) return std::nullopt;
-    return (2000 + yy) * 10000 + mm * 100 + dd;
+    const std::optional<DayFileName> file = ParseDayFileName(name);
+    if (!file) return std::nullopt;
+    return DateNumber(file->Day);
 }
 
 HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes) {

@@ -89,7 +89,7 @@ void JoinEntryFields(const RaceDay& day, std::vector<HistoryRace>& races);
 HistoryRace EntryRace(const RaceDay& day, int slot, int race, int date);
 
 // yyyymmdd of a results or entry file name ("K240401.TXT", "k240401.lzh", "B240401.TXT"); nullopt
-// for any other name. Years are 20yy.
+// for any other name (the names of core/calendar.h's ParseDayFileName).
 std::optional<int> DateOfRaceFileName(std::u16string_view fileName);
 
 // Days since 1970-01-01 of a yyyymmdd date, for windows of months and gaps between days.
@@ -120,8 +120,6 @@ public:
     // Starts (a course taken) and wins of each course 1..6 at `venue` on days before `beforeDate`
     // and not before `fromDate`: element c of `starts` and `wins` for course c (element 0 unused).
     void CourseCounts(int venue, int fromDate, int beforeDate, std::array<int, 7>& starts, std::array<int, 7>& wins) const;
-
-    sqlite3* Handle() const { return db_; }
 
 private:
     RaceHistory() = default;

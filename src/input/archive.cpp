@@ -23,9 +23,6 @@ namespace ap {
 
 namespace {
 
-// Room for the headers and end mark around a stored member of the largest size.
-constexpr long long kArchiveHeaderAllowance = 1024 * 1024;
-
 std::function<bool()>& ProbeOverride() {
     static std::function<bool()> probe;
     return probe;
@@ -145,11 +142,13 @@ bool CopyMember(struct archive* a, const std::function<bool(const char*, size_t)
     }
 }
 
-// Walks the archive open in `a`: exactly one regular-file member (folders are passed over), not
-// larger than the cap. `begin` is called when that member starts (false stops the walk), `write`
-// takes its bytes. True only when the whole walk succeeded.
-bool ReadSingleMember(struct archive* a, const std::function<bool()>& begin,
-                      const std::function<bool(const char*, size_t)>& write) {
+// Walks the archive open in `a`, read from a file of `fileSize` bytes: exactly one regular-file
+// member (folders are passed over), not larger than the cap, and nothing after the archive's end
+// but its end mark. `begin` is called when that member starts (false stops the walk), `write`
+// takes its bytes; `storedName`, when given, gets the member's name as stored. True only when the
+// whole walk succeeded.
+bool ReadSingleMember(struct archive* a, long long fileSize, const std::function<bool()>& begin,
+                      const std::function<bool(const char*, size_t)>& write, std::string* storedName = nullptr) {
     int members = 0;
     for (;;) {
         struct archive_entry* entry = nullptr;
@@ -161,9 +160,24 @@ bool ReadSingleMember(struct archive* a, const std::function<bool()>& begin,
         if (type == AE_IFDIR) continue;
         if (type != AE_IFREG || ++members > 1) return false;
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxExtractedBytes) return false;
+        if (storedName) {
+            const char* name = archive_entry_pathname(entry);
+            *storedName = name ? name : "";
+        }
         if (!begin() || !CopyMember(a, write)) return false;
     }
-    return members == 1;
+    // The reader stops in front of the end mark (a zero byte); anything after it is no part of
+    // the archive (a transfer that went on, a file glued to it).
+    const la_int64_t end = archive_filter_bytes(a, 0);
+    return members == 1 && end >= 0 && fileSize - end <= 1;
+}
+
+// An LZH reader on `fd`, member names read as code page 932 (the official archives are made on
+// Windows). False when it cannot be opened.
+bool OpenLzh(struct archive* a, int fd) {
+    if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return false;
+    archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
+    return archive_read_open_fd(a, fd, 65536) == ARCHIVE_OK;
 }
 
 // Opens the regular file at `path` for reading as an LZH archive; -1 when it is not one to read.
@@ -222,15 +236,12 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
     const Utf8NamesLocale names;
     ArchiveReader reader;
     struct archive* a = reader.get();
-    if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return false;
-    // The official archives are made on Windows: their member names are in code page 932.
-    archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
-    if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return false;
+    if (!OpenLzh(a, in.get())) return false;
 
     Fd out;
     bool created = false;
     bool ok = ReadSingleMember(
-        a,
+        a, st.st_size,
         [&] {
             out.Reset(CreateFresh(target));
             created = out.get() >= 0;
@@ -242,23 +253,37 @@ bool ExtractArchive(void* /*owner*/, std::u16string_view archivePath, std::u16st
     return ok;
 }
 
-std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath) {
+std::optional<ArchiveMember> ReadArchiveMemberAndName(std::u16string_view archivePath) {
     if (archivePath.empty()) return std::nullopt;
     Fd in(OpenArchiveFile(archivePath));
-    if (in.get() < 0) return std::nullopt;
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return std::nullopt;
+    const Utf8NamesLocale names;
     ArchiveReader reader;
     struct archive* a = reader.get();
-    if (!a || archive_read_support_format_lha(a) != ARCHIVE_OK) return std::nullopt;
-    if (archive_read_open_fd(a, in.get(), 65536) != ARCHIVE_OK) return std::nullopt;
-    std::string bytes;
+    if (!OpenLzh(a, in.get())) return std::nullopt;
+    ArchiveMember member;
     const bool ok = ReadSingleMember(
-        a, [] { return true; },
+        a, st.st_size, [] { return true; },
         [&](const char* data, size_t size) {
-            bytes.append(data, size);
+            member.Bytes.append(data, size);
             return true;
-        });
+        },
+        &member.StoredName);
     if (!ok) return std::nullopt;
-    return bytes;
+    return member;
+}
+
+std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath) {
+    std::optional<ArchiveMember> member = ReadArchiveMemberAndName(archivePath);
+    if (!member) return std::nullopt;
+    return std::move(member->Bytes);
+}
+
+bool IsPlainMemberName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    // "/" is also what the reader makes of the separators stored in a header ("\\" and 0xFF).
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 bool ProbeArchiveSupport() {
@@ -324,7 +349,7 @@ std::u16string ExtractionSession::Extract(std::u16string_view archivePath, std::
     // (nor held in memory) only to fail.
     std::error_code ec;
     const auto size = std::filesystem::file_size(ToFsPath(archivePath), ec);
-    if (!ec && size > static_cast<std::uintmax_t>(kMaxExtractedBytes + kArchiveHeaderAllowance)) {
+    if (!ec && size > static_cast<std::uintmax_t>(kMaxArchiveBytes)) {
         platform_.ShowMessage(owner_, failureMessage, MsgIcon::None);
         folder_.ArchiveSupport = 2;
         return JoinPath(folder_.AppFolder, extractName);

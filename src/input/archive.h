@@ -25,13 +25,16 @@ struct ExtractionFolder {
 
 // Largest member the extractor writes; a larger one fails the extraction.
 inline constexpr long long kMaxExtractedBytes = 64LL * 1024 * 1024;
+// Largest archive file the program reads: the largest member stored, its headers and end mark.
+inline constexpr long long kMaxArchiveBytes = kMaxExtractedBytes + 1024 * 1024;
 
 // Trailing blanks removed and the separator appended unless it ends in one already.
 std::u16string WithTrailingBackslash(std::u16string_view folder);
 
 // Writes the archive's single regular-file member into `targetFolder` under `extractName`. True
 // only when that succeeded. An archive with no member, with more than one regular member, with a
-// member larger than kMaxExtractedBytes, a damaged archive or one that is not LZH gives false. The
+// member larger than kMaxExtractedBytes, with bytes after its end mark, a damaged archive or one
+// that is not LZH gives false. The
 // target is created fresh: an existing file or symbolic link of that name is removed first and the
 // file is opened exclusively, never through a link. `owner` is the window that asked (unused).
 bool ExtractArchive(void* owner, std::u16string_view archivePath, std::u16string_view targetFolder,
@@ -41,6 +44,19 @@ bool ExtractArchive(void* owner, std::u16string_view archivePath, std::u16string
 // of ExtractArchive (one regular member, at most kMaxExtractedBytes, undamaged); nullopt otherwise.
 // Nothing is written anywhere.
 std::optional<std::string> ReadArchiveMember(std::u16string_view archivePath);
+
+// The member as ReadArchiveMember reads it, with the name stored for it in the archive (UTF-8,
+// separators as "/"). The name is never used as a path here; it is there for a caller that keeps
+// the archive for other archivers, which would.
+struct ArchiveMember {
+    std::string Bytes;
+    std::string StoredName;
+};
+std::optional<ArchiveMember> ReadArchiveMemberAndName(std::u16string_view archivePath);
+
+// True for a stored member name that another archiver would write inside its folder: not empty,
+// not "." or "..", no "/", "\\", ":" (a drive) or zero byte.
+bool IsPlainMemberName(std::string_view name);
 
 // True when the extractor can read LZH archives. Tests replace the probe to reach "no extractor".
 bool ProbeArchiveSupport();

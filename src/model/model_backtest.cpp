@@ -21,7 +21,7 @@ void ModelBacktest::CatchUp(int beforeDate) {
     }
 }
 
-void ModelBacktest::AddDay(const Date& day, const RaceDay& entry, std::string_view resultsBytes) {
+void ModelBacktest::AddDay(const CalendarDate& day, const RaceDay& entry, std::string_view resultsBytes) {
     const int date = DateNumber(day);
     CatchUp(date);
     // The races of the results file with their boats' entry fields, as the history stores them.

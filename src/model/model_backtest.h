@@ -30,7 +30,7 @@ public:
     ModelBacktest(const WinModel& model, const RaceHistory& history);
 
     // One checked day: its entry file as read and the bytes of its results file.
-    void AddDay(const Date& day, const RaceDay& entry, std::string_view resultsBytes);
+    void AddDay(const CalendarDate& day, const RaceDay& entry, std::string_view resultsBytes);
 
     // The ways of buying on every race, then (when the model file holds thresholds) the same
     // restricted to races above the threshold.

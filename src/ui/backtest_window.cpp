@@ -42,8 +42,8 @@ namespace ap {
 namespace {
 
 
-QDate ToQDate(const Date& d) { return QDate(d.Year, d.Month, d.Day); }
-Date FromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }
+QDate ToQDate(const CalendarDate& d) { return QDate(d.Year, d.Month, d.Day); }
+CalendarDate FromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }
 
 QString Yen(long long yen) { return Q(FormatNumber(static_cast<double>(yen), u"#,###,##0")); }
 QString Percent(double value) { return Q(FormatNumber(value, u"0.0")); }
@@ -134,7 +134,8 @@ BacktestWindow::BacktestWindow(RaceDayStore& store, PlatformServices& platform, 
     for (QDateEdit* d : {FromDate, ToDate}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setMinimumDate(QDate(2000, 1, 1));
+        // The days of the official files.
+        d->setDateRange(ToQDate(FirstFileDay()), ToQDate(LastFileDay(Today())));
     }
     spanRow->addWidget(FromDate);
     spanRow->addWidget(new QLabel(QStringLiteral("～"), this));
@@ -256,8 +257,8 @@ void BacktestWindow::LoadSettings() {
     auto value = [this](const char16_t* key) { return ReadIniValue(kBacktestSection, key, store_.AppFolder); };
     FolderText->setText(Q(value(kBacktestFolderKey)));
     const QDate today = QDate::currentDate();
-    const std::optional<Date> from = ParseIsoDate(ToUtf8(value(kBacktestFromKey)));
-    const std::optional<Date> to = ParseIsoDate(ToUtf8(value(kBacktestToKey)));
+    const std::optional<CalendarDate> from = ParseIsoDate(ToUtf8(value(kBacktestFromKey)));
+    const std::optional<CalendarDate> to = ParseIsoDate(ToUtf8(value(kBacktestToKey)));
     // Without a saved span: the last whole month.
     const QDate firstOfMonth(today.year(), today.month(), 1);
     FromDate->setDate(from ? ToQDate(*from) : firstOfMonth.addMonths(-1));
@@ -349,7 +350,7 @@ void BacktestWindow::RunButton_Click() {
     Progress->setValue(0);
     Status->setText(QStringLiteral("実行中…"));
     QPointer<BacktestWindow> self(this);
-    o.Progress = [this, self](int n, int count, const Date& day) {
+    o.Progress = [this, self](int n, int count, const CalendarDate& day) {
         const QString text = QStringLiteral("%1 / %2 日目 %3").arg(n).arg(count).arg(QString::fromStdString(IsoDateText(day)));
         QMetaObject::invokeMethod(
             this,
@@ -380,7 +381,7 @@ void BacktestWindow::RunButton_Click() {
             std::optional<ModelBacktest> model;
             if (sources.Model && sources.History) {
                 model.emplace(*sources.Model, *sources.History);
-                o.OnDay = [&model](const Date& day, const RaceDayStore& store, std::string_view results) {
+                o.OnDay = [&model](const CalendarDate& day, const RaceDayStore& store, std::string_view results) {
                     model->AddDay(day, store.Day, results);
                 };
             }

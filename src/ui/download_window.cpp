@@ -40,7 +40,7 @@ constexpr long long kProgressStep = 16 * 1024;
 int Row(FetchKind kind) { return static_cast<int>(kind); }
 
 
-RaceDate DateOf(const QDate& d) { return {d.year(), d.month(), d.day()}; }
+CalendarDate DateOf(const QDate& d) { return {d.year(), d.month(), d.day()}; }
 
 std::u16string ByteText(long long bytes) { return FormatNumber(static_cast<double>(bytes), u"#,###,##0") + u" バイト"; }
 
@@ -67,7 +67,9 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->setCalendarPopup(true);
     DateEdit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    DateEdit->setMinimumDate(QDate(2000, 1, 1));
+    // The days of the official files.
+    const CalendarDate first = FirstFileDay(), last = LastFileDay(Today());
+    DateEdit->setDateRange(QDate(first.Year, first.Month, first.Day), QDate(last.Year, last.Month, last.Day));
     dateRow->addWidget(DateEdit);
     dateRow->addStretch(1);
     whatGrid->addLayout(dateRow, 0, 0, 1, 2);
@@ -186,9 +188,9 @@ std::u16string DownloadWindow::FanFolder() const {
 }
 
 void DownloadWindow::DateChanged() {
-    const RaceDate date = DateOf(DateEdit->date());
-    FileName[Row(FetchKind::Entry)]->setText(Q(EntryArchiveName(date)));
-    FileName[Row(FetchKind::Results)]->setText(Q(ResultsArchiveName(date)));
+    const CalendarDate date = DateOf(DateEdit->date());
+    FileName[Row(FetchKind::Entry)]->setText(Q(DayArchiveName(FetchKind::Entry, date)));
+    FileName[Row(FetchKind::Results)]->setText(Q(DayArchiveName(FetchKind::Results, date)));
     FileName[Row(FetchKind::Racer)]->setText(Q(RacerArchiveName(RacerPeriodFor(date))));
     // The racer file is only wanted when the one of that date's period is not there yet.
     Kind[Row(FetchKind::Racer)]->setChecked(!RacerFilePresent(FanFolder(), date));
@@ -202,7 +204,7 @@ void DownloadWindow::DateChanged() {
 void DownloadWindow::Start() {
     if (worker_) return;
     std::vector<FetchRequest> requests;
-    const RaceDate date = DateOf(DateEdit->date());
+    const CalendarDate date = DateOf(DateEdit->date());
     for (FetchKind kind : kKinds) {
         const int r = Row(kind);
         Progress[r]->setRange(0, 1);

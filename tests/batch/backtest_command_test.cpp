@@ -90,7 +90,7 @@ TEST(BatchBacktest, TheModelsWaysOfBuyingBesideTheForecast) {
     o.Folder = FromUtf8(days);
     o.From = {2023, 6, 1};
     o.To = {2023, 6, 2};
-    o.OnDay = [&](const Date& day, const RaceDayStore& store, std::string_view results) { run.AddDay(day, store.Day, results); };
+    o.OnDay = [&](const CalendarDate& day, const RaceDayStore& store, std::string_view results) { run.AddDay(day, store.Day, results); };
     const BacktestResult r = RunBacktest(o);
     EXPECT_EQ(csv.out, ToUtf8(BacktestSummaryText(r)) + "\n" + ToUtf8(ModelStrategiesText(run.Strategies())) + "\n");
     EXPECT_EQ(ReadBytes(dir / "out.csv"), BacktestCsv(r) + "\n" + ModelStrategiesCsv(run.Strategies()));
@@ -116,6 +116,8 @@ TEST(BatchBacktest, FaultsEndWithTheirStatus) {
     } cases[] = {
         {{"days", "--from", "2024-06-03"}, kBatchUsageError, "--to が必要です"},
         {{"days", "--from", "2024-06-31", "--to", "2024-07-01"}, kBatchUsageError, "YYYY-MM-DD"},
+        {{"days", "--from", "0001-01-01", "--to", "2024-07-01"}, kBatchUsageError, "2000-01-01 から"},
+        {{"days", "--from", "2024-06-03", "--to", "9999-12-31"}, kBatchUsageError, "2000-01-01 から"},
         {{"days", "--from", "2024-06-04", "--to", "2024-06-03"}, kBatchUsageError, "--from より前"},
         {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "--fan", "a", "--fan-dir", "b"}, kBatchUsageError, "どちらか"},
         {{"days", "--from", "2024-06-03", "--to", "2024-06-03", "-o", "a.csv", "--json", "b"}, kBatchUsageError, "どちらか"},

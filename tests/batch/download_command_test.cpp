@@ -139,6 +139,10 @@ TEST(DownloadCommandLine, WrongCommandLinesEndWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--date", "2024-02-30"},
+        // Days the official files do not name: before 2000, their two-digit years' 2100, far ahead.
+        {"--date", "1999-12-31"},
+        {"--date", "2100-01-01"},
+        {"--date", "2024-04-01", "--to", "9999-12-31"},
         {"--date", "2024-04-02", "--to", "2024-04-01"},
         {"--date", "2024-04-01", "--kinds", "entry,odds"},
         {"--date", "2024-04-01", "--venue", "3"},

@@ -12,6 +12,7 @@
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "gen/lzh.h"
 #include "test_support.h"
 
 namespace {
@@ -70,6 +71,58 @@ TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
             EXPECT_EQ(ReadBytes(dir / "out.tmp"), ReadBytes(c.expected));
         }
     }
+}
+
+// Bytes after an archive's end mark are no part of it (a transfer that went on, a file glued to
+// it): the archive is refused by the extractor and the in-memory reader alike.
+TEST(ArchiveMember, NothingMayFollowTheEndMark) {
+    const std::string text = "B240401 member\r\n";
+    const std::string archive = gen::LzhStoredArchive("B240401.TXT", text, 0);  // ends in its end mark
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"with its end mark", archive, true},
+        {"without its end mark", archive.substr(0, archive.size() - 1), true},
+        {"a zero byte more", archive + std::string(1, '\0'), false},
+        {"a kilobyte of zeros more", archive + std::string(1024, '\0'), false},
+        {"an end-of-file byte more", archive + "\x1a", false},
+        {"a second archive glued on", archive + archive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir / "a.lzh", c.bytes);
+        const std::optional<std::string> member = ap::ReadArchiveMember(U(dir / "a.lzh"));
+        EXPECT_EQ(member.has_value(), c.accepted);
+        if (member) {
+            EXPECT_EQ(*member, text);
+        }
+        EXPECT_EQ(ap::ExtractArchive(nullptr, U(dir / "a.lzh"), dir.text(), u"out.tmp"), c.accepted);
+        EXPECT_EQ(fs::exists(dir / "out.tmp"), c.accepted);
+    }
+}
+
+TEST(ArchiveMember, StoredNamesWithAFolderAreTold) {
+    struct Case {
+        const char* stored;
+        bool plain;
+    } cases[] = {
+        {"B240401.TXT", true}, {"fan2310.txt", true},  {"../B240401.TXT", false}, {"../../x", false},
+        {"/tmp/x.txt", false}, {"a/b.txt", false},     {"..\\x.txt", false},      {"C:x.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempDir dir;
+        WriteBytes(dir / "a.lzh", gen::LzhStoredArchive(c.stored, "text\r\n", 0));
+        const std::optional<ap::ArchiveMember> member = ap::ReadArchiveMemberAndName(U(dir / "a.lzh"));
+        ASSERT_TRUE(member);
+        EXPECT_EQ(member->Bytes, "text\r\n");
+        EXPECT_EQ(ap::IsPlainMemberName(member->StoredName), c.plain) << member->StoredName;
+    }
+    EXPECT_FALSE(ap::IsPlainMemberName(""));
+    EXPECT_FALSE(ap::IsPlainMemberName("."));
 }
 
 TEST(ExtractArchive, NeverUsesTheNameStoredInTheArchive) {

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Date D(const char* iso) { return *ParseIsoDate(iso); }
+CalendarDate D(const char* iso) { return *ParseIsoDate(iso); }
 
 BacktestResult RunSpan(const fs::path& folder, const char* from, const char* to, const std::u16string& fan = u"",
                        const std::u16string& fanFolder = u"") {
@@ -191,7 +191,7 @@ TEST(Backtest, RacerFileOfThePeriodInForce) {
         {"2020-12-31", "fan2010"}, {"2021-01-01", "fan2010"}, {"2021-04-30", "fan2010"},
         {"2000-03-15", "fan9910"}, {"2024-06-03", "fan2404"},
     };
-    for (const auto& [date, stem] : periods) EXPECT_EQ(RacerFileStemFor(D(date)), FromUtf8(stem)) << date;
+    for (const auto& [date, stem] : periods) EXPECT_EQ(RacerFileStem(RacerPeriodFor(D(date))), FromUtf8(stem)) << date;
 
     // Racer files in a folder of their own, found by the day's period; the June day uses fan2404,
     // the November day has none there and goes without racer statistics.
@@ -356,7 +356,7 @@ TEST(Backtest, CsvBlocksAndStoppingARun) {
     o.From = D("2024-06-03");
     o.To = D("2024-06-05");
     std::vector<int> progress;
-    o.Progress = [&](int n, int total, const Date&) {
+    o.Progress = [&](int n, int total, const CalendarDate&) {
         progress.push_back(n * 10 + total);
         return n < 2;
     };

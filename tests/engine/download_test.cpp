@@ -12,6 +12,8 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "download_server.h"
+#include "gen/lzh.h"
+#include "input/archive.h"
 #include "input/entry_file.h"
 #include "input/racer_file.h"
 #include "results/results_file.h"
@@ -30,7 +32,7 @@ using aptest::TempDir;
 using aptest::TestData;
 using aptest::WriteBytes;
 
-constexpr ap::RaceDate kDay{2024, 4, 1};
+constexpr ap::CalendarDate kDay{2024, 4, 1};
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -41,15 +43,19 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 
 std::string Utf8(const std::u16string& s) { return ap::ToUtf8(s); }
 
-// Quick timeouts and no spacing, so the faults do not slow the tests down.
-ap::HttpTiming FastTiming() { return {2000ms, 5000ms, 0ms}; }
+// Quick timeouts and no spacing, so the faults do not slow the tests down; a transfer under 1 KB/s
+// for 2 s is given up.
+ap::HttpTiming FastTiming() { return {2000ms, 5000ms, 0ms, 1024, 2s}; }
+
+// An archive storing `content` as member `name`, as the official service could serve it.
+std::string Archive(std::string_view name, std::string_view content) { return gen::LzhStoredArchive(name, content, 0); }
 
 ap::DownloadAddresses AddressesOf(const LocalHttpServer& server) {
     return {ap::FromUtf8(server.Url("/B")), ap::FromUtf8(server.Url("/K/")), ap::FromUtf8(server.Url("/fan/"))};
 }
 
 ap::FetchOutcome FetchInto(const TempDir& dir, const ap::DownloadAddresses& addresses, FetchKind kind,
-                           ap::RaceDate today = kDay, bool force = false, const ap::FetchObserver& observer = {}) {
+                           ap::CalendarDate today = kDay, bool force = false, const ap::FetchObserver& observer = {}) {
     ap::Downloader d(addresses, FastTiming());
     d.SetToday(today);
     return d.Fetch({kind, kDay, dir.text(), force}, observer);
@@ -57,7 +63,7 @@ ap::FetchOutcome FetchInto(const TempDir& dir, const ap::DownloadAddresses& addr
 
 TEST(DownloadNames, PeriodsNamesAndAddresses) {
     struct Case {
-        ap::RaceDate date;
+        ap::CalendarDate date;
         const char* racer;
         const char* before;
     };
@@ -77,11 +83,11 @@ TEST(DownloadNames, PeriodsNamesAndAddresses) {
               "https://h/od2/K/202312/k231231.lzh");
     EXPECT_EQ(ap::RacerArchiveUrl(u"https://h/kibetsu/", {2023, 10}), "https://h/kibetsu/fan2310.lzh");
 
-    ASSERT_TRUE(ap::ParseRaceDate("2024-02-29"));
-    EXPECT_EQ(ap::NextDay(*ap::ParseRaceDate("2024-02-29")), (ap::RaceDate{2024, 3, 1}));
-    EXPECT_EQ(ap::NextDay({2023, 12, 31}), (ap::RaceDate{2024, 1, 1}));
+    ASSERT_TRUE(ap::ParseIsoDate("2024-02-29"));
+    EXPECT_EQ(ap::NextDay(*ap::ParseIsoDate("2024-02-29")), (ap::CalendarDate{2024, 3, 1}));
+    EXPECT_EQ(ap::NextDay({2023, 12, 31}), (ap::CalendarDate{2024, 1, 1}));
     for (const char* bad : {"2023-02-29", "2024-4-01", "2024/04/01", "20240401", "2024-13-01", ""})
-        EXPECT_FALSE(ap::ParseRaceDate(bad)) << bad;
+        EXPECT_FALSE(ap::ParseIsoDate(bad)) << bad;
     for (const char16_t* bad : {u"file:///etc/passwd", u"ftp://h/", u"https://", u"http:///x", u"www.example.jp"})
         EXPECT_FALSE(ap::IsHttpAddress(bad)) << Utf8(bad);
     EXPECT_TRUE(ap::IsHttpAddress(u"http://127.0.0.1:8080/od2/B/"));
@@ -114,7 +120,7 @@ struct FaultCase {
     const char* name;
     FetchKind kind;
     std::function<void(LocalHttpServer&)> serve;
-    ap::RaceDate today;
+    ap::CalendarDate today;
     FetchStatus status;
     std::vector<std::string> inMessage;
     const char* file;  // what the folder holds afterwards; nullptr: nothing
@@ -126,7 +132,12 @@ TEST(Downloader, FetchesGoodArchivesAndRefusesEveryFault) {
     const std::string k = ReadBytes(RealData("k240401.lzh"));
     const std::string fan = ReadBytes(TestData("download/fan_period.lzh"));
     const char* bPath = "/B/202404/b240401.lzh";
-    const ap::RaceDate later{2024, 4, 5};
+    const ap::CalendarDate later{2024, 4, 5};
+    const std::string entryText = ReadBytes(RealData("B240401.TXT"));
+    const std::string racerText = ReadBytes(RealData("fan2210_excerpt_11rec.cp932.txt"));
+    TempDir fixtures;
+    const fs::path storedEntry = fixtures / "stored.lzh";
+    WriteBytes(storedEntry, Archive("B240401.TXT", entryText));
     const std::vector<FaultCase> cases = {
         {"entry archive", FetchKind::Entry, [&](auto& s) { s.Serve(bPath, b); }, kDay, FetchStatus::Fetched, {},
          "b240401.lzh", RealData("b240401.lzh")},
@@ -166,6 +177,44 @@ TEST(Downloader, FetchesGoodArchivesAndRefusesEveryFault) {
          FetchStatus::ConnectionFailed, {"b240401.lzh", "転送が途中で切れました"}, nullptr},
         {"redirect to a file address", FetchKind::Entry, [&](auto& s) { s.Redirect(bPath, "file:///etc/passwd"); },
          kDay, FetchStatus::ConnectionFailed, {"http と https"}, nullptr},
+        // The size cap, counted as the body arrives: with or without an announced length.
+        {"good archive then zeros past the cap, no length", FetchKind::Entry,
+         [&](auto& s) { s.ServeWithoutLength(bPath, b, ap::kMaxArchiveBytes); }, kDay, FetchStatus::WrongContent,
+         {"b240401.lzh", "大きすぎます"}, nullptr},
+        {"announced length past the cap", FetchKind::Entry,
+         [&](auto& s) { s.ServeAnnounced(bPath, static_cast<size_t>(ap::kMaxArchiveBytes) + 1); }, kDay,
+         FetchStatus::WrongContent, {"大きすぎます"}, nullptr},
+        {"a trickle under the low-speed limit", FetchKind::Entry,
+         [&](auto& s) { s.Trickle(bPath, b, 300ms); }, kDay, FetchStatus::ConnectionFailed,
+         {"b240401.lzh", "遅すぎ"}, nullptr},
+        // The readers' own test: what they would refuse is not saved.
+        {"good archive then zeros within the cap", FetchKind::Entry,
+         [&](auto& s) { s.ServeWithoutLength(bPath, b, 4096); }, kDay, FetchStatus::WrongContent, {"出走表ファイル"},
+         nullptr},
+        {"good archive then a byte after its end mark", FetchKind::Entry, [&](auto& s) { s.Serve(bPath, b + '\x1a'); },
+         kDay, FetchStatus::WrongContent, {"出走表ファイル"}, nullptr},
+        {"entry member cut inside a block", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, Archive("B240401.TXT", entryText.substr(0, entryText.size() / 2))); }, kDay,
+         FetchStatus::WrongContent, {"出走表ファイル"}, nullptr},
+        {"racer member of a record and a half", FetchKind::Racer,
+         [&](auto& s) { s.Serve("/fan/fan2310.lzh", Archive("fan2310.txt", racerText.substr(0, 418 + 200))); }, kDay,
+         FetchStatus::WrongContent, {"ファン手帳ファイル"}, nullptr},
+        // Member names another archiver would write outside its folder.
+        {"member named with parent folders", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, Archive("../../B240401.TXT", entryText)); }, kDay, FetchStatus::WrongContent,
+         {"b240401.lzh", "../../B240401.TXT", "フォルダを含みます"}, nullptr},
+        {"member named with an absolute path", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, Archive("/tmp/B240401.TXT", entryText)); }, kDay, FetchStatus::WrongContent,
+         {"フォルダを含みます"}, nullptr},
+        {"member named with a Windows folder", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, Archive("..\\B240401.TXT", entryText)); }, kDay, FetchStatus::WrongContent,
+         {"フォルダを含みます"}, nullptr},
+        {"member named with a drive", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, Archive("C:B240401.TXT", entryText)); }, kDay, FetchStatus::WrongContent,
+         {"フォルダを含みます"}, nullptr},
+        {"the same member under a plain name", FetchKind::Entry,
+         [&](auto& s) { s.Serve(bPath, Archive("B240401.TXT", entryText)); }, kDay, FetchStatus::Fetched, {},
+         "b240401.lzh", storedEntry},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +232,59 @@ TEST(Downloader, FetchesGoodArchivesAndRefusesEveryFault) {
             EXPECT_TRUE(FilesIn(dir.path()).empty());  // no temporary file either
         }
     }
+}
+
+TEST(Downloader, DatesOutsideTheOfficialFilesAreRefusedBeforeAnyRequest) {
+    LocalHttpServer server;
+    server.Status("/B/202512/b251214.lzh", 404);
+    const ap::CalendarDate today{2024, 12, 14};
+    struct Case {
+        ap::CalendarDate date;
+        FetchStatus status;
+    } cases[] = {
+        {{1999, 12, 31}, FetchStatus::DateOutOfRange},
+        {{2100, 1, 1}, FetchStatus::DateOutOfRange},  // would be named as 2000-01-01
+        {{2025, 12, 15}, FetchStatus::DateOutOfRange},
+        {{2025, 12, 14}, FetchStatus::NotPublished},  // a year past today: asked for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ap::IsoDateText(c.date));
+        TempDir dir;
+        ap::Downloader d(AddressesOf(server), FastTiming());
+        d.SetToday(today);
+        const bool refused = c.status == FetchStatus::DateOutOfRange;
+        for (FetchKind kind : {FetchKind::Entry, FetchKind::Results, FetchKind::Racer}) {
+            if (!refused && kind != FetchKind::Entry) continue;
+            const ap::FetchOutcome o = d.Fetch({kind, c.date, dir.text()});
+            EXPECT_EQ(o.Status, c.status) << Utf8(o.Message);
+            if (refused) {
+                EXPECT_NE(Utf8(o.Message).find("2000/01/01 から 2025/12/14 まで"), std::string::npos) << Utf8(o.Message);
+            }
+        }
+        EXPECT_TRUE(FilesIn(dir.path()).empty());
+    }
+    EXPECT_EQ(server.Requests("/B/202512/b251214.lzh"), 1);
+    EXPECT_EQ(server.Requests("/B/210001/b000101.lzh") + server.Requests("/B/200001/b000101.lzh"), 0);
+}
+
+// What the readers refuse is never "already there", and a refused body never replaces a good file.
+TEST(Downloader, AFileTheReadersRefuseIsFetchedAgainAndNeverReplacesAGoodOne) {
+    const std::string b = ReadBytes(RealData("b240401.lzh"));
+    const char* path = "/B/202404/b240401.lzh";
+    LocalHttpServer server;
+    server.ServeInTurn(path, {b});
+    TempDir dir;
+    WriteBytes(dir / "b240401.lzh", b + std::string(4096, '\0'));  // a transfer that went on
+    EXPECT_EQ(FetchInto(dir, AddressesOf(server), FetchKind::Entry).Status, FetchStatus::Fetched);
+    EXPECT_EQ(ReadBytes(dir / "b240401.lzh"), b);
+    EXPECT_EQ(server.Requests(path), 1);
+
+    LocalHttpServer endless;
+    endless.ServeWithoutLength(path, b, ap::kMaxArchiveBytes);
+    const ap::FetchOutcome forced = FetchInto(dir, AddressesOf(endless), FetchKind::Entry, kDay, true);
+    EXPECT_EQ(forced.Status, FetchStatus::WrongContent) << Utf8(forced.Message);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"b240401.lzh"});
+    EXPECT_EQ(ReadBytes(dir / "b240401.lzh"), b);
 }
 
 TEST(Downloader, TheNameInsideAnArchiveIsNeverAPath) {
