@@ -3,6 +3,8 @@
 // line's faults.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sstream>
 
 #include "batch/batch.h"
@@ -11,6 +13,7 @@
 #include "core/text.h"
 #include "download/download.h"
 #include "download_server.h"
+#include "input/archive.h"
 #include "history/race_history.h"
 #include "test_support.h"
 
@@ -95,6 +98,40 @@ TEST_F(DownloadCommand, FetchesARangeKeepsWhatArrivedAndReportsEachFile) {
     EXPECT_EQ(Lines(again.err).size(), 3u);
     EXPECT_TRUE(Has(again.err, "b240401.lzh: すでにあります"));
     EXPECT_EQ(server.Requests("/B/202404/b240401.lzh"), 1);
+}
+
+// A forced fetch whose body the readers would refuse fails the command and keeps the good file.
+TEST_F(DownloadCommand, ARefusedBodyFailsTheCommandAndKeepsTheGoodFile) {
+    const std::string good = ReadBytes(RealData("b240401.lzh"));
+    struct Case {
+        const char* name;
+        std::function<void(LocalHttpServer&, const std::string&)> serve;
+        const char* said;
+    } cases[] = {
+        {"zeros past the cap without a length",
+         [&](LocalHttpServer& s, const std::string& p) { s.ServeWithoutLength(p, good, ap::kMaxArchiveBytes); },
+         "大きすぎます"},
+        {"zeros after the archive's end",
+         [&](LocalHttpServer& s, const std::string& p) { s.ServeWithoutLength(p, good, 4096); }, "lzhファイルではありません"},
+        {"a member named with a parent folder",
+         [&](LocalHttpServer& s, const std::string& p) { s.Serve(p, ReadBytes(TestData("evil_parent.lzh"))); },
+         "フォルダを含みます"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer bad;
+        c.serve(bad, "/B/202404/b240401.lzh");
+        TempDir here;
+        aptest::WriteBytes(here / "b240401.lzh", good);
+        const CommandRun r = Download({"--date", "2024-04-01", "--kinds", "entry", "-d", ".", "--force", "--entry-base",
+                                       bad.Url("/B/")},
+                                      here);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, c.said)) << r.err;
+        EXPECT_EQ(ReadBytes(here / "b240401.lzh"), good);
+        for (const auto& e : fs::directory_iterator(here.path()))  // no part file left
+            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    }
 }
 
 // With --history the results just fetched join the race history; a run that fetched no results
