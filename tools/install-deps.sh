@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the project needs to build, test and run.
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config
-      qt6-base-dev libqt6svg6-dev libgl-dev
+      qt6-base-dev qt6-svg-dev libgl-dev
       libarchive-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont-mincho fonts-ipafont-gothic
