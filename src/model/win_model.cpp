@@ -131,7 +131,7 @@ const UbjValue& TreeArray(const UbjValue& tree, const char* key, char marker, st
 }
 
 void CheckTree(const UbjValue& tree, std::size_t index) {
-    const std::string where = "決定木 " + std::to_string(index);
+    const std::string where = "決定木 " + std::to_string(index) + " ";
     if (tree.kind != UbjValue::Kind::Object) Refuse(where + "がありません");
     const UbjValue& param = Member(tree, "tree_param", UbjValue::Kind::Object, where);
     const double nodes = TextNumber(param, "num_nodes", where);
@@ -172,7 +172,7 @@ void CheckTree(const UbjValue& tree, std::size_t index) {
     while (!pending.empty()) {
         const std::size_t node = pending.back();
         pending.pop_back();
-        const std::string at = where + "のノード " + std::to_string(node);
+        const std::string at = where + "のノード " + std::to_string(node) + " ";
         if (left[node] == -1 && right[node] == -1) {
             if (!(std::fabs(conditions[node]) <= kMaxLeafValue)) Refuse(at + "の葉の値が有限でないか範囲外です");
             continue;
