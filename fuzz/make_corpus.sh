@@ -21,11 +21,11 @@ for seed in 1 7 20240401; do
     "$build/gen_raceday" --seed "$seed" --out "$work/gen$seed" >/dev/null
 done
 
-for t in entry_file racer_file results forecast_check settings archive; do mkdir -p "$corpus/$t"; done
+for t in entry_file racer_file results forecast_check settings archive model; do mkdir -p "$corpus/$t"; done
 
-python3 - "$work" "$corpus" "$real" "$data" <<'PY'
-import os, re, sys, glob
-work, corpus, real, data = sys.argv[1:5]
+python3 - "$work" "$corpus" "$real" "$data" "$root/models/win_model.ubj" <<'PY'
+import os, re, sys, glob, struct
+work, corpus, real, data, model = sys.argv[1:6]
 SPLIT = b"\n=====AQ-SPLIT=====\n"
 
 def put(target, name, payload):
@@ -91,6 +91,91 @@ put("settings", "empty.ini", b"")
 # Archives: the fixtures and the real archives of the day.
 for path in sorted(glob.glob(os.path.join(data, "*.lzh"))) + sorted(glob.glob(os.path.join(real, "*.lzh"))):
     put("archive", os.path.basename(path), read(path))
+
+# Models: the shipped model cut down to a few trees (the XGBoost bytes only: the target frames them
+# as a whole file), as UBJSON read and written back the way XGBoost writes it.
+INT = {b"i": ">b", b"U": ">B", b"I": ">h", b"l": ">i", b"L": ">q"}
+FLOAT = {b"d": ">f", b"D": ">d"}
+
+def ubj(b, i, t=None):
+    if t is None:
+        t, i = b[i:i + 1], i + 1
+    if t in INT or t in FLOAT:
+        f = INT.get(t) or FLOAT[t]
+        return [t, struct.unpack_from(f, b, i)[0]], i + struct.calcsize(f)
+    if t in (b"T", b"F", b"Z"):
+        return [t, None], i
+    if t == b"S":
+        n = struct.unpack_from(">q", b, i + 1)[0]
+        return [t, b[i + 9:i + 9 + n]], i + 9 + n
+    if t == b"{":
+        members = []
+        while b[i:i + 1] != b"}":
+            n = struct.unpack_from(">q", b, i + 1)[0]
+            key = b[i + 9:i + 9 + n].decode()
+            v, i = ubj(b, i + 9 + n)
+            members.append([key, v])
+        return [t, members], i + 1
+    if b[i:i + 1] == b"$":
+        et = b[i + 1:i + 2]
+        n = struct.unpack_from(">q", b, i + 4)[0]
+        i += 12
+        items = []
+        for _ in range(n):
+            v, i = ubj(b, i, et)
+            items.append(v[1])
+        return [b"$", (et, items)], i
+    n = struct.unpack_from(">q", b, i + 2)[0]
+    i += 10
+    items = []
+    for _ in range(n):
+        v, i = ubj(b, i)
+        items.append(v)
+    return [b"[", items], i
+
+def unj(v):
+    t, x = v
+    if t in INT or t in FLOAT:
+        return t + struct.pack(INT.get(t) or FLOAT[t], x)
+    if t in (b"T", b"F", b"Z"):
+        return t
+    if t == b"S":
+        return b"SL" + struct.pack(">q", len(x)) + x
+    if t == b"{":
+        return b"{" + b"".join(b"L" + struct.pack(">q", len(k)) + k.encode() + unj(m) for k, m in x) + b"}"
+    if t == b"$":
+        et, items = x
+        f = INT.get(et) or FLOAT[et]
+        return b"[$" + et + b"#L" + struct.pack(">q", len(items)) + b"".join(struct.pack(f, e) for e in items)
+    return b"[#L" + struct.pack(">q", len(x)) + b"".join(unj(e) for e in x)
+
+def get(v, *path):
+    for key in path:
+        v = dict(v[1])[key]
+    return v
+
+def stump(tree):
+    """The tree's root split with its two children made leaves."""
+    for key, v in tree[1]:
+        if v[0] == b"$":
+            v[1][1][:] = v[1][1][:3]
+        if key in ("left_children", "right_children"):
+            v[1][1][1:] = [-1, -1]
+        if key == "split_conditions":
+            v[1][1][1:] = [0.25, -0.25]
+        if key == "tree_param":
+            dict(v[1])["num_nodes"][1:] = [b"3"]
+    return tree
+
+payload = read(model)[24:]
+for name, count, cut in (("one-tree", 1, False), ("two-trees", 2, False), ("stumps", 4, True)):
+    doc, _ = ubj(payload, 0)
+    booster = get(doc, "learner", "gradient_booster", "model")
+    trees = get(booster, "trees")
+    trees[1][:] = [stump(t) if cut else t for t in trees[1][:count]]
+    get(booster, "tree_info")[1][:] = get(booster, "tree_info")[1][:count]
+    get(booster, "gbtree_model_param", "num_trees")[1:] = [str(count).encode()]
+    put("model", name + ".ubj", unj(doc))
 PY
 
 # Compressed (-lh5-) archives of one venue block, for the entry load and the extractor.
@@ -103,6 +188,6 @@ if command -v lha >/dev/null; then
     done
 fi
 
-for t in entry_file racer_file results forecast_check settings archive; do
+for t in entry_file racer_file results forecast_check settings archive model; do
     echo "$t: $(ls "$corpus/$t" | wc -l) seeds"
 done

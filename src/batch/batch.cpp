@@ -575,8 +575,25 @@ int BatchRun::Card() {
     std::optional<ModelForecast> model;
     const auto history = args_.Option("--history"), modelFile = args_.Option("--model");
     if (history || modelFile) {
-        const ModelSources sources = OpenModelSources(modelFile ? ToUtf8(Absolute(*modelFile)) : ShippedModelPath(),
-                                                      history ? ToUtf8(Absolute(*history)) : std::string());
+        const std::string modelPath = modelFile ? ToUtf8(Absolute(*modelFile)) : ShippedModelPath();
+        const std::string historyPath = history ? ToUtf8(Absolute(*history)) : std::string();
+        const ModelSources sources = OpenModelSources(modelPath, historyPath);
+        // A file the command names (or the shipped model it asks for) that cannot be used is a
+        // fault of the command: its reason on standard error, no card.
+        if (!sources.Model) {
+            platform_.ShowMessage(nullptr, u"学習モデルのファイル「" + FromUtf8(modelPath) + u"」を読めません: " + FromUtf8(sources.ModelReason),
+                                  MsgIcon::Error);
+            return kBatchInputFault;
+        }
+        if (history && !sources.History) {
+            platform_.ShowMessage(nullptr,
+                                  sources.HistoryKind == HistoryFault::Missing
+                                      ? u"レース履歴のデータベース「" + FromUtf8(historyPath) + u"」が見つかりません。"
+                                      : u"レース履歴のデータベース「" + FromUtf8(historyPath) + u"」を読めません: " +
+                                            FromUtf8(sources.HistoryReason),
+                                  MsgIcon::Error);
+            return kBatchInputFault;
+        }
         model = ForecastWithModel(sources, store_.Day, store_.WK_RCnt, race, store_.Day.EntryFileName);
         modelForecast = &*model;
     }

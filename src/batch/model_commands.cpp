@@ -61,13 +61,22 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
         err << "フォルダ「" << dir << "」が見つかりません。\n";
         return kBatchInputFault;
     }
+    // Ctrl+C or a TERM ends the run after the day being added, with the database closed whole.
+    const HistoryStopSignals signals;
     try {
-        RaceHistory history(db);
-        const HistoryUpdate u = UpdateHistory(history, FromUtf8(dir));
+        HistoryUpdate u;
+        {
+            RaceHistory history(db);
+            u = UpdateHistory(history, FromUtf8(dir), {}, [] { return HistoryStopSignals::Requested(); });
+        }
         out << "追加した日: " << u.DaysAdded << "（" << u.RacesAdded << " レース）、既にあった日: " << u.DaysPresent
             << "、読めなかった日: " << u.DaysUnreadable;
         if (u.DaysUnfinished) out << "、全レース終了前の日: " << u.DaysUnfinished;
         out << '\n';
+        if (u.Stopped) {
+            err << "中断しました。追加した日はレース履歴のデータベース「" << db << "」に入っています。\n";
+            return kBatchInputFault;
+        }
     } catch (const HistoryError& e) {
         err << "レース履歴のデータベース「" << db << "」を作成・更新できませんでした: " << e.what() << '\n';
         return kBatchInputFault;

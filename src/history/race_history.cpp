@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -182,10 +183,37 @@ CREATE TABLE IF NOT EXISTS payouts (
 CREATE INDEX IF NOT EXISTS payouts_race ON payouts (race_id);
 )";
 
+HistoryFault FaultOfCode(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return HistoryFault::Locked;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return HistoryFault::Damaged;
+    default: return HistoryFault::Other;
+    }
+}
+
+std::string FaultWords(HistoryFault fault) {
+    switch (fault) {
+    case HistoryFault::Missing: return "見つかりません";
+    case HistoryFault::Locked: return "ほかのプログラムが使用中です";
+    case HistoryFault::Damaged: return "壊れているか、レース履歴のデータベースではありません";
+    case HistoryFault::Other: break;
+    }
+    return "開けないか、読み書きできません";
+}
+
+// The error of SQLite's result `code` on `db`, in the program's words with SQLite's after them.
+[[noreturn]] void Fail(sqlite3* db, int code, const char* detail = nullptr) {
+    const HistoryFault fault = FaultOfCode(code);
+    const std::string sqliteText = detail ? detail : db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw HistoryError(FaultWords(fault) + "（" + sqliteText + "）", fault);
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw HistoryError(sqlite3_errmsg(db));
+        if (const int r = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); r != SQLITE_OK) Fail(db, r);
     }
     ~Statement() { sqlite3_finalize(st_); }
     Statement(const Statement&) = delete;
@@ -208,7 +236,7 @@ public:
     bool Step() {
         int r = sqlite3_step(st_);
         if (r == SQLITE_ROW) return true;
-        if (r != SQLITE_DONE) throw HistoryError(sqlite3_errmsg(db_));
+        if (r != SQLITE_DONE) Fail(db_, r);
         return false;
     }
     void Run() {
@@ -229,10 +257,10 @@ private:
 
 void Exec(sqlite3* db, const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "SQLite error";
+    if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, &message); r != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errstr(r);
         sqlite3_free(message);
-        throw HistoryError(text);
+        Fail(db, r, text.c_str());
     }
 }
 
@@ -300,13 +328,14 @@ HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional
     return day;
 }
 
-RaceHistory::RaceHistory(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
+RaceHistory::RaceHistory(const std::string& path, int busyMilliseconds) {
+    if (const int r = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr); r != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(r);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw HistoryError(message);
+        Fail(nullptr, r, message.c_str());
     }
+    sqlite3_busy_timeout(db_, busyMilliseconds);
     try {
         // A larger page cache and fewer checkpoints keep a bulk load from rewriting the same pages.
         Exec(db_, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
@@ -317,20 +346,29 @@ RaceHistory::RaceHistory(const std::string& path) {
         db_ = nullptr;
         throw;
     }
+    writable_ = true;
 }
 
-std::unique_ptr<RaceHistory> RaceHistory::OpenExisting(const std::string& path) {
+std::unique_ptr<RaceHistory> RaceHistory::OpenExisting(const std::string& path, int busyMilliseconds) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw HistoryError(FaultWords(HistoryFault::Missing), HistoryFault::Missing);
     std::unique_ptr<RaceHistory> h(new RaceHistory());
-    if (sqlite3_open_v2(path.c_str(), &h->db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::string message = h->db_ ? sqlite3_errmsg(h->db_) : "cannot open";
-        throw HistoryError(message);
-    }
+    if (const int r = sqlite3_open_v2(path.c_str(), &h->db_, SQLITE_OPEN_READONLY, nullptr); r != SQLITE_OK)
+        Fail(h->db_, r);
+    sqlite3_busy_timeout(h->db_, busyMilliseconds);
     Statement check(h->db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('days', 'races', 'boats', 'payouts')");
-    if (!check.Step() || check.Int(0) != 4) throw HistoryError("not a race history database");
+    if (!check.Step() || check.Int(0) != 4)
+        throw HistoryError(FaultWords(HistoryFault::Damaged) + "（表 days, races, boats, payouts がありません）", HistoryFault::Damaged);
     return h;
 }
 
-RaceHistory::~RaceHistory() { sqlite3_close(db_); }
+RaceHistory::~RaceHistory() {
+    // The days committed move from the write-ahead log into the database file, whose log is then
+    // empty: the .db file alone is the whole history. A checkpoint that cannot run now (another
+    // connection reading) leaves the log to the next one; nothing committed is lost either way.
+    if (writable_) sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
 
 void RaceHistory::CreateTables() { Exec(db_, kSchema); }
 
@@ -463,8 +501,34 @@ void RaceHistory::CourseCounts(int venue, int fromDate, int beforeDate, std::arr
     }
 }
 
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+struct sigaction gFormerInt, gFormerTerm;
+
+extern "C" void NoteStopSignal(int) { gStopRequested = 1; }
+
+}  // namespace
+
+HistoryStopSignals::HistoryStopSignals() {
+    gStopRequested = 0;
+    struct sigaction note {};
+    note.sa_handler = NoteStopSignal;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &note, &gFormerInt);
+    sigaction(SIGTERM, &note, &gFormerTerm);
+}
+
+HistoryStopSignals::~HistoryStopSignals() {
+    sigaction(SIGINT, &gFormerInt, nullptr);
+    sigaction(SIGTERM, &gFormerTerm, nullptr);
+}
+
+bool HistoryStopSignals::Requested() { return gStopRequested != 0; }
+
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
-                            const std::function<void(int date)>& progress) {
+                            const std::function<void(int date)>& progress, const std::function<bool()>& stop) {
     // Results and entry files by date; a plain file and an archive of the same day: the plain one.
     struct DayFiles {
         std::filesystem::path results, entry;
@@ -497,6 +561,10 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
     HistoryUpdate update;
     for (const auto& [date, files] : days) {
         if (files.results.empty()) continue;
+        if (stop && stop()) {
+            update.Stopped = true;
+            break;
+        }
         if (history.HasDay(date)) {
             ++update.DaysPresent;
             continue;

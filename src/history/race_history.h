@@ -26,10 +26,24 @@ namespace ap {
 
 inline constexpr int kHistoryBoats = 6;
 
-// A database that cannot be opened, read or written (the text is SQLite's own description).
+// Why a database cannot be used: it is not there, another program holds it longer than the busy
+// timeout, its file is not a race history (damaged, or another kind of file), or another fault
+// (a folder that cannot be written, a full disk).
+enum class HistoryFault { Other, Missing, Locked, Damaged };
+
+// How long a connection waits for another one's write before it says the database is locked.
+inline constexpr int kHistoryBusyMilliseconds = 5000;
+
+// A database that cannot be opened, read or written: the text says why in the program's words
+// with SQLite's own description after it.
 class HistoryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HistoryError(const std::string& what, HistoryFault fault = HistoryFault::Other)
+        : std::runtime_error(what), fault_(fault) {}
+    HistoryFault Fault() const { return fault_; }
+
+private:
+    HistoryFault fault_;
 };
 
 struct HistoryBoat {
@@ -100,9 +114,13 @@ int DateOfDayNumber(int dayNumber);
 class RaceHistory {
 public:
     // Opens (creating when missing) the database at `path` and its tables. HistoryError on failure.
-    explicit RaceHistory(const std::string& path);
-    // An existing database only, read-only; HistoryError when it is missing or not a history.
-    static std::unique_ptr<RaceHistory> OpenExisting(const std::string& path);
+    // Every connection waits `busyMilliseconds` for another one's write before it fails as locked.
+    explicit RaceHistory(const std::string& path, int busyMilliseconds = kHistoryBusyMilliseconds);
+    // An existing database only, read-only; HistoryError when it is missing, locked or not a history.
+    static std::unique_ptr<RaceHistory> OpenExisting(const std::string& path,
+                                                     int busyMilliseconds = kHistoryBusyMilliseconds);
+    // A writing connection checkpoints the write-ahead log into the database file before it
+    // closes, so the .db file alone holds every day committed.
     ~RaceHistory();
     RaceHistory(const RaceHistory&) = delete;
     RaceHistory& operator=(const RaceHistory&) = delete;
@@ -126,6 +144,7 @@ private:
     void CreateTables();
     std::vector<HistoryRace> LoadRaces(const std::string& where, const std::vector<long long>& args) const;
     sqlite3* db_ = nullptr;
+    bool writable_ = false;
 };
 
 struct HistoryUpdate {
@@ -134,11 +153,27 @@ struct HistoryUpdate {
     int DaysUnreadable = 0; // a results file that could not be read or extracted
     int DaysUnfinished = 0; // results not all in yet (not added; a later update takes the day)
     int RacesAdded = 0;
+    bool Stopped = false;   // `stop` said yes before every day was taken
 };
 
 // Adds every day of `folder` (and the folders below it) whose results file is there and whose date
 // is not yet in the database, except a day whose results are not all in yet. `progress`, when given, is told each date added.
+// `stop`, when given, is asked before each day: once it says yes the update ends there, after the
+// last day it committed (`Stopped` set).
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
-                            const std::function<void(int date)>& progress = {});
+                            const std::function<void(int date)>& progress = {},
+                            const std::function<bool()>& stop = {});
+
+// While one lives, SIGINT and SIGTERM no longer end the process at once: they are only noted, and
+// `Requested` says so, for a history run to stop after the day it is adding and close its database
+// whole. The handlers before it come back when it goes.
+class HistoryStopSignals {
+public:
+    HistoryStopSignals();
+    ~HistoryStopSignals();
+    HistoryStopSignals(const HistoryStopSignals&) = delete;
+    HistoryStopSignals& operator=(const HistoryStopSignals&) = delete;
+    static bool Requested();
+};
 
 }  // namespace ap

@@ -20,18 +20,33 @@ ModelSources OpenModelSources(const std::string& modelPath, const std::string& h
     if (!modelPath.empty() && std::filesystem::is_regular_file(modelPath, ec)) {
         try {
             s.Model = WinModel::Load(modelPath);
-        } catch (const ModelError&) {
+        } catch (const ModelError& e) {
             s.Problem = kModelFailed;
+            s.ModelReason = e.what();
         }
+    } else {
+        s.ModelReason = "見つかりません";
     }
     if (!s.Model && s.Problem.empty()) s.Problem = kNoModelFile;
-    if (!historyPath.empty() && std::filesystem::is_regular_file(historyPath, ec)) {
+    if (historyPath.empty() || !std::filesystem::is_regular_file(historyPath, ec)) {
+        s.HistoryKind = HistoryFault::Missing;
+        s.HistoryReason = "見つかりません";
+    } else {
         try {
             s.History = RaceHistory::OpenExisting(historyPath);
-        } catch (const HistoryError&) {
+        } catch (const HistoryError& e) {
+            s.HistoryKind = e.Fault();
+            s.HistoryReason = e.what();
         }
     }
-    if (!s.History && s.Problem.empty()) s.Problem = kNoHistoryDatabase;
+    if (!s.History && s.Problem.empty()) {
+        switch (s.HistoryKind) {
+        case HistoryFault::Missing: s.Problem = kNoHistoryDatabase; break;
+        case HistoryFault::Locked: s.Problem = kHistoryLocked; break;
+        case HistoryFault::Damaged: s.Problem = kHistoryDamaged; break;
+        case HistoryFault::Other: s.Problem = kHistoryUnusable; break;
+        }
+    }
     return s;
 }
 

@@ -21,6 +21,9 @@ inline constexpr char16_t kNoModelFile[] = u"学習モデルのファイルが�
 inline constexpr char16_t kNoHistoryDatabase[] = u"レース履歴のデータベースがないため、学習モデル予想はありません。";
 inline constexpr char16_t kNoRaceDate[] = u"出走表ファイルの名前から日付がわからないため、学習モデル予想はありません。";
 inline constexpr char16_t kModelFailed[] = u"学習モデル予想を計算できませんでした。";
+inline constexpr char16_t kHistoryLocked[] = u"レース履歴のデータベースがほかのプログラムで使用中のため、学習モデル予想はありません。";
+inline constexpr char16_t kHistoryDamaged[] = u"レース履歴のデータベースが壊れているため、学習モデル予想はありません。";
+inline constexpr char16_t kHistoryUnusable[] = u"レース履歴のデータベースを開けないため、学習モデル予想はありません。";
 
 inline constexpr int kShownExactas = 3;
 inline constexpr int kShownTrifectas = 5;
@@ -38,10 +41,15 @@ struct ModelSources {
     std::unique_ptr<WinModel> Model;
     std::unique_ptr<RaceHistory> History;
     std::u16string Problem;  // the line to show when one of them could not be opened
+    // Why each one could not be opened (UTF-8, empty when it was): the loader's reason, for a
+    // command that names the file to say; the history's kind of fault beside it.
+    std::string ModelReason, HistoryReason;
+    HistoryFault HistoryKind = HistoryFault::Other;
 };
 
 // Opens what exists of the two files; a missing or broken file leaves its member empty and the
-// matching line in `Problem` (the model's first).
+// matching line in `Problem` (the model's first): a missing history database, one in use by
+// another program and a damaged one each have their own line.
 ModelSources OpenModelSources(const std::string& modelPath, const std::string& historyPath);
 
 // The forecast of race `race` of venue slot `slot` of the race day named `entryFileName`.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "model/ubjson.h"
 
 namespace ap {
 namespace {
@@ -37,6 +39,8 @@ std::string FeatureSetName() {
 constexpr char kFileMark[] = "AQMODEL1";
 constexpr std::size_t kMarkSize = sizeof kFileMark - 1;
 constexpr std::size_t kHeaderSize = kMarkSize + 16;
+// The shipped model is under 1 MB; a file many times larger is no model of this program's.
+constexpr std::uintmax_t kMaxModelFileBytes = 32u << 20;
 
 uint64_t Fnv1a(std::string_view bytes) {
     uint64_t h = 1469598103934665603ULL;
@@ -57,18 +61,210 @@ uint64_t GetNumber(std::string_view in) {
     return v;
 }
 
-// The XGBoost bytes of a model file; nullopt when the file is not whole.
-std::optional<std::string_view> Payload(std::string_view file) {
-    if (file.size() < kHeaderSize || file.substr(0, kMarkSize) != kFileMark) return std::nullopt;
-    const uint64_t length = GetNumber(file.substr(kMarkSize, 8));
-    const uint64_t hash = GetNumber(file.substr(kMarkSize + 8, 8));
-    const std::string_view payload = file.substr(kHeaderSize);
-    if (payload.size() != length || Fnv1a(payload) != hash) return std::nullopt;
-    return payload;
+// XGBoost's error text without its time stamp, source position and stack trace: the first line's
+// message only.
+std::string XGBoostErrorText() {
+    std::string text = XGBGetLastError();
+    text = text.substr(0, text.find('\n'));
+    // "[12:34:56] /path/to/file.cc:123: message"
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t close = text.find("] ");
+        if (close != std::string::npos) text.erase(0, close + 2);
+        const std::size_t colon = text.find(": ");
+        if (colon != std::string::npos && text.find(' ') > colon) text.erase(0, colon + 2);
+    }
+    return text.empty() ? "不明なエラー" : text;
 }
 
 void Check(int status) {
-    if (status != 0) throw ModelError(XGBGetLastError());
+    if (status != 0) throw ModelError("XGBoost のエラー（" + XGBoostErrorText() + "）");
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the loader checks in the model before XGBoost reads it: every value a prediction uses is
+// there, of its type, finite and in range, and every tree is a tree (each node reached once from
+// the root, children inside the tree, splits on features the model has). XGBoost's prediction
+// follows child indices without a bound, so a file written by hand could otherwise send it out of
+// its arrays or round a loop for ever.
+
+// Leaf values and the base score beyond this are no model's: a trained leaf is a fraction of 1.
+constexpr double kMaxLeafValue = 1000;
+constexpr double kMaxTemperature = 100;
+constexpr double kMaxPlacePower = 10;
+// A tree of depth 20 at most; the trained ones have depth 6.
+constexpr int64_t kMaxTreeNodes = (int64_t{1} << 21) - 1;
+// The parent of the root, as XGBoost writes it.
+constexpr int64_t kNoParent = 0x7fffffff;
+
+[[noreturn]] void Refuse(const std::string& reason) { throw ModelError(reason); }
+
+const UbjValue& Member(const UbjValue& object, const char* key, UbjValue::Kind kind, const std::string& where) {
+    const UbjValue* v = object.Find(key);
+    if (!v || v->kind != kind) Refuse(where + "に「" + key + "」がありません");
+    return *v;
+}
+
+// A number written as text ("49", "0.98"): all of it read, finite.
+std::optional<double> NumberOfText(const std::string& text) {
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+double TextNumber(const UbjValue& object, const char* key, const std::string& where) {
+    const std::optional<double> v = NumberOfText(Member(object, key, UbjValue::Kind::String, where).text);
+    if (!v) Refuse(where + "の「" + key + "」が数ではありません");
+    return *v;
+}
+
+void RequireCount(const UbjValue& object, const char* key, double expected, const std::string& where) {
+    if (TextNumber(object, key, where) != expected) Refuse(where + "の「" + key + "」がこのプログラムのモデルのものではありません");
+}
+
+// A typed array of `marker` elements, `n` of them.
+const UbjValue& TreeArray(const UbjValue& tree, const char* key, char marker, std::size_t n, const std::string& where) {
+    const UbjValue& a = Member(tree, key, UbjValue::Kind::TypedArray, where);
+    if (a.marker != marker || a.Size() != n) Refuse(where + "の「" + key + "」の長さか型が違います");
+    return a;
+}
+
+void CheckTree(const UbjValue& tree, std::size_t index) {
+    const std::string where = "決定木 " + std::to_string(index) + " ";
+    if (tree.kind != UbjValue::Kind::Object) Refuse(where + "がありません");
+    const UbjValue& param = Member(tree, "tree_param", UbjValue::Kind::Object, where);
+    const double nodes = TextNumber(param, "num_nodes", where);
+    if (nodes < 1 || nodes > static_cast<double>(kMaxTreeNodes) || nodes != std::floor(nodes))
+        Refuse(where + "のノードの数が範囲外です");
+    const std::size_t n = static_cast<std::size_t>(nodes);
+    RequireCount(param, "num_deleted", 0, where);
+    RequireCount(param, "num_feature", kFeatureCount, where);
+    RequireCount(param, "size_leaf_vector", 0, where);
+    const UbjValue& id = Member(tree, "id", UbjValue::Kind::Int, where);
+    if (id.integer != static_cast<int64_t>(index)) Refuse(where + "の番号が違います");
+
+    const std::vector<int64_t>& left = TreeArray(tree, "left_children", 'l', n, where).integers;
+    const std::vector<int64_t>& right = TreeArray(tree, "right_children", 'l', n, where).integers;
+    const std::vector<int64_t>& parents = TreeArray(tree, "parents", 'l', n, where).integers;
+    const std::vector<int64_t>& features = TreeArray(tree, "split_indices", 'l', n, where).integers;
+    const std::vector<double>& conditions = TreeArray(tree, "split_conditions", 'd', n, where).floats;
+    for (const char* key : {"base_weights", "loss_changes", "sum_hessian"})
+        for (double v : TreeArray(tree, key, 'd', n, where).floats)
+            if (!std::isfinite(v)) Refuse(where + "の「" + key + "」に有限でない値があります");
+    for (int64_t v : TreeArray(tree, "default_left", 'U', n, where).integers)
+        if (v > 1) Refuse(where + "の「default_left」が 0 でも 1 でもありません");
+    // Splits on categories are none of this program's: every split compares a number.
+    for (int64_t v : TreeArray(tree, "split_type", 'U', n, where).integers)
+        if (v != 0) Refuse(where + "にカテゴリでの分岐があります");
+    for (const char* key : {"categories", "categories_nodes", "categories_segments", "categories_sizes"}) {
+        const UbjValue* a = tree.Find(key);
+        if (a && !(a->kind == UbjValue::Kind::TypedArray && a->Size() == 0)) Refuse(where + "にカテゴリでの分岐があります");
+    }
+
+    // From the root down, each node once: a child out of range, a node that points to itself or
+    // above it, or two parents of one node end the walk.
+    if (parents[0] != kNoParent) Refuse(where + "の根に親があります");
+    std::vector<char> reached(n, 0);
+    std::vector<std::size_t> pending{0};
+    reached[0] = 1;
+    std::size_t count = 1;
+    while (!pending.empty()) {
+        const std::size_t node = pending.back();
+        pending.pop_back();
+        const std::string at = where + "のノード " + std::to_string(node) + " ";
+        if (left[node] == -1 && right[node] == -1) {
+            if (!(std::fabs(conditions[node]) <= kMaxLeafValue)) Refuse(at + "の葉の値が有限でないか範囲外です");
+            continue;
+        }
+        if (features[node] < 0 || features[node] >= kFeatureCount) Refuse(at + "の分岐の特徴量の番号が範囲外です");
+        if (!std::isfinite(conditions[node])) Refuse(at + "の分岐の値が有限ではありません");
+        for (int64_t child : {left[node], right[node]}) {
+            if (child <= 0 || child >= static_cast<int64_t>(n)) Refuse(at + "の子ノードの番号が範囲外です");
+            const std::size_t c = static_cast<std::size_t>(child);
+            if (reached[c]) Refuse(at + "の子ノードが自分自身か上のノード、または別の親の子を指しています");
+            if (parents[c] != static_cast<int64_t>(node)) Refuse(at + "の子ノードの親の番号が違います");
+            reached[c] = 1;
+            ++count;
+            pending.push_back(c);
+        }
+    }
+    if (count != n) Refuse(where + "に根からたどれないノードがあります");
+}
+
+struct ModelSettings {
+    double Temperature = 1;
+    PlacePowers Powers;
+    std::optional<BetThresholds> Thresholds;
+};
+
+ModelSettings CheckModel(const UbjValue& doc) {
+    const std::string top = "モデル";
+    if (doc.kind != UbjValue::Kind::Object) Refuse("モデルの形ではありません");
+    const UbjValue& version = Member(doc, "version", UbjValue::Kind::Array, top);
+    if (version.items.size() != 3) Refuse("モデルの「version」が読めません");
+    for (const UbjValue& v : version.items)
+        if (v.kind != UbjValue::Kind::Int) Refuse("モデルの「version」が読めません");
+    const UbjValue& learner = Member(doc, "learner", UbjValue::Kind::Object, top);
+
+    ModelSettings s;
+    const UbjValue& attributes = Member(learner, "attributes", UbjValue::Kind::Object, top);
+    for (std::size_t i = 0; i < attributes.keys.size(); ++i)
+        if (attributes.values[i].kind != UbjValue::Kind::String) Refuse("モデルの属性「" + attributes.keys[i] + "」が文字列ではありません");
+    const UbjValue* features = attributes.Find(kFeaturesKey);
+    if (!features || features->text != FeatureSetName()) Refuse("別の特徴量の組で作られたモデルです");
+    const UbjValue* temperature = attributes.Find(kTemperatureKey);
+    if (!temperature) Refuse("モデルに温度がありません");
+    const std::optional<double> t = NumberOfText(temperature->text);
+    if (!t || !(*t > 0 && *t <= kMaxTemperature)) Refuse("モデルの温度が有限でないか範囲外です");
+    s.Temperature = *t;
+    if (const UbjValue* powers = attributes.Find(kPowersKey)) {
+        std::istringstream in(powers->text);
+        in >> s.Powers.Second >> s.Powers.Third;
+        std::string rest;
+        if (!in || in >> rest) Refuse("モデルの着順の指数が読めません");
+        for (double p : {s.Powers.Second, s.Powers.Third})
+            if (!(p > 0 && p <= kMaxPlacePower)) Refuse("モデルの着順の指数が有限でないか範囲外です");
+    }
+    if (const UbjValue* thresholds = attributes.Find(kThresholdsKey)) {
+        std::istringstream in(thresholds->text);
+        BetThresholds list{};
+        for (double& v : list) in >> v;
+        std::string rest;
+        if (!in || in >> rest) Refuse("モデルの買い方のしきい値が読めません");
+        for (double v : list)
+            if (!(v >= 0 && v <= 1)) Refuse("モデルの買い方のしきい値が有限でないか範囲外です");
+        s.Thresholds = list;
+    }
+    for (const char* key : {"feature_names", "feature_types"}) {
+        const UbjValue& names = Member(learner, key, UbjValue::Kind::Array, top);
+        if (!names.items.empty() && names.items.size() != static_cast<std::size_t>(kFeatureCount))
+            Refuse(std::string("モデルの「") + key + "」の数が違います");
+        for (const UbjValue& v : names.items)
+            if (v.kind != UbjValue::Kind::String) Refuse(std::string("モデルの「") + key + "」が文字列ではありません");
+    }
+
+    const UbjValue& param = Member(learner, "learner_model_param", UbjValue::Kind::Object, top);
+    if (TextNumber(param, "num_feature", top) != static_cast<double>(kFeatureCount)) Refuse("モデルの特徴量の数が違います");
+    RequireCount(param, "num_class", 0, top);
+    RequireCount(param, "num_target", 1, top);
+    if (!(std::fabs(TextNumber(param, "base_score", top)) <= kMaxLeafValue)) Refuse("モデルの基準値が範囲外です");
+
+    const UbjValue& booster = Member(learner, "gradient_booster", UbjValue::Kind::Object, top);
+    if (Member(booster, "name", UbjValue::Kind::String, top).text != "gbtree") Refuse("決定木のモデルではありません");
+    const UbjValue& model = Member(booster, "model", UbjValue::Kind::Object, top);
+    const UbjValue& forest = Member(model, "gbtree_model_param", UbjValue::Kind::Object, top);
+    RequireCount(forest, "num_parallel_tree", 1, top);
+    RequireCount(forest, "size_leaf_vector", 0, top);
+    const UbjValue& trees = Member(model, "trees", UbjValue::Kind::Array, top);
+    const UbjValue& info = Member(model, "tree_info", UbjValue::Kind::Array, top);
+    if (TextNumber(forest, "num_trees", top) != static_cast<double>(trees.items.size()) || info.items.size() != trees.items.size())
+        Refuse("モデルの決定木の数が合いません");
+    // One output per row: every tree belongs to group 0.
+    for (const UbjValue& group : info.items)
+        if (group.kind != UbjValue::Kind::Int || group.integer != 0) Refuse("モデルの決定木の組の番号が範囲外です");
+    for (std::size_t i = 0; i < trees.items.size(); ++i) CheckTree(trees.items[i], i);
+    return s;
 }
 
 void SortByProbability(std::vector<Combination>& list) {
@@ -145,44 +341,55 @@ WinModel::~WinModel() {
     if (booster_) XGBoosterFree(booster_);
 }
 
+std::string ModelFileBytes(std::string_view payload) {
+    std::string file(kFileMark);
+    PutNumber(file, payload.size());
+    PutNumber(file, Fnv1a(payload));
+    file += payload;
+    return file;
+}
+
+std::optional<std::string_view> ModelFilePayload(std::string_view file) {
+    if (file.size() < kHeaderSize || file.substr(0, kMarkSize) != kFileMark) return std::nullopt;
+    const uint64_t length = GetNumber(file.substr(kMarkSize, 8));
+    const uint64_t hash = GetNumber(file.substr(kMarkSize + 8, 8));
+    const std::string_view payload = file.substr(kHeaderSize);
+    if (payload.size() != length || Fnv1a(payload) != hash) return std::nullopt;
+    return payload;
+}
+
 std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
-    BoosterHandle booster = nullptr;
-    Check(XGBoosterCreate(nullptr, 0, &booster));
-    auto model = std::make_unique<WinModel>(booster);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ToFsPath(FromUtf8(path)), ec);
+    if (!ec && size > kMaxModelFileBytes) throw ModelError("学習モデルのファイルとしては大きすぎます");
     std::string bytes;
     try {
         bytes = ReadWholeFile(FromUtf8(path));
     } catch (const AppError& e) {
         throw ModelError(ToUtf8(e.description()));
     }
-    const std::optional<std::string_view> payload = Payload(bytes);
-    if (!payload) throw ModelError("not a whole model file");
+    const std::optional<std::string_view> payload = ModelFilePayload(bytes);
+    if (!payload) throw ModelError("学習モデルのファイルではないか、途中で切れているか壊れています");
+    ModelSettings settings;
+    try {
+        settings = CheckModel(ParseUbj(*payload));
+    } catch (const UbjError& e) {
+        throw ModelError("モデルの中身を読めません（ファイルの " + std::to_string(kHeaderSize + e.Offset) + " バイト目）");
+    } catch (const std::bad_alloc&) {
+        throw ModelError("学習モデルを読むためのメモリが不足しています");
+    }
+    // XGBoost's warnings would go to standard error past the program's own messages.
+    static const int quiet = XGBSetGlobalConfig(R"({"verbosity": 0})");
+    (void)quiet;
+    BoosterHandle booster = nullptr;
+    Check(XGBoosterCreate(nullptr, 0, &booster));
+    auto model = std::make_unique<WinModel>(booster, settings.Temperature);
     Check(XGBoosterLoadModelFromBuffer(booster, payload->data(), payload->size()));
-    int success = 0;
-    const char* value = nullptr;
-    Check(XGBoosterGetAttr(booster, kFeaturesKey, &value, &success));
-    if (!success || FeatureSetName() != value) throw ModelError("the model file was made for another feature set");
-    Check(XGBoosterGetAttr(booster, kTemperatureKey, &value, &success));
-    if (!success) throw ModelError("the model file has no temperature");
-    model->temperature_ = std::strtod(value, nullptr);
-    Check(XGBoosterGetAttr(booster, kPowersKey, &value, &success));
-    if (success) {
-        std::istringstream in(value);
-        in >> model->powers_.Second >> model->powers_.Third;
-        if (!in || !(model->powers_.Second > 0) || !(model->powers_.Third > 0))
-            throw ModelError("the model file's place powers cannot be read");
-    }
-    Check(XGBoosterGetAttr(booster, kThresholdsKey, &value, &success));
-    if (success) {
-        std::istringstream in(value);
-        BetThresholds t{};
-        for (double& v : t) in >> v;
-        if (!in) throw ModelError("the model file's bet thresholds cannot be read");
-        model->thresholds_ = t;
-    }
+    model->powers_ = settings.Powers;
+    model->thresholds_ = settings.Thresholds;
     bst_ulong features = 0;
     Check(XGBoosterGetNumFeature(booster, &features));
-    if (features != static_cast<bst_ulong>(kFeatureCount)) throw ModelError("the model file has another number of features");
+    if (features != static_cast<bst_ulong>(kFeatureCount)) throw ModelError("モデルの特徴量の数が違います");
     // One race at a time: more threads only cost their start.
     Check(XGBoosterSetParam(booster, "nthread", "1"));
     return model;
@@ -209,13 +416,8 @@ void WinModel::Save(const std::string& path) const {
     bst_ulong length = 0;
     const char* bytes = nullptr;
     Check(XGBoosterSaveModelToBuffer(booster_, R"({"format": "ubj"})", &length, &bytes));
-    const std::string_view payload(bytes, length);
-    std::string file(kFileMark);
-    PutNumber(file, payload.size());
-    PutNumber(file, Fnv1a(payload));
-    file += payload;
     try {
-        WriteFileAtomically(FromUtf8(path), file);
+        WriteFileAtomically(FromUtf8(path), ModelFileBytes(std::string_view(bytes, length)));
     } catch (const AppError& e) {
         throw ModelError(ToUtf8(e.description()));
     }

@@ -5,7 +5,10 @@
 // A model file holds XGBoost's own model bytes behind a mark, their length and a checksum (a file
 // cut short or damaged is refused before XGBoost reads it); the settings the probabilities need beside the trees
 // (the temperature of the softmax, the feature set) are stored in it as attributes. Loading a file
-// that is missing, damaged or made for another feature set raises `ModelError`.
+// that is missing, damaged or made for another feature set raises `ModelError`, and so does one
+// whose checksum holds but whose trees or settings no training writes (a child out of the tree, a
+// loop, a split on a feature the model lacks, a value that is not finite or out of range): every
+// tree is checked before XGBoost reads the bytes, so no prediction runs on such a file.
 #pragma once
 
 #include <array>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/features.h"
@@ -62,6 +66,11 @@ std::string CombinationText(const Combination& c);
 
 // p_i = exp(T m_i) / sum_j exp(T m_j) over the boats of the race.
 WinProbabilities SoftmaxOfScores(const std::array<double, kHistoryBoats>& scores, double temperature);
+
+// The whole model file of XGBoost's model bytes `payload`, and back: the payload of a whole file,
+// nullopt for a file cut short, damaged or of another kind.
+std::string ModelFileBytes(std::string_view payload);
+std::optional<std::string_view> ModelFilePayload(std::string_view file);
 
 class WinModel {
 public:

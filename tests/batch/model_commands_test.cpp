@@ -14,6 +14,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "model/model_forecast.h"
+#include "model/ubjson.h"
 #include "test_support.h"
 
 namespace {
@@ -92,11 +93,11 @@ TEST_F(ModelCommands, HistoryTrainAndTheCardsModelSection) {
 TEST_F(ModelCommands, MissingFilesAndBadDates) {
     std::vector<std::string> card = {"card", "days/b230603.lzh", "--venue", "7", "--race", "1", "--history", "none.db",
                                      "--model", "none.ubj"};
+    // Files the command names that cannot be used fail it (the cases below).
     Outcome r = Batch(card, dir.path());
-    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
-    nlohmann::json model = nlohmann::json::parse(r.out).at("model");
-    EXPECT_FALSE(model.at("available").get<bool>());
-    EXPECT_EQ(model.at("message").get<std::string>(), ToUtf8(kNoModelFile));
+    EXPECT_EQ(r.status, kBatchInputFault);
+    EXPECT_NE(r.err.find("none.ubj"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 
     r = Batch({"history", "nowhere", "-o", "h.db"}, dir.path());
     EXPECT_EQ(r.status, kBatchInputFault);
@@ -123,6 +124,39 @@ TEST_F(ModelCommands, MissingFilesAndBadDates) {
         EXPECT_EQ(r.status, kBatchUsageError) << args[2] << " " << r.err;
         EXPECT_FALSE(fs::exists(dir / "m.ubj"));
     }
+}
+
+// A model file or history database named on the command line that cannot be used fails the card
+// and the back-test: exit 1, the file and the reason on standard error, no card.
+TEST_F(ModelCommands, UnusableModelOrHistoryFailsTheCommandWithItsReason) {
+    ASSERT_EQ(Batch({"history", "days", "-o", "h.db"}, dir.path()).status, kBatchSuccess);
+    UbjValue doc = ParseUbj(*ModelFilePayload(aptest::ReadBytes(ShippedModelPath())));
+    doc.Find("learner")->Find("gradient_booster")->Find("model")->Find("trees")->items[0].Find("left_children")->integers[1] = 1;
+    aptest::WriteBytes(dir / "loop.ubj", ModelFileBytes(WriteUbj(doc)));
+    aptest::WriteBytes(dir / "text.db", "not a database, not a model, only words");
+    const std::vector<std::string> card = {"card", "days/b230603.lzh", "--venue", "7", "--race", "1"};
+    const std::vector<std::string> backtest = {"backtest", "days", "--from", "2023-06-03", "--to", "2023-06-03"};
+    const struct {
+        std::vector<std::string> command, options;
+        std::vector<const char*> said;
+    } cases[] = {
+        {card, {"--history", "h.db", "--model", "loop.ubj"}, {"loop.ubj", "子ノード"}},
+        {card, {"--history", "h.db", "--model", "text.db"}, {"text.db", "学習モデルのファイル"}},
+        {card, {"--history", "h.db", "--model", "none.ubj"}, {"none.ubj", "見つかりません"}},
+        {card, {"--history", "text.db"}, {"text.db", "壊れている"}},
+        {card, {"--history", "none.db"}, {"none.db", "見つかりません"}},
+        {backtest, {"--history", "h.db", "--model", "loop.ubj"}, {"loop.ubj", "子ノード"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = Batch(args, dir.path());
+        EXPECT_EQ(r.status, kBatchInputFault) << args[0] << " " << c.options.back() << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.options.back();
+        for (const char* word : c.said) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Stack trace"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(aptest::ReadBytes(dir / "text.db"), "not a database, not a model, only words");
 }
 
 }  // namespace
