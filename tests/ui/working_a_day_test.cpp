@@ -194,7 +194,7 @@ TEST_F(WorkingADay, RacersWithoutARecordAreMarkedButScoredAsComputed) {
     form->Combo2->setCurrentIndex(0);  // race 1 drawn again with the new table
     ap::RaceDayStore copy = store;
     const ap::RaceCard card = ap::ShowRaceCard(copy);
-    const ap::Forecast f = ap::ForecastRace(copy, card, ap::kForecastInteractive);
+    const ap::Forecast f = ap::ForecastRace(copy.Racers(), card, ap::kForecastInteractive);
     ap::ForecastView& view = form->Forecasts();
     for (int i = 0; i < 6; ++i) {
         const bool found = i == 0 || i == 2;
