@@ -115,7 +115,7 @@ protected:
     // The window shows the card the engine builds for the store's current race.
     void ExpectCardOfCurrentRace(const std::string& where) {
         ap::RaceDayStore copy = store;
-        EXPECT_EQ(CardCaptions(*form), CardCaptions(ap::ShowRaceCard(copy))) << where;
+        EXPECT_EQ(CardCaptions(*form), CardCaptions(aptest::CardOfCurrentRace(copy))) << where;
         EXPECT_EQ(form->Combo2->currentIndex(), store.WK_Race - 1) << where;
         EXPECT_EQ(form->Combo1->currentIndex(), store.WK_RCnt - 1) << where;
     }
