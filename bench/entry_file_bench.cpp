@@ -79,7 +79,7 @@ void BM_LoadEntryFileAndFirstCard(benchmark::State& state) {
         ap::EntryLoadResult result = ap::LoadEntryFile(store, platform, nullptr, ap::FromUtf8(file.string()));
         if (!result.loaded) throw std::runtime_error("entry file did not load");
         ap::ChooseVenue(store, platform, nullptr, 24);
-        ap::RaceCard card = ap::ShowRaceCard(store);
+        ap::RaceCard card = ap::ReadRaceCard(store.Day, store.Racers(), {store.WK_RCnt, store.WK_Race});
         benchmark::DoNotOptimize(card.N_Name[0].data());
     }
     fs::remove_all(folder);
@@ -94,7 +94,7 @@ void BM_ShowRaceCard(benchmark::State& state) {
     store.WK_RCnt = 1;
     store.WK_Race = 1;
     for (auto _ : state) {
-        ap::RaceCard card = ap::ShowRaceCard(store);
+        ap::RaceCard card = ap::ReadRaceCard(store.Day, store.Racers(), {store.WK_RCnt, store.WK_Race});
         benchmark::DoNotOptimize(card.N_Name[0].data());
     }
 }

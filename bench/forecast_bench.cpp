@@ -99,12 +99,10 @@ void BM_OutputRunOverTheDay(benchmark::State& state) {
         found = fixed = 0;
         for (int slot = kVenues; slot >= 1; --slot)
             for (int race = 1; race <= kRacesPerVenue; ++race) {
-                store.WK_RCnt = slot;
-                store.WK_Race = race;
-                ap::RaceCard card = ap::ShowRaceCard(store);
-                ap::Forecast forecast = ap::ForecastRace(store, card, ap::kForecastOutput);
+                ap::RaceCard card = ap::ReadRaceCard(store.Day, store.Racers(), {slot, race});
+                ap::Forecast forecast = ap::ForecastRace(store.Racers(), card, ap::kForecastOutput);
                 for (const ap::RacerJoin& racer : forecast.Racers) found += racer.Found;
-                fixed += store.FixedEntryMark == u"進入固定";
+                fixed += card.FixedEntryMark == u"進入固定";
             }
     }
     // Shows that the synthetic lines are read as intended (about 7 boats in 8 found, 72 fixed races).
@@ -121,12 +119,10 @@ void BM_ForecastRaceOverTheDay(benchmark::State& state) {
     std::vector<ap::RaceCard> cards;
     for (int slot = 1; slot <= kVenues; ++slot)
         for (int race = 1; race <= kRacesPerVenue; ++race) {
-            store.WK_RCnt = slot;
-            store.WK_Race = race;
-            cards.push_back(ap::ShowRaceCard(store));
+            cards.push_back(ap::ReadRaceCard(store.Day, store.Racers(), {slot, race}));
         }
     for (auto _ : state)
-        for (const ap::RaceCard& card : cards) benchmark::DoNotOptimize(ap::ForecastRace(store, card, mode));
+        for (const ap::RaceCard& card : cards) benchmark::DoNotOptimize(ap::ForecastRace(store.Racers(), card, mode));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(cards.size()));
 }
 BENCHMARK(BM_ForecastRaceOverTheDay)->Arg(ap::kForecastOutput)->Arg(ap::kForecastInteractive)->Unit(benchmark::kMillisecond);

@@ -40,13 +40,12 @@ const CheckDay& Day() {
         store.Day.EntryFileName = u"B240401.TXT";
 
         ap::ByteSink sink;
-        ap::WriteOwnHeader(store, sink);
+        const ap::ForecastSource source{store.Day, store.Racers()};
+        ap::WriteOwnHeader(source.Version, sink);
         for (int venue = 24; venue >= 1; --venue) {
             const int slot = store.Day.SlotOfVenue(venue);
             if (slot == 0 || !store.Day.RaceExists(slot, 1)) continue;  // not in the results file
-            store.WK_RCnt = slot;
-            store.Jyo = ap::VenueName(venue);
-            d.raceLines += ap::WriteOwnVenueBlock(store, sink, venue);
+            d.raceLines += ap::WriteOwnVenueBlock(source, sink, venue);
         }
         d.forecast = sink.bytes;
         return d;

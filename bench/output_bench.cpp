@@ -16,6 +16,7 @@
 #include "input/racer_record.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
+#include "raceday/output_commands.h"
 
 namespace {
 
@@ -55,11 +56,9 @@ void BM_OwnFormatAllVenuesInMemory(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         ap::ByteSink sink;
-        ap::WriteOwnHeader(store, sink);
-        for (int venue = 24; venue >= 1; --venue) {
-            store.WK_RCnt = store.Day.SlotOfVenue(venue);
-            ap::WriteOwnVenueBlock(store, sink, venue);
-        }
+        const ap::ForecastSource source{store.Day, store.Racers()};
+        ap::WriteOwnHeader(source.Version, sink);
+        for (int venue = 24; venue >= 1; --venue) ap::WriteOwnVenueBlock(source, sink, venue);
         bytes = sink.bytes.size();
         benchmark::DoNotOptimize(sink.bytes.data());
     }

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
+#include "output/forecast_file.h"
 #include "raceday/race_day_store.h"
 
 namespace aptest {
@@ -40,6 +43,19 @@ int ErrorOf(const std::function<void()>& f);
 // A race-day store holding the real day's entry file (tests/data/real/B240401.TXT); no racer
 // file, no venue chosen.
 ap::RaceDayStore RealDayStore();
+
+// The card and the forecast of the store's current race (`WK_RCnt`, `WK_Race`), as the main
+// window computes them.
+inline ap::RaceCard CardOfCurrentRace(const ap::RaceDayStore& store) {
+    return ap::ReadRaceCard(store.Day, store.Racers(), {store.WK_RCnt, store.WK_Race});
+}
+inline ap::Forecast ForecastOfCurrentRace(const ap::RaceDayStore& store, const ap::RaceCard& card, int mode) {
+    return ap::ForecastRace(store.Racers(), card, mode);
+}
+// The store's race day and racer table as what forecast files are written from.
+inline ap::ForecastSource SourceOf(const ap::RaceDayStore& store) {
+    return {store.Day, store.Racers(), store.AppVersion};
+}
 
 // Runs the race-day generator with `seed` into `folder`; returns its exit status.
 int RunGenerator(const std::filesystem::path& folder, unsigned seed, const std::string& extraArgs = "");

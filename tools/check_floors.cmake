@@ -8,10 +8,10 @@
 set(floors
   "core"
   "input"
-  "raceday"
   "forecast"
   "output results"
   "backtest history"
+  "raceday"
   "model download"
   "ui"
   "batch")

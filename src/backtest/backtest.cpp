@@ -10,13 +10,13 @@
 #include "core/bet_type.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
 #include "input/racer_file.h"
 #include "output/forecast_file.h"
+#include "output/output_run.h"
 #include "results/results_file.h"
 
 namespace ap {
@@ -104,8 +104,8 @@ public:
         }
     }
 
-    // Loads the racer table of `day` into `store`; the name of the file used, empty for none.
-    std::u16string LoadFor(RaceDayStore& store, const CalendarDate& day) {
+    // Loads the racer table of `day`; the name of the file used, empty for none.
+    std::u16string LoadFor(const CalendarDate& day) {
         std::u16string path = file_;
         if (byFolder_) {
             auto it = files_.find(RacerFileStem(RacerPeriodFor(day)));
@@ -114,14 +114,12 @@ public:
         if (path != loaded_) {
             loaded_ = path;
             loadedOk_ = false;
-            store.RacerTable.clear();
-            store.RacerCount = 0;
+            table_.clear();
             if (!path.empty()) {
                 try {
                     std::vector<RacerRecord> table = ParseRacerRecords(ReadRaceFileBytes(path));
                     if (static_cast<int>(table.size()) > kMaxRacers) throw AppError(kIndexOutOfRange);
-                    store.RacerCount = static_cast<int>(table.size());
-                    store.RacerTable = std::move(table);
+                    table_ = std::move(table);
                     loadedOk_ = true;
                 } catch (const std::exception&) {
                     // Unreadable: the day goes on without racer statistics and says so.
@@ -131,7 +129,11 @@ public:
         return loadedOk_ ? FileNameOf(loaded_) : u"";
     }
 
+    // The racer table loaded last (empty for none).
+    std::span<const RacerRecord> Racers() const { return table_; }
+
 private:
+    std::vector<RacerRecord> table_;
     std::u16string file_;
     bool byFolder_ = false;
     std::map<std::u16string, std::u16string> files_;
@@ -146,8 +148,8 @@ std::u16string ReadFailure(std::u16string_view what, const std::exception& e) {
 
 // One day: the forecast in memory checked against the results. Fills the day's row; a day that
 // cannot be checked is marked skipped with its reason.
-CheckReport CheckOneDay(RaceDayStore& store, const DayFiles& files, const ForecastStrategy& strategy, DayRow& row,
-                        std::string& resultsBytes) {
+CheckReport CheckOneDay(RaceDay& day, std::span<const RacerRecord> racers, const DayFiles& files,
+                        const ForecastStrategy& strategy, DayRow& row, std::string& resultsBytes) {
     CheckReport report;
     if (files.Entry.empty() || files.Results.empty()) {
         row.Skipped = true;
@@ -155,8 +157,8 @@ CheckReport CheckOneDay(RaceDayStore& store, const DayFiles& files, const Foreca
         return report;
     }
     try {
-        store.Day = ReadEntryFile(ReadRaceFileBytes(files.Entry));
-        store.Day.EntryFileName = FileNameOf(files.Entry);
+        day = ReadEntryFile(ReadRaceFileBytes(files.Entry));
+        day.EntryFileName = FileNameOf(files.Entry);
     } catch (const std::exception& e) {
         row.Skipped = true;
         row.Reason = ReadFailure(u"出走表ファイル", e);
@@ -171,7 +173,7 @@ CheckReport CheckOneDay(RaceDayStore& store, const DayFiles& files, const Foreca
     }
     try {
         ByteSink sink;
-        strategy(store, sink);
+        strategy(ForecastSource{day, racers}, sink);
         ResultsFile forecast = ResultsFileFromBytes(sink.bytes);
         sink.bytes.clear();
         ResultsFile results = ResultsFileFromBytes(resultsBytes);
@@ -265,16 +267,8 @@ std::string ReadRaceFileBytes(std::u16string_view path) {
     return ReadWholeFile(path);
 }
 
-void OwnAllVenueForecast(RaceDayStore& store, ForecastSink& out) {
-    WriteOwnHeader(store, out);
-    for (int venue = kVenueNumbers; venue >= 1; --venue) {
-        const int slot = store.Day.SlotOfVenue(venue);
-        if (slot == 0) continue;
-        store.Jyo = VenueName(venue);
-        store.WK_RCnt = slot;
-        store.WK_Race = 1;
-        WriteOwnVenueBlock(store, out, venue);
-    }
+void OwnAllVenueForecast(const ForecastSource& source, ForecastSink& out) {
+    WriteForecastOutput(source, out, ForecastOutput{ForecastFormat::Own, AllVenuesOfDay(source.Day), {}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,7 +314,7 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
         byRace("race", u"レース番号別", u"レース"), byVerdict("verdict", u"判定別", u"判定"),
         byBetType("bet_type", u"舟券別", u"舟券");
 
-    RaceDayStore store;
+    RaceDay raceDay;
     const int total = DaysInSpan(options.From, options.To);
     CalendarDate day = options.From;
     for (int n = 1; n <= total; ++n, day = NextDay(day)) {
@@ -332,11 +326,11 @@ BacktestResult RunBacktest(const BacktestOptions& options) {
         row.Day = day;
         const auto found = index.find(day);
         const DayFiles files = found == index.end() ? DayFiles{} : found->second;
-        if (!files.Entry.empty() && !files.Results.empty()) row.RacerFile = racers.LoadFor(store, day);
+        if (!files.Entry.empty() && !files.Results.empty()) row.RacerFile = racers.LoadFor(day);
         std::string resultsBytes;
-        const CheckReport report = CheckOneDay(store, files, strategy, row, resultsBytes);
+        const CheckReport report = CheckOneDay(raceDay, racers.Racers(), files, strategy, row, resultsBytes);
         if (!row.Skipped) {
-            if (options.OnDay) options.OnDay(day, store, resultsBytes);
+            if (options.OnDay) options.OnDay(day, raceDay, resultsBytes);
             for (const CheckedRace& race : report.Races) {
                 if (race.Ended != CheckedRace::Outcome::Counted) continue;
                 const long long stake = kTicketYen * race.Tickets;

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "output/forecast_file.h"
 #include "results/forecast_check.h"
 
 namespace ap {
 
-struct RaceDayStore;
-class ForecastSink;
+class RaceDay;
 
 // The official files of one day found in a folder.
 struct DayFiles {
@@ -46,11 +46,12 @@ std::map<std::u16string, std::u16string> IndexRacerFiles(std::u16string_view fol
 // the plain file. AppError 53 for an archive that cannot be unpacked, else the errors of reading.
 std::string ReadRaceFileBytes(std::u16string_view path);
 
-// Writes the forecast file of the race day in `store` to `out`. The back-test judges whatever such
-// a function writes; the default is the all-venue forecast in the own format.
-using ForecastStrategy = std::function<void(RaceDayStore& store, ForecastSink& out)>;
-// Every venue of the entry file, 24 down to 1, in the own format (the all-venue run's file).
-void OwnAllVenueForecast(RaceDayStore& store, ForecastSink& out);
+// Writes the forecast file of the race day and racer table of `source` to `out`. The back-test
+// judges whatever such a function writes; the default is the all-venue forecast in the own format.
+using ForecastStrategy = std::function<void(const ForecastSource& source, ForecastSink& out)>;
+// Every venue of the entry file, 24 down to 1, in the own format: the all-venue run's file,
+// written by the same writer as the windows' and the command line's runs.
+void OwnAllVenueForecast(const ForecastSource& source, ForecastSink& out);
 
 // Figures of a set of counted races (the check's races: races whose payouts were evaluated).
 struct Figures {
@@ -111,8 +112,8 @@ struct BacktestOptions {
     // Before each day: its number (1-based) of `total` days. Returning false stops the run there.
     std::function<bool(int day, int total, const CalendarDate& date)> Progress;
     std::function<void(const BacktestRace&)> OnRace;
-    // After each checked day: the day's entry file as read (in `store`) and its results file's bytes.
-    std::function<void(const CalendarDate&, const RaceDayStore&, std::string_view resultsBytes)> OnDay;
+    // After each checked day: the day's entry file as read and its results file's bytes.
+    std::function<void(const CalendarDate&, const RaceDay& day, std::string_view resultsBytes)> OnDay;
 };
 
 struct BacktestResult {

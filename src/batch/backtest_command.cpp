@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "backtest/backtest.h"
-#include "raceday/race_day_store.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"
 #include "batch/batch.h"
@@ -218,8 +217,8 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
                 return kBatchInputFault;
             }
             modelRun.emplace(*model, *history);
-            o.OnDay = [&](const CalendarDate& day, const RaceDayStore& store, std::string_view results) {
-                modelRun->AddDay(day, store.Day, results);
+            o.OnDay = [&](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) {
+                modelRun->AddDay(day, raceDay, results);
             };
         }
         const BacktestResult r = RunBacktest(o);

@@ -47,6 +47,9 @@
 #include "output/output_run.h"
 #include "results/forecast_check.h"
 #include "results/result_panel.h"
+#include "raceday/check_command.h"
+#include "raceday/output_commands.h"
+#include "raceday/result_commands.h"
 #include "results/results_file.h"
 #include "results/results_location.h"
 
@@ -470,7 +473,7 @@ int BatchRun::Forecast() {
     }
     if (!TargetAllowed(target)) return kBatchInputFault;
     try {
-        WriteForecastFileOnce(store_, output);
+        WriteForecastFileOnce(ForecastSourceOf(store_), output);
     } catch (const std::exception&) {
         platform_.ShowMessage(nullptr, kOutputStoppedMessage, MsgIcon::Error);
         return kBatchInputFault;
@@ -562,9 +565,10 @@ int BatchRun::Card() {
     // The main window's order: the card, the full forecast, the result panel.
     store_.WK_Race = race;
     const int errorsBefore = platform_.errorsShown;
-    const RaceCard card = ShowRaceCard(store_);
-    const ap::Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
-    const ResultPanel panel = Result_Print(store_, platform_, nullptr, store_.ForecastPicksText, card.Toriatukai);
+    const RaceCard card = ReadRaceCard(store_.Day, store_.Racers(), CurrentRace(store_));
+    const ap::Forecast forecast = ForecastRace(store_.Racers(), card, kForecastInteractive);
+    const ResultPanel panel = Result_Print(store_, platform_, nullptr, CurrentRace(store_),
+                                           forecast.Picks.ForecastPicksText, card.Toriatukai);
     if (panel.Failure) platform_.ShowMessage(nullptr, panel.Failure->Text, panel.Failure->Icon);
     // A results file named on the command line that could not be read (missing, damaged, of
     // another format) is a fault of the command, as a missing one is.
@@ -598,7 +602,7 @@ int BatchRun::Card() {
         modelForecast = &*model;
     }
 #endif
-    out_ << CardJson(store_, card, forecast, found ? &panel : nullptr, modelForecast) << '\n';
+    out_ << CardJson(store_.Day, card, forecast, panel.Summary, found ? &panel : nullptr, modelForecast) << '\n';
     out_.flush();
     if (!out_) {
         platform_.ShowMessage(nullptr, kStandardOutputFailed, MsgIcon::Error);

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "forecast/forecast.h"
@@ -81,14 +80,15 @@ json PanelJson(const ResultPanel& p) {
 
 }  // namespace
 
-std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Forecast& f, const ResultPanel* panel,
+std::string CardJson(const RaceDay& day, const RaceCard& card, const Forecast& f,
+                     const std::array<std::u16string, 10>& resultSummary, const ResultPanel* panel,
                      const ModelForecast* model) {
-    const int venue = VenueNumberOfSlot(store.Day, card.slot);
+    const int venue = VenueNumberOfSlot(day, card.slot);
     json j;
     j["Venue"] = venue;
-    j["Jyo"] = Text(store.Jyo);
-    j["Title"] = Text(Trim(store.Day.VenueTitleLine(card.slot)));
-    j["Hizuke"] = Text(Left(store.Day.VenueDateLine(card.slot), 44));
+    j["Jyo"] = Text(VenueName(venue));
+    j["Title"] = Text(Trim(day.VenueTitleLine(card.slot)));
+    j["Hizuke"] = Text(Left(day.VenueDateLine(card.slot), 44));
     j["WK_Race"] = card.race;
 
     // The race card.
@@ -148,7 +148,7 @@ std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Fore
 
     // The result: entries 1 to 9 of the summary, and the panel when the day's results were found.
     json summary = json::array();
-    for (int e = 1; e <= 9; ++e) summary.push_back(ToUtf8(store.ResultSummary[e]));
+    for (int e = 1; e <= 9; ++e) summary.push_back(ToUtf8(resultSummary[e]));
     j["ResultSummary"] = summary;
     j["ResultPanel"] = panel ? PanelJson(*panel) : json(nullptr);
 #ifndef AQ_BATCH_LITE

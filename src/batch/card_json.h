@@ -3,19 +3,22 @@
 // are arrays in boat order; texts are UTF-8.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace ap {
 
-struct RaceDayStore;
+class RaceDay;
 struct RaceCard;
 struct Forecast;
 struct ResultPanel;
 struct ModelForecast;
 
+// The race of `card` in `day`. `summary` is the race's result summary (the result panel's);
 // `panel` is null when no results file was found for the race day; `model`, when given, becomes
 // the "model" section (the learned model's forecast or the line saying why there is none).
-std::string CardJson(const RaceDayStore& store, const RaceCard& card, const Forecast& forecast,
-                     const ResultPanel* panel, const ModelForecast* model = nullptr);
+std::string CardJson(const RaceDay& day, const RaceCard& card, const Forecast& forecast,
+                     const std::array<std::u16string, 10>& summary, const ResultPanel* panel,
+                     const ModelForecast* model = nullptr);
 
 }  // namespace ap

@@ -16,7 +16,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
+#include "core/version.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
@@ -293,7 +293,7 @@ Downloader::Downloader(DownloadAddresses addresses, HttpTiming timing)
     : addresses_(std::move(addresses)), timing_(timing), today_(Today()) {}
 
 std::string Downloader::UserAgent() {
-    return "Aquaprognosis/" + ToUtf8(RaceDayStore{}.AppVersion) + " (race-day file download)";
+    return "Aquaprognosis/" + ToUtf8(kProgramVersion) + " (race-day file download)";
 }
 
 bool Downloader::WaitForHost(const std::string& url, const FetchObserver& observer) {

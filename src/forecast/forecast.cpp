@@ -1,14 +1,13 @@
 #include "forecast/forecast.h"
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/race_card.h"
 
 namespace ap {
 namespace {
 
-void JoinRacers(const RaceDayStore& store, const RaceCard& card, Forecast& forecast) {
-    for (int b = 0; b < 6; ++b) forecast.Racers[b] = JoinRacer(store, card.N_No[b]);
+void JoinRacers(std::span<const RacerRecord> racers, const RaceCard& card, Forecast& forecast) {
+    for (int b = 0; b < 6; ++b) forecast.Racers[b] = JoinRacer(racers, card.N_No[b]);
 }
 
 void ForecastCourseEntry(const RaceCard& card, Forecast& forecast) {
@@ -42,40 +41,25 @@ void ScoreBoats(const RaceCard& card, Forecast& forecast) {
     RankBoats(table);
 }
 
-void StoreEntryState(RaceDayStore& store, const Forecast& forecast) {
-    for (int p = 1; p <= 6; ++p) store.PredictedEntry[p] = forecast.Entry.PredictedEntry[p - 1];
-    store.FirstDashCourse = forecast.Entry.FirstDashCourse;
-    // A racer without course data leaves zeros, never the shares of the race shown before.
-    for (int k = 1; k <= 6; ++k)
-        for (int b = 1; b <= 6; ++b) store.CourseEntryPercent[k][b] = forecast.CourseEntryPercent[k - 1][b - 1];
-}
-
-void StorePicks(RaceDayStore& store, const BetPicks& picks) {
-    store.ForecastPicksText = picks.ForecastPicksText;
-    store.ForecastExactaList = picks.ForecastExactaList;
-    store.ForecastVerdict = picks.ForecastVerdict;
-}
-
 }  // namespace
 
-Forecast ForecastRace(RaceDayStore& store, const RaceCard& card, int mode) {
+Forecast ForecastRace(std::span<const RacerRecord> racers, const RaceCard& card, int mode) {
     Forecast forecast;
     forecast.Mode = mode == kForecastInteractive ? kForecastInteractive : kForecastOutput;
-    store.FixedEntryMark = card.FixedEntryMark;
 
-    JoinRacers(store, card, forecast);
+    JoinRacers(racers, card, forecast);
     if (forecast.Mode == kForecastInteractive) {
         for (int b = 0; b < 6; ++b) forecast.Bars[b] = MotorAndBoatBars(card.M_Fuku[b], card.B_Fuku[b]);
         ForecastCourseEntry(card, forecast);
         forecast.Development = DrawStartAndDevelopment(forecast.Entry, forecast.Racers, card.M_Fuku);
-        StoreEntryState(store, forecast);
     }
     ScoreBoats(card, forecast);
     forecast.Picks = ChoosePicks(forecast.Scores.TotalScore, forecast.Scores.RankBoat);
-    StorePicks(store, forecast.Picks);
-    // Mode 1 ends with the result panel (Result_Print with ForecastPicksText), shown by the window
-    // once it has rendered this forecast.
     return forecast;
+}
+
+Forecast ForecastRace(const RaceDay& day, std::span<const RacerRecord> racers, RaceRef at, int mode) {
+    return ForecastRace(racers, ReadRaceCard(day, racers, at), mode);
 }
 
 }  // namespace ap

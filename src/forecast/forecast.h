@@ -1,24 +1,20 @@
-// The forecast of the current race, computed from its race card and the racer table.
+// The forecast of one race, computed from its race card and the racer table.
 //
-// `ForecastRace` is a function from the card and the store to a `Forecast` value holding every
-// caption, bar width, position, mark and text the main window shows; the window renders it, and the
-// output runs and printing read it without rendering. Mode 1 (interactive) computes everything;
-// mode 0 (forecast output) computes only the racer join, the start-timing captions, the scores and
-// marks and the picks, and leaves the display-only members at their defaults.
+// `ForecastRace` is a function from the card and the racer table to a `Forecast` value holding
+// every caption, bar width, position, mark and text the main window shows; it changes nothing. The
+// window renders it, and the forecast files, printing and the card read it without rendering.
+// Mode 1 (interactive) computes everything; mode 0 (forecast output) computes only the racer join,
+// the start-timing captions, the scores and marks and the picks, and leaves the display-only
+// members at their defaults. A boat whose racer has no course data gets 0 course shares.
+// After a mode-1 run the window shows the result panel with the picks text (`Result_Print`), which
+// belongs to the window, not to this computation.
 //
-// Module-level state written into the store:
-// - both modes: `ForecastPicksText`, `ForecastExactaList`, `ForecastVerdict`;
-// - mode 1 only: `PredictedEntry`, `FirstDashCourse`, `CourseEntryPercent` (mode 0 keeps the values
-//   of the last mode-1 run for printing); a boat whose racer has no course data gets 0 there;
-// - `FixedEntryMark` as the card read it.
-// After a mode-1 run the caller shows the result panel with `ForecastPicksText` (`Result_Print`),
-// which belongs to the window, not to this computation.
-//
-// No error handling of its own: an out-of-range current race raises what the card raised. A racer
+// No error handling of its own: a race outside the race day raises what the card raised. A racer
 // missing from the table is no failure.
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "forecast/course_entry.h"
 #include "forecast/picks.h"
@@ -28,8 +24,10 @@
 
 namespace ap {
 
-struct RaceDayStore;
+class RaceDay;
+struct RacerRecord;
 struct RaceCard;
+struct RaceRef;
 
 inline constexpr int kForecastOutput = 0;
 inline constexpr int kForecastInteractive = 1;
@@ -63,7 +61,9 @@ struct Forecast {
     BetPicks Picks{};
 };
 
-// Forecasts the race of `card` (built by ShowRaceCard for the store's current race) in `mode`.
-Forecast ForecastRace(RaceDayStore& store, const RaceCard& card, int mode);
+// Forecasts the race of `card` (built by ReadRaceCard from the same racer table) in `mode`.
+Forecast ForecastRace(std::span<const RacerRecord> racers, const RaceCard& card, int mode);
+// Reads the card of race `at` and forecasts it in `mode`.
+Forecast ForecastRace(const RaceDay& day, std::span<const RacerRecord> racers, RaceRef at, int mode);
 
 }  // namespace ap

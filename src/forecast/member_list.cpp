@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "input/boat_line.h"
 #include "input/racer_file.h"
 
 namespace ap {
@@ -43,14 +44,13 @@ std::u16string MeetingScore(std::u16string_view results) {
     return text;
 }
 
-std::vector<MemberRow> BuildMemberList(const RaceDayStore& store) {
+std::vector<MemberRow> BuildMemberList(const RaceDay& day, std::span<const RacerRecord> racers, int slot) {
     std::vector<MemberRow> rows;
-    const int slot = store.WK_RCnt;
     for (int race = 1; race <= kListedRaces; ++race) {
-        if (!store.Day.RaceExists(slot, race)) continue;
+        if (!day.RaceExists(slot, race)) continue;
         for (int boat = 1; boat <= kBoats; ++boat) {
-            const std::u16string& line = store.Day.BoatLine(slot, race, boat);
-            const std::u16string number = Mid(line, 3, 4);
+            const BoatLineFields line = ReadBoatLine(day.BoatLine(slot, race, boat));
+            const std::u16string number(line.Number);
             // A race of fewer boats leaves its last lines without a racer: nobody to list.
             if (Trim(number).empty()) continue;
             const bool listed = std::any_of(rows.begin(), rows.end(),
@@ -59,13 +59,13 @@ std::vector<MemberRow> BuildMemberList(const RaceDayStore& store) {
 
             MemberRow row;
             row.texts[kMemberNo] = number;
-            if (const int found = FindRacerLast(store, number); found > 0)
-                row.texts[kMemberName] = u" " + store.RacerTable[static_cast<size_t>(found - 1)].NameKanji();
-            row.texts[kMemberMotorNo] = Mid(line, 41, 3);
-            row.texts[kMemberMotorRate] = Mid(line, 44, 6);
-            row.texts[kMemberBoatNo] = Mid(line, 50, 3);
-            row.texts[kMemberBoatRate] = Mid(line, 53, 6);
-            row.texts[kMemberResults] = Mid(line, 60, 12);
+            if (const int found = FindRacerLast(racers, number); found > 0)
+                row.texts[kMemberName] = u" " + racers[static_cast<size_t>(found - 1)].NameKanji();
+            row.texts[kMemberMotorNo] = line.MotorNo;
+            row.texts[kMemberMotorRate] = line.MotorTopTwo;
+            row.texts[kMemberBoatNo] = line.BoatNo;
+            row.texts[kMemberBoatRate] = line.BoatTopTwo;
+            row.texts[kMemberResults] = line.Meeting;
             row.texts[kMemberScore] = MeetingScore(row.texts[kMemberResults]);
             rows.push_back(std::move(row));
         }

@@ -2,16 +2,18 @@
 // the venue on the loaded race day, with motor, boat, the results of this meeting so far and a
 // score, and the text sort the list offers on its column headers.
 //
-// Everything is read from the store's current venue slot (`WK_RCnt`) and the racer table; nothing
-// is written. A slot outside the race day's bounds raises AppError 9, as every store accessor does.
+// Everything is read from one venue slot of the race day and the racer table; nothing is written.
+// A slot outside the race day's bounds raises AppError 9, as every race-day accessor does.
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "raceday/race_day_store.h"
+#include "input/race_day.h"
+#include "input/racer_record.h"
 
 namespace ap {
 
@@ -58,12 +60,12 @@ struct MemberRow {
 // front below 10 so that every such score is five characters wide (" 7.50", "10.00").
 std::u16string MeetingScore(std::u16string_view results);
 
-// The rows of the current venue in order of first appearance (unsorted): races 1 to 12 (a race
+// The rows of venue slot `slot` in order of first appearance (unsorted): races 1 to 12 (a race
 // whose first boat line has no registration number is skipped), boats 1 to 6; a racer already
 // listed is not listed again, so the values come from the lowest race, and a boat line without a
 // registration number lists nobody. The name is a blank and the kanji name of the last record
 // with that number; empty when the table has none.
-std::vector<MemberRow> BuildMemberList(const RaceDayStore& store);
+std::vector<MemberRow> BuildMemberList(const RaceDay& day, std::span<const RacerRecord> racers, int slot);
 
 // Sorts by the texts of `column` in plain code-unit order (not locale order: " 7.50" sorts before
 // "10.00"); rows with equal texts keep their order.

@@ -1,22 +1,30 @@
-// The race card of the current race: the header captions of the race and one row per boat with the
+// The race card of one race: the header captions of the race and one row per boat with the
 // racer's entry-file data, joined with the racer's statistics record (name in kanji and home
 // prefecture). The forecast reads the card right after it is built.
 //
-// `ShowRaceCard` takes the race from the store's current venue slot and race (`WK_RCnt`,
-// `WK_Race`), writes the store's `FixedEntryMark` and returns every caption the main window shows.
-// Captions are the raw columns of the lines, blanks included, except where a member says trimmed.
-// It raises AppError 9 only when the current slot or race lies outside the race day's bounds.
+// `ReadRaceCard` is a function of the race day, the racer table and the race it names: it changes
+// nothing and returns every caption the main window shows. Captions are the raw columns of the
+// lines, blanks included, except where a member says trimmed. It raises AppError 9 only when the
+// slot or race lies outside the race day's bounds.
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace ap {
 
-struct RaceDayStore;
+class RaceDay;
+struct RacerRecord;
 
 inline constexpr int kBoatsPerRace = 6;
+
+// A race of the race day: its venue slot and race number.
+struct RaceRef {
+    int slot = 0;
+    int race = 0;
+};
 
 struct RaceCard {
     // The race the card was built for.
@@ -59,11 +67,11 @@ struct RaceCard {
 // any other text is shown as it is.
 std::u16string TranslateBetTypes(std::u16string_view betTypes);
 
-// Builds the card of race `WK_Race` of venue slot `WK_RCnt` and sets `store.FixedEntryMark`.
-RaceCard ShowRaceCard(RaceDayStore& store);
+// Builds the card of race `at` of `day`, joined with `racers`.
+RaceCard ReadRaceCard(const RaceDay& day, std::span<const RacerRecord> racers, RaceRef at);
 
-// True when the racer table holds a record of at least one racer of the store's race day. A day
-// of none (a racer file of another period, or none at all) is forecast without any statistics.
-bool DayHasRacerInTable(const RaceDayStore& store);
+// True when the racer table holds a record of at least one racer of the race day. A day of none
+// (a racer file of another period, or none at all) is forecast without any statistics.
+bool DayHasRacerInTable(const RaceDay& day, std::span<const RacerRecord> racers);
 
 }  // namespace ap

@@ -67,15 +67,15 @@ RacerDetail RacerDetailOf(const RacerRecord& r, std::u16string number) {
     return d;
 }
 
-RacerDetail LoadRacerDetail(const RaceDayStore& store) {
-    std::u16string number = IntegerText(store.SelectedRacerNo);
-    const int slot = FindRacerFirst(store, number);
-    if (slot <= 0 || static_cast<size_t>(slot) > store.RacerTable.size()) {
+RacerDetail LoadRacerDetail(std::span<const RacerRecord> racers, long racerNo) {
+    std::u16string number = IntegerText(racerNo);
+    const int slot = FindRacerFirst(racers, number);
+    if (slot <= 0 || static_cast<size_t>(slot) > racers.size()) {
         RacerDetail none;
         none.No = std::move(number);
         return none;
     }
-    return RacerDetailOf(store.RacerTable[static_cast<size_t>(slot - 1)], std::move(number));
+    return RacerDetailOf(racers[static_cast<size_t>(slot - 1)], std::move(number));
 }
 
 }  // namespace ap

@@ -2,14 +2,14 @@
 // racer, as the texts the detail window shows.
 //
 // The racer is the first record of the table whose registration number equals the integer text
-// of `SelectedRacerNo` (no leading blank or zero). A number that no record holds, such as one
+// of the racer number (no leading blank or zero). A number that no record holds, such as one
 // whose text lost a leading zero, gives the number and empty values: the window still opens.
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 
-#include "raceday/race_day_store.h"
 #include "input/racer_record.h"
 
 namespace ap {
@@ -69,7 +69,7 @@ struct RacerDetail {
 // The texts of one record, shown under the number text `number`.
 RacerDetail RacerDetailOf(const RacerRecord& record, std::u16string number);
 
-// The detail of the racer named by `store.SelectedRacerNo`.
-RacerDetail LoadRacerDetail(const RaceDayStore& store);
+// The detail of the racer whose registration number is `racerNo`.
+RacerDetail LoadRacerDetail(std::span<const RacerRecord> racers, long racerNo);
 
 }  // namespace ap

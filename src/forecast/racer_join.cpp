@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/racer_file.h"
 
@@ -18,11 +17,11 @@ double StartBarWidth(std::u16string_view aStartCaption) {
     return kStartBarFull - deduction;
 }
 
-RacerJoin JoinRacer(const RaceDayStore& store, std::u16string_view number) {
+RacerJoin JoinRacer(std::span<const RacerRecord> racers, std::u16string_view number) {
     RacerJoin join;
-    join.Slot = FindRacerFirst(store, number);
+    join.Slot = FindRacerFirst(racers, number);
     if (join.Slot > 0) {
-        const RacerRecord& record = store.RacerTable[static_cast<size_t>(join.Slot - 1)];
+        const RacerRecord& record = racers[static_cast<size_t>(join.Slot - 1)];
         join.Found = true;
         join.A_Start = StartTimingCaption(record.AverageStartDigits());
         for (int k = 1; k <= 6; ++k) {

@@ -7,12 +7,13 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace ap {
 
-struct RaceDayStore;
+struct RacerRecord;
 
 // Everything the forecast takes from one boat's racer record, and the start-timing bar built
 // from it. Positions and widths are twips.
@@ -45,7 +46,7 @@ std::u16string StartTimingCaption(std::u16string_view digits);
 // 1815 - 2 x (100 s)^2 with the deduction clamped to 0..1815: a faster start gives a longer bar.
 double StartBarWidth(std::u16string_view aStartCaption);
 // Joins the boat whose registration number is `number` with the first matching record.
-RacerJoin JoinRacer(const RaceDayStore& store, std::u16string_view number);
+RacerJoin JoinRacer(std::span<const RacerRecord> racers, std::u16string_view number);
 
 // 10 x rate + 500 twips, captioned with the rate as "#0.00" and "%". A blank rate reads 0.
 double RateBarWidth(std::u16string_view rate);

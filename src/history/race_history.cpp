@@ -11,9 +11,9 @@
 #include "core/calendar.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
+#include "input/boat_line.h"
 #include "input/entry_file.h"
 #include "results/results_file.h"
 
@@ -95,21 +95,22 @@ void ReadResultsVenue(ResultsFile& file, std::size_t begin, int venue, int date,
     }
 }
 
-void AddEntryFields(const std::u16string& line, HistoryBoat& b) {
-    const int racer = static_cast<int>(ReadInteger(Mid(line, 3, 4)));
+void AddEntryFields(const std::u16string& text, HistoryBoat& b) {
+    const BoatLineFields line = ReadBoatLine(text);
+    const int racer = static_cast<int>(ReadInteger(line.Number));
     if (racer == 0 || (b.Racer != 0 && racer != b.Racer)) return;
     b.Racer = racer;
     b.EntryKnown = true;
-    b.Age = static_cast<int>(ReadInteger(Mid(line, 11, 2)));
-    b.Weight = ReadNumber(Mid(line, 15, 2));
-    b.Class = Trim(Mid(line, 17, 2));
-    b.NationalWin = ReadNumber(Mid(line, 19, 5));
-    b.NationalTop2 = ReadNumber(Mid(line, 24, 6));
-    b.LocalWin = ReadNumber(Mid(line, 30, 5));
-    b.LocalTop2 = ReadNumber(Mid(line, 35, 6));
-    b.MotorTop2 = ReadNumber(Mid(line, 44, 6));
-    b.BoatTop2 = ReadNumber(Mid(line, 53, 6));
-    b.Meeting = Mid(line, 60, 12);
+    b.Age = static_cast<int>(ReadInteger(line.Age));
+    b.Weight = ReadNumber(line.Weight);
+    b.Class = Trim(line.Class);
+    b.NationalWin = ReadNumber(line.NationalWin);
+    b.NationalTop2 = ReadNumber(line.NationalTopTwo);
+    b.LocalWin = ReadNumber(line.LocalWin);
+    b.LocalTop2 = ReadNumber(line.LocalTopTwo);
+    b.MotorTop2 = ReadNumber(line.MotorTopTwo);
+    b.BoatTop2 = ReadNumber(line.BoatTopTwo);
+    b.Meeting = line.Meeting;
 }
 
 }  // namespace

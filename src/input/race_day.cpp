@@ -1,5 +1,7 @@
 #include "input/race_day.h"
 
+#include "input/boat_line.h"
+
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -65,7 +67,7 @@ const std::u16string& RaceDay::RaceHeaderLine(int s, int r) const {
     const RaceLines* race = FindRace(s, r);
     return race ? race->header : kNone;
 }
-bool RaceDay::RaceExists(int slot, int race) const { return !Mid(BoatLine(slot, race, 1), 3, 4).empty(); }
+bool RaceDay::RaceExists(int slot, int race) const { return !BoatLineNumber(BoatLine(slot, race, 1)).empty(); }
 
 const std::u16string& RaceDay::BoatLine(int s, int r, int b) const {
     static const std::u16string kNone;

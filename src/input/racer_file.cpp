@@ -1,5 +1,7 @@
 #include "input/racer_file.h"
 
+#include "input/boat_line.h"
+
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -77,7 +79,7 @@ RacersOfDay CountRacersOfDay(const RaceDay& day, std::span<const RacerRecord> ra
     for (int slot = 1; slot <= day.Venues(); ++slot)
         for (int race = 1; race <= day.VenueRaceCount(slot); ++race)
             for (int boat = 1; boat <= 6; ++boat) {
-                const std::u16string number = Mid(day.BoatLine(slot, race, boat), 3, 4);
+                const std::u16string_view number = BoatLineNumber(day.BoatLine(slot, race, boat));
                 if (NamesNoRacer(number)) continue;
                 ++count.boats;
                 if (FindRacerFirst(racers, number) > 0) ++count.found;

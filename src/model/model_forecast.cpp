@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 

@@ -4,11 +4,12 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
+#include "input/boat_line.h"
+#include "input/race_day.h"
 
 namespace ap {
 namespace {
@@ -28,30 +29,27 @@ struct RaceOutput {
     Forecast forecast;
 };
 
-RaceOutput ForecastCurrentRace(RaceDayStore& store, int race) {
-    store.WK_Race = race;
+RaceOutput ForecastOneRace(const ForecastSource& source, int slot, int race) {
     RaceOutput out;
     out.race = race;
-    out.card = ShowRaceCard(store);
-    out.forecast = ForecastRace(store, out.card, kForecastOutput);
+    out.card = ReadRaceCard(source.Day, source.Racers, {slot, race});
+    out.forecast = ForecastRace(source.Racers, out.card, kForecastOutput);
     return out;
 }
 
-void WriteVenueHead(const RaceDayStore& store, ForecastSink& out, int venue, std::u16string_view marker) {
-    const int slot = store.WK_RCnt;
+void WriteVenueHead(const RaceDay& day, ForecastSink& out, int venue, int slot, std::u16string_view marker) {
     out.WriteLine(TwoDigits(venue) + std::u16string(marker));
-    out.WriteLine(VenueLine(venue, store.Day.VenueDateLine(slot)));
-    out.WriteLine(Trim(store.Day.VenueTitleLine(slot)));
+    out.WriteLine(VenueLine(venue, day.VenueDateLine(slot)));
+    out.WriteLine(Trim(day.VenueTitleLine(slot)));
 }
 
-// Runs `writeRace` for races 1, 2, ... of the current slot until the first race that does not
-// exist or until `afterRace` asks to stop.
+// Runs `writeRace` for races 1, 2, ... of slot `slot` until the first race that does not exist or
+// until `afterRace` asks to stop.
 template <typename WriteRace>
-int ForEachRace(RaceDayStore& store, const AfterRace& afterRace, WriteRace writeRace) {
-    const int slot = store.WK_RCnt;
+int ForEachRace(const ForecastSource& source, int slot, const AfterRace& afterRace, WriteRace writeRace) {
     int written = 0;
-    for (int race = 1; race <= kMaxRaces && store.Day.RaceExists(slot, race); ++race) {
-        writeRace(ForecastCurrentRace(store, race));
+    for (int race = 1; race <= kMaxRaces && source.Day.RaceExists(slot, race); ++race) {
+        writeRace(ForecastOneRace(source, slot, race));
         ++written;
         if (afterRace && !afterRace(race)) break;
     }
@@ -134,36 +132,37 @@ std::u16string VenueLine(int venue, std::u16string_view dateLine) {
     return VenueName(venue) + u"競艇場　" + Trim(Left(dateLine, 44));
 }
 
-void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out) {
-    out.WriteLine(u"***** 競艇予想ソフトAquaprognosis Ver. " + store.AppVersion + u"予想結果 *****");
+void WriteOwnHeader(std::u16string_view version, ForecastSink& out) {
+    out.WriteLine(u"***** 競艇予想ソフトAquaprognosis Ver. " + std::u16string(version) + u"予想結果 *****");
 }
 
-int WriteOwnVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace) {
-    WriteVenueHead(store, out, venue, u"KBGN");
-    const int written = ForEachRace(store, afterRace, [&](const RaceOutput& r) {
+int WriteOwnVenueBlock(const ForecastSource& source, ForecastSink& out, int venue, const AfterRace& afterRace) {
+    const int slot = source.Day.SlotOfVenue(venue);
+    WriteVenueHead(source.Day, out, venue, slot, u"KBGN");
+    const int written = ForEachRace(source, slot, afterRace, [&](const RaceOutput& r) {
         out.WriteLine(OwnRaceLine(r.race, BetTypeOfRace(r.card.Toriatukai, r.race), r.forecast.Picks.ForecastPicksText));
     });
     out.WriteLine(TwoDigits(venue) + u"KEND");
     return written;
 }
 
-void WriteCommonHeader(const RaceDayStore& store, ForecastSink& out) {
+void WriteCommonHeader(std::u16string_view version, ForecastSink& out) {
     out.WriteLine(u"STARTY");
-    out.WriteLine(u"競艇予想ソフトAquaprognosis Ver. " + store.AppVersion);
+    out.WriteLine(u"競艇予想ソフトAquaprognosis Ver. " + std::u16string(version));
     out.WriteLine(u"");
 }
 
-int WriteCommonVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace) {
-    WriteVenueHead(store, out, venue, u"YBGN");
-    const int slot = store.WK_RCnt;
-    const int written = ForEachRace(store, afterRace, [&](const RaceOutput& r) {
+int WriteCommonVenueBlock(const ForecastSource& source, ForecastSink& out, int venue, const AfterRace& afterRace) {
+    const int slot = source.Day.SlotOfVenue(venue);
+    WriteVenueHead(source.Day, out, venue, slot, u"YBGN");
+    const int written = ForEachRace(source, slot, afterRace, [&](const RaceOutput& r) {
         out.WriteLine(RaceNumberText(r.race) + u"R  ");
         out.WriteLine(u"艇 印　登番　 選手名　指数");
         out.WriteLine(u"-------------------------");
         const ScoreTable& scores = r.forecast.Scores;
         for (int b = 1; b <= kBoatsPerRace; ++b) {
-            const std::u16string& line = store.Day.BoatLine(slot, r.race, b);
-            out.WriteLine(CommonBoatLine(b, scores.Ninki[b - 1], Mid(line, 3, 4), Mid(line, 7, 4),
+            const BoatLineFields line = ReadBoatLine(source.Day.BoatLine(slot, r.race, b));
+            out.WriteLine(CommonBoatLine(b, scores.Ninki[b - 1], line.Number, line.Name,
                                          scores.Total[b - 1]));
         }
         out.WriteLine(r.forecast.Picks.ForecastVerdict);

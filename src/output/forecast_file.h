@@ -3,23 +3,33 @@
 //
 // Lines go to a `ForecastSink` as engine text; the sinks encode them to code page 932 (leniently:
 // the texts come from the files the program read) and end each with CR LF, with no byte-order mark
-// and no end-of-file byte. A venue block computes each race's card and output-mode forecast through
-// the store's current race (slot `WK_RCnt`, set by the caller; race `WK_Race`, moved race by race
-// and left on the last race written). `ForecastFile` raises AppError 76 when the folder is missing
+// and no end-of-file byte. A venue block computes each race's card and output-mode forecast from the
+// race day and the racer table it is given, and changes nothing of them. `ForecastFile` raises AppError 76 when the folder is missing
 // and 75 (with the system's description) when the file cannot be created or written.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/bet_type.h"
+#include "core/version.h"
 
 namespace ap {
 
-struct RaceDayStore;
+class RaceDay;
+struct RacerRecord;
+
+// What forecast files are written from: the race day, the racer table and the program's version
+// named in the header.
+struct ForecastSource {
+    const RaceDay& Day;
+    std::span<const RacerRecord> Racers{};
+    std::u16string_view Version = kProgramVersion;
+};
 
 enum class ForecastFormat { Own, Common };
 
@@ -89,11 +99,13 @@ std::u16string CommonBoatLine(int boat, std::u16string_view mark, std::u16string
 // Venue name, "競艇場　", the first 44 characters of the date line trimmed.
 std::u16string VenueLine(int venue, std::u16string_view dateLine);
 
-void WriteOwnHeader(const RaceDayStore& store, ForecastSink& out);
+void WriteOwnHeader(std::u16string_view version, ForecastSink& out);
+// The block of venue `venue` (its slot in the race day: the later block of a venue listed twice).
 // Returns the number of race lines written.
-int WriteOwnVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace = {});
-void WriteCommonHeader(const RaceDayStore& store, ForecastSink& out);
-int WriteCommonVenueBlock(RaceDayStore& store, ForecastSink& out, int venue, const AfterRace& afterRace = {});
+int WriteOwnVenueBlock(const ForecastSource& source, ForecastSink& out, int venue, const AfterRace& afterRace = {});
+void WriteCommonHeader(std::u16string_view version, ForecastSink& out);
+int WriteCommonVenueBlock(const ForecastSource& source, ForecastSink& out, int venue,
+                          const AfterRace& afterRace = {});
 void WriteCommonTrailer(ForecastSink& out);
 
 // "AP" (own) or "YAP" (common) followed by the entry file name without its first character.

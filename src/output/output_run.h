@@ -1,14 +1,12 @@
-// The output runs: every race of the current venue (always the own format), or every race of
+// The output runs' engine side: every race of one venue (always the own format), or every race of
 // every venue of the loaded entry file from venue 24 down to 1 (own or common format, chosen by the
 // name of the file the user picks), written to a forecast file.
 //
-// Every run writes what a `ForecastOutput` value says (format, venues in order, target): the windows
-// fill it from their chooser and settings, the command line from its arguments. The runs move the
-// store's current race race by race and leave it on the last race written; the caller shows that
-// race afterwards. The windows' all-venue run reopens its file for each venue, so what was written
-// survives a later failure; the command line's run writes its file once, whole or not at all. Both let events run after each race and stop after it when
-// `CancelRequested` is 1 (the file keeps its end lines). A failure to create or write the file ends either run
-// with the stop message; a cancelled chooser ends it quietly.
+// Every run writes what a `ForecastOutput` value says (format, venues in order, target) from the
+// race day and the racer table it is given (`ForecastSource`); the windows fill the value from their
+// chooser and settings, the command line from its arguments, the back-test with every venue. The
+// commands that choose the file, show the progress and the messages and follow the run with the
+// window's current race are the race-day floor's (raceday/output_commands.h).
 #pragma once
 
 #include <functional>
@@ -21,8 +19,7 @@
 
 namespace ap {
 
-struct RaceDayStore;
-struct RaceDay;
+class RaceDay;
 
 inline constexpr char16_t kOutputDoneMessage[] = u"ファイル出力完了";
 inline constexpr char16_t kOutputStoppedMessage[] = u"予想結果ファイルの出力処理が中断しました。";
@@ -77,33 +74,17 @@ using AfterVenueRace = std::function<bool(int venue, int race)>;
 // Called after each venue block; false writes no further venue (the trailer is still written).
 using AfterVenue = std::function<bool(int venue)>;
 
-// The header, the block of each of `output.venues` (made current in turn) and the common format's
-// trailer, to `out` (`output.target` is not used); `EndPart` after each of those parts. Returns
-// the races written and counts the venues written into `venuesWritten`.
-int WriteForecastOutput(RaceDayStore& store, ForecastSink& out, const ForecastOutput& output,
+// The header, the block of each of `output.venues` and the common format's trailer, to `out`
+// (`output.target` is not used); `EndPart` after each of those parts. Returns the races written
+// and counts the venues written into `venuesWritten`. This is the one all-venue writer: the
+// windows' runs, the command line and the back-test all write through it.
+int WriteForecastOutput(const ForecastSource& source, ForecastSink& out, const ForecastOutput& output,
                         const AfterVenueRace& afterRace = {}, const AfterVenue& afterVenue = {},
                         int* venuesWritten = nullptr);
 
 // The command line's run: the whole file built in memory and written to `output.target` once
 // (a temporary file renamed over it), without choosers, events or messages. Raises AppError when
 // the file cannot be written (nothing reaches the target then).
-OutputRunResult WriteForecastFileOnce(RaceDayStore& store, const ForecastOutput& output);
-
-// Writes the current venue (slot `WK_RCnt`) to a file the user chooses (`owner`: the main window).
-OutputRunResult RunSingleVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner);
-
-// How the all-venue run shows itself; every member may be empty.
-struct AllVenueRunView {
-    // The file is chosen: hide the entry window, show the progress dialog with the format's text.
-    std::function<void(ForecastFormat format)> begin;
-    // After each race: draw the progress bar for `venue` and the race that follows `race`.
-    std::function<void(int venue, int nextRace)> progress;
-    // The run is over (or failed): close the progress dialog without asking, show the entry window.
-    std::function<void()> end;
-};
-
-// Writes every venue of the race day, 24 down to 1 (`owner`: the entry window).
-OutputRunResult RunAllVenueOutput(RaceDayStore& store, PlatformServices& platform, void* owner,
-                                  const AllVenueRunView& view = {});
+OutputRunResult WriteForecastFileOnce(const ForecastSource& source, const ForecastOutput& output);
 
 }  // namespace ap

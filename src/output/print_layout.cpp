@@ -1,9 +1,11 @@
 #include "output/print_layout.h"
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "core/venues.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
+#include "input/entry_file.h"
+#include "input/race_day.h"
 #include "output/forecast_file.h"
 
 namespace ap {
@@ -80,21 +82,22 @@ std::vector<std::u16string> BoatRows(const PrintRaceValues& v) {
     return rows;
 }
 
-PrintRaceValues ValuesOfCurrentRace(const RaceDayStore& store, const Forecast& forecast) {
+PrintRaceValues ValuesOfRace(const RaceDay& day, const RaceCard& card, const Forecast& forecast,
+                             const ResultSummary& summary) {
     PrintRaceValues v;
-    const int slot = store.WK_RCnt, race = store.WK_Race;
-    v.RaceHeaderLine = store.Day.RaceHeaderLine(slot, race);
+    const int slot = card.slot, race = card.race;
+    v.RaceHeaderLine = day.RaceHeaderLine(slot, race);
     for (int b = 1; b <= 6; ++b) {
-        v.BoatLine[b - 1] = store.Day.BoatLine(slot, race, b);
+        v.BoatLine[b - 1] = day.BoatLine(slot, race, b);
         v.Mark[b - 1] = forecast.Scores.Ninki[b - 1];
         v.AverageStart[b - 1] = forecast.Racers[b - 1].A_Start;
     }
     for (int j = 1; j <= 6; ++j)
-        for (int k = 1; k <= 6; ++k) v.CourseEntryPercent[j - 1][k - 1] = store.CourseEntryPercent[j][k];
-    for (int k = 1; k <= 6; ++k) v.PredictedEntry[k - 1] = store.PredictedEntry[k];
-    v.FirstDashCourse = store.FirstDashCourse;
+        for (int k = 1; k <= 6; ++k) v.CourseEntryPercent[j - 1][k - 1] = forecast.CourseEntryPercent[j - 1][k - 1];
+    for (int k = 1; k <= 6; ++k) v.PredictedEntry[k - 1] = forecast.Entry.PredictedEntry[k - 1];
+    v.FirstDashCourse = forecast.Entry.FirstDashCourse;
     v.ForecastPicksText = forecast.Picks.ForecastPicksText;
-    v.ResultSummary = store.ResultSummary;
+    v.ResultSummary = summary;
     return v;
 }
 
@@ -132,34 +135,34 @@ std::vector<std::u16string> RaceBlockBodyLines(const PrintRaceValues& values) {
     return lines;
 }
 
-int PrintRaceCount(const RaceDayStore& store, int slot) {
+int PrintRaceCount(const RaceDay& day, int slot) {
     int n = 0;
-    while (n < kPrintMaxRaces && store.Day.RaceExists(slot, n + 1)) ++n;
+    while (n < kPrintMaxRaces && day.RaceExists(slot, n + 1)) ++n;
     return n;
 }
 
-int PrintVenue(RaceDayStore& store, PlatformServices& platform, PrintSink& sink, const ShowRaceResult& showResult) {
-    const int slot = store.WK_RCnt;
+int PrintVenue(const ForecastSource& source, int slot, PlatformServices& platform, PrintSink& sink,
+               const ShowRaceResult& showResult) {
+    const RaceDay& day = source.Day;
     sink.PrintLine(u" ");
     sink.SetFontSize(kPrintHeadingPoints);
-    PrintLines(sink, PrintHeadingLines(store.AppVersion, store.Jyo, Trim(store.Day.VenueTitleLine(slot)),
-                                       Left(store.Day.VenueDateLine(slot), 44)));
+    PrintLines(sink, PrintHeadingLines(source.Version, VenueName(VenueNumberOfSlot(day, slot)),
+                                       Trim(day.VenueTitleLine(slot)), Left(day.VenueDateLine(slot), 44)));
     sink.SetFontSize(kPrintBlockPoints);
 
-    const int races = PrintRaceCount(store, slot);
+    const int races = PrintRaceCount(day, slot);
     for (int race = 1; race <= races; ++race) {
-        PrintLines(sink, RaceBlockHeadLines(store.Day.RaceHeaderLine(slot, race)));
+        PrintLines(sink, RaceBlockHeadLines(day.RaceHeaderLine(slot, race)));
 
-        for (int e = 1; e <= 9; ++e) store.ResultSummary[e].clear();
-        store.WK_Race = race;
-        const RaceCard card = ShowRaceCard(store);
-        const Forecast forecast = ForecastRace(store, card, kForecastInteractive);
-        if (showResult) showResult(card, forecast);
+        const RaceCard card = ReadRaceCard(day, source.Racers, {slot, race});
+        const Forecast forecast = ForecastRace(source.Racers, card, kForecastInteractive);
+        ResultSummary summary{};
+        if (showResult) summary = showResult(card, forecast);
         platform.ProcessEvents();
         // Entry 2 is never filled by the result panel; the print keeps its six blanks.
-        if (store.ResultSummary[2].empty()) store.ResultSummary[2] = std::u16string(6, u' ');
+        if (summary[2].empty()) summary[2] = std::u16string(6, u' ');
 
-        const std::vector<std::u16string> body = RaceBlockBodyLines(ValuesOfCurrentRace(store, forecast));
+        const std::vector<std::u16string> body = RaceBlockBodyLines(ValuesOfRace(day, card, forecast, summary));
         constexpr size_t kFirstTableRow = 9;  // after the six boat rows, the ruler, heading and ruler
         for (size_t i = 0; i < body.size(); ++i) {
             sink.PrintLine(body[i]);

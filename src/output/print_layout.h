@@ -2,11 +2,11 @@
 // race (race card, forecast table, result), three races to a page. The layout counts on a
 // fixed-pitch font in which a full-width character takes exactly two half-width columns.
 //
-// The line builders are pure functions of the values of one race. `PrintVenue` drives a print run
-// through the store's current race: for each race it clears `ResultSummary`, assembles the card,
-// runs the full forecast and lets the caller show the result (which fills `ResultSummary`), then
-// hands the lines to a `PrintSink`. It prints only the races that exist and leaves the store on the
-// last race printed. Errors of the card or the sink propagate to the caller.
+// The line builders are pure functions of the values of one race. `PrintVenue` prints one venue
+// slot of a race day: for each race it reads the card, runs the full forecast and asks the caller
+// for the race's result summary (the result panel's, empty without one), then hands the lines to a
+// `PrintSink`. It prints only the races that exist and changes nothing of what it is given. Errors
+// of the card or the sink propagate to the caller.
 #pragma once
 
 #include <array>
@@ -19,9 +19,10 @@
 
 namespace ap {
 
-struct RaceDayStore;
 struct RaceCard;
 struct Forecast;
+struct ForecastSource;
+class RaceDay;
 
 inline constexpr char16_t kPrintDoneMessage[] = u"印刷完了";
 inline constexpr char16_t kPrinterErrorText[] = u"プリンタ関連でエラーが発生しました。";
@@ -55,7 +56,7 @@ std::vector<std::u16string> RaceBlockBodyLines(const PrintRaceValues& values);
 std::u16string PrintTableRow(const PrintRaceValues& values, int k);
 
 // Races printed for a venue slot: 1, 2, … up to the first race that does not exist, at most 12.
-int PrintRaceCount(const RaceDayStore& store, int slot);
+int PrintRaceCount(const RaceDay& day, int slot);
 
 // Where printed lines go: the printer in the program, a recorder in tests.
 class PrintSink {
@@ -66,12 +67,15 @@ public:
     virtual void NewPage() = 0;
 };
 
-// Shows the result of the race just forecast (the result panel), filling `ResultSummary`.
-using ShowRaceResult = std::function<void(const RaceCard& card, const Forecast& forecast)>;
+// The result summary of a race (entries 1..9, as `ResultPanel::Summary`).
+using ResultSummary = std::array<std::u16string, 10>;
 
-// Prints the heading and every race of the current venue (slot `WK_RCnt`, name `Jyo`); returns
-// the number of races printed. Pending events run after each race's computation and table row.
-int PrintVenue(RaceDayStore& store, PlatformServices& platform, PrintSink& sink,
+// Shows the result of the race just forecast (the result panel) and returns its summary.
+using ShowRaceResult = std::function<ResultSummary(const RaceCard& card, const Forecast& forecast)>;
+
+// Prints the heading and every race of venue slot `slot` of `source.Day`; returns the number of
+// races printed. Pending events run after each race's computation and table row.
+int PrintVenue(const ForecastSource& source, int slot, PlatformServices& platform, PrintSink& sink,
                const ShowRaceResult& showResult = {});
 
 }  // namespace ap

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "forecast/race_card.h"
 #include "raceday/race_day_store.h"
 
 namespace ap {
@@ -19,6 +20,9 @@ inline constexpr char16_t kNoRaceDayMessage[] =
     u"出走表ファイルが読み込まれていません。「ファイル」メニューから出走表ファイルを読込んでください。";
 inline constexpr char16_t kVenueSuffix[] = u"競艇場";
 inline constexpr char16_t kDataNotPublished[] = u"この場のデータ更新は、21:00に予定されています。";
+
+// The current race of the store (`WK_RCnt`, `WK_Race`), as the engine's functions take it.
+inline RaceRef CurrentRace(const RaceDayStore& store) { return {store.WK_RCnt, store.WK_Race}; }
 
 // True when a venue is current; otherwise shows the race-day guard's warning.
 bool RaceDayGuard(const RaceDayStore& store, PlatformServices& platform, void* owner);

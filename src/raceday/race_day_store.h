@@ -1,14 +1,15 @@
-// The program-wide state of one running program: the settings in force, the racer statistics
-// table, the race day read from the entry file, the current venue and race, the forecast state of
-// the race computed last, the result summary, and the hand-over values between windows.
+// The program-wide state of one running program (the window session): the settings in force, the
+// racer statistics table, the race day read from the entry file, the current venue and race the
+// windows show, and the hand-over values between windows.
 //
-// The application object owns one `RaceDayStore`; windows and engine functions receive it by
+// The application object owns one `RaceDayStore`; windows and the race-day commands receive it by
 // reference. The race day is a value of its own (`RaceDay`, which the entry-file reader returns) so
-// that a load can fill a fresh one and replace the old one only when it succeeded. The readers
-// below this floor take and return plain values; the functions here hand them the store's.
+// that a load can fill a fresh one and replace the old one only when it succeeded. Nothing below
+// this floor knows the store: the card, the forecast, the forecast files, the printed layout, the
+// results and the back-test take the race day, the racer table and the race as values and return
+// values; the commands of this floor hand them the store's.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "input/race_day.h"
 #include "input/racer_file.h"
 #include "input/racer_record.h"
+#include "core/version.h"
 
 namespace ap {
 
@@ -25,7 +27,7 @@ namespace ap {
 // `ExtractionSession` works on the store directly.
 struct RaceDayStore : ExtractionFolder {
     // Settings and program facts.
-    std::u16string AppVersion = u"3.23";
+    std::u16string AppVersion = kProgramVersion;
     std::u16string DataFolder;  // folder of race files, with its trailing separator once written
     std::u16string OutputFormat = u"1";
 
@@ -40,18 +42,6 @@ struct RaceDayStore : ExtractionFolder {
     int WK_RCnt = 0;
     int WK_Race = 0;
     std::u16string Jyo;
-
-    // Forecast state of the race computed last.
-    std::u16string FixedEntryMark;
-    std::array<int, 10> PredictedEntry{};
-    double FirstDashCourse = 0;
-    std::array<std::array<double, 10>, 10> CourseEntryPercent{};
-    std::u16string ForecastPicksText;
-    std::u16string ForecastExactaList;
-    std::u16string ForecastVerdict;
-
-    // Result summary of the race shown last (entries 1..9).
-    std::array<std::u16string, 10> ResultSummary;
 
     // Hand-over values.
     int CancelRequested = 0;

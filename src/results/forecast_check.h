@@ -7,12 +7,13 @@
 // ends early or a venue of the forecast file that holds races is not found forward in the results
 // file, and leaves the report as far as it got. A venue block without races that the results file
 // lacks is copied (begin, venue and title lines) and passed over. A void race buys no tickets.
-// `RunForecastCheck` is the whole command of the check dialog: the messages, the extraction of an
-// archived results file, the report-name chooser, the report (code page 932, CR LF) written as
-// the check goes into a temporary file that a rename puts in its place, and the question whether
-// to show it.
+// The whole command of the check dialog (`RunForecastCheck`: the messages, the extraction of an
+// archived results file, the report-name chooser, the report written as the check goes into a
+// temporary file that a rename puts in its place, and the question whether to show it) is the
+// race-day floor's (raceday/check_command.h).
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,6 @@
 
 namespace ap {
 
-struct RaceDayStore;
 struct ResultsFile;
 struct PairLine;
 class AtomicFileWriter;
@@ -134,9 +134,8 @@ struct CheckTargets {
     std::u16string ReportPath{};
 };
 
-// The command "照合開始" for the forecast file at `forecastPath` (the dialog's text), with
-// `owner` as owner window of the messages, the extraction and the chooser.
-CheckOutcome RunForecastCheck(RaceDayStore& store, PlatformServices& platform, void* owner,
-                              std::u16string_view forecastPath, const CheckTargets& targets = {});
+// The failure message of a check that raised `e`: the not-found message with `resultsName`, the
+// format message, or the unexpected-error message of the check.
+std::u16string CheckFailureText(const std::exception& e, std::u16string_view resultsName);
 
 }  // namespace ap

@@ -3,8 +3,6 @@
 #include <exception>
 
 #include "core/errors.h"
-#include "raceday/navigation.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"
@@ -222,31 +220,6 @@ void FillRaceResult(ResultsFile& file, int venue, int race, RaceResult& result) 
         FillPairLines(section, result);
     }
     FillFinishRows(section, result);
-}
-
-RaceResult ReadRaceResult(RaceDayStore& store, PlatformServices& platform, void* owner) {
-    RaceResult result;
-    result.Jyo = u" " + store.Jyo;
-    result.Race = RaceItemText(store.WK_Race);
-
-    const ResultsNames names = ResultsFileNames(store.Day.EntryFileName);
-    {
-        ExtractionSession session(store, platform, owner);
-        try {
-            std::optional<ResultsLocation> where = OpenResultsFile(store, session, store.DataFolder, names);
-            if (!where) {
-                result.ResultsMissing = true;
-                return result;
-            }
-            ResultsFile file = LoadResultsFile(where->Path);
-            const int venue = static_cast<int>(ReadInteger(Left(store.Day.VenueHeadLine(store.WK_RCnt), 2)));
-            FillRaceResult(file, venue, store.WK_Race, result);
-        } catch (const std::exception& e) {
-            result.Failure = FailureMessageOf(kUnexpectedError, kMarkerForm7, e);
-        }
-        ReleaseResultsFile(store);
-    }
-    return result;
 }
 
 }  // namespace ap

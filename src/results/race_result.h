@@ -3,10 +3,9 @@
 // place, quinella and exacta payouts with dead-heat second rows, special payouts, voids and
 // refunds), read from the results file of the day.
 //
-// `ReadRaceResult` returns the window as it must be drawn; the window only renders it and, when
-// `Failure` is set, shows that message box after drawing what was filled before the failure. The
-// venue is the one of the current slot (`WK_RCnt`), the race `WK_Race`. Nothing here raises; the
-// results file is released on every path.
+// The race-day command `ReadRaceResult` (raceday/result_commands.h) returns the window as it must
+// be drawn; the window only renders it and, when `Failure` is set, shows that message box after
+// drawing what was filled before the failure. The reader here takes an opened results file.
 #pragma once
 
 #include <array>
@@ -20,7 +19,6 @@ namespace ap {
 // The payout text of a bet type that was void in the race.
 inline constexpr char16_t kVoidPayout[] = u"不成立";
 
-struct RaceDayStore;
 struct ResultsFile;
 
 inline constexpr char16_t kResultWindowTitle[] = u"競走結果";
@@ -111,10 +109,6 @@ struct RaceResult {
     bool ResultsMissing = false;
     std::optional<std::u16string> Failure;  // shown with the error icon
 };
-
-// The result of the current race from the results file of `EntryFileName` in `DataFolder`
-// (extracting the archive with `owner` as owner window when there is one).
-RaceResult ReadRaceResult(RaceDayStore& store, PlatformServices& platform, void* owner);
 
 // The reading itself, from the top of an opened results file: fills `result` as it goes. Raises
 // AppError 62 when the venue or the race is not there or the file is cut short, 9 for a boat or a

@@ -6,7 +6,6 @@
 
 #include "core/bet_type.h"
 #include "core/errors.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "results/results_file.h"
@@ -21,13 +20,6 @@ std::u16string Money(std::u16string_view payout) { return FormatNumber(ReadNumbe
 void ShowAllRefunded(ResultPanel& panel, std::array<std::u16string, 10>& summary) {
     summary[5] = u"123456";
     for (int j = 0; j < 6; ++j) panel.R_Henkan[j] = {j + 1, true};
-}
-
-void ResetPanel(ResultPanel& panel) {
-    panel.HitColours = false;
-    for (PanelPicture* p : {&panel.Result1, &panel.Result2, &panel.Result3, &panel.Result4}) p->Visible = false;
-    for (PanelLabel* l : {&panel.Haitou1, &panel.Haitou2, &panel.R_Ninki1, &panel.R_Ninki2}) l->Visible = false;
-    panel.Ya.fill(false);
 }
 
 // What the payout lines gave, for the captions.
@@ -113,6 +105,13 @@ void ReadPayouts(const RaceSection& race, std::u16string_view picks, bool quinel
 }
 
 }  // namespace
+
+void ResetPanel(ResultPanel& panel) {
+    panel.HitColours = false;
+    for (PanelPicture* p : {&panel.Result1, &panel.Result2, &panel.Result3, &panel.Result4}) p->Visible = false;
+    for (PanelLabel* l : {&panel.Haitou1, &panel.Haitou2, &panel.R_Ninki1, &panel.R_Ninki2}) l->Visible = false;
+    panel.Ya.fill(false);
+}
 
 Pick PickOf(std::u16string_view picksText, int k) {
     return {Trim(Mid(picksText, 2 + 6 * k, 1)), Trim(Mid(picksText, 4 + 6 * k, 1))};
@@ -203,46 +202,17 @@ void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view
     panel.Command1Visible = true;
 }
 
-ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* owner,
-                         std::u16string_view picksText, std::u16string_view toriatukai, ResultPanel panel) {
-    panel.ShowTekityu = false;
-    panel.HitState = 0;
-    panel.DeadHeat = false;
-    panel.Status.clear();
-    panel.Failure.reset();
-
-    const ResultsNames names = ResultsFileNames(store.Day.EntryFileName);
-    std::u16string messageName = names.Plain;
-    {
-        ExtractionSession session(store, platform, owner);
-        try {
-            std::optional<ResultsLocation> where = OpenResultsFile(store, session, store.DataFolder, names);
-            if (!where) {
-                panel.Picture3Visible = false;
-                panel.Command1Visible = false;
-                return panel;
-            }
-            messageName = where->MessageName;
-            ResetPanel(panel);
-            ResultsFile file = LoadResultsFile(where->Path);
-            const int venue = static_cast<int>(ReadInteger(Left(store.Day.VenueHeadLine(store.WK_RCnt), 2)));
-            FillResultPanel(file, venue, store.WK_Race, picksText, toriatukai, panel, store.ResultSummary);
-        } catch (const std::exception& e) {
-            panel.Picture3Visible = false;
-            const AppError* app = dynamic_cast<const AppError*>(&e);
-            const int number = app ? app->number() : 0;
-            PanelFailure failure;
-            if (number == kFileNotFound)
-                failure.Text = ResultsNotFoundMessage(messageName);
-            else if (number == kReadPastEnd)
-                failure.Text = kResultsFormatError;
-            else
-                failure.Text = FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e);
-            panel.Failure = failure;
-        }
-        ReleaseResultsFile(store);
-    }
-    return panel;
+PanelFailure ResultPanelFailure(const std::exception& e, std::u16string_view messageName) {
+    const AppError* app = dynamic_cast<const AppError*>(&e);
+    const int number = app ? app->number() : 0;
+    PanelFailure failure;
+    if (number == kFileNotFound)
+        failure.Text = ResultsNotFoundMessage(messageName);
+    else if (number == kReadPastEnd)
+        failure.Text = kResultsFormatError;
+    else
+        failure.Text = FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e);
+    return failure;
 }
 
 }  // namespace ap

@@ -2,13 +2,14 @@
 // forecast (exacta and quinella combinations, payouts, popularity, refunded boats, the race's
 // status) and whether the forecast's picks hit, read from the results file of the day.
 //
-// `Result_Print` takes the panel as it is drawn now and returns it as it must be drawn next; the
-// window only renders the value and, when `Failure` is set, shows that message box afterwards
-// (the panel is then already hidden). It also writes entries 1, 3, 4 and 5 of `ResultSummary`
-// (never clearing them) and releases the results file on every path. Nothing here raises.
+// The panel is a value: the race-day command `Result_Print` (raceday/result_commands.h) takes it as
+// it is drawn now and returns it as it must be drawn next, with the race's result summary in
+// `Summary`; the window only renders the value and, when `Failure` is set, shows that message box
+// afterwards (the panel is then already hidden). The readers here take an opened results file.
 #pragma once
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,6 @@
 
 namespace ap {
 
-struct RaceDayStore;
 struct ResultsFile;
 
 inline constexpr char16_t kStatusNotFinished[] = u"全レース終了未済";
@@ -61,6 +61,11 @@ struct ResultPanel {
     bool DeadHeat = false;     // the race has a dead-heat continuation line
     std::u16string Status;     // one of the status texts above, or empty
     std::optional<PanelFailure> Failure;
+
+    // The race's result summary as the printed forecasts show it: entries 1, 3, 4 and 5 (the
+    // winning combination, the payout or the void status, the popularity, the refunded boats),
+    // written as the results are read and never cleared by a reading.
+    std::array<std::u16string, 10> Summary{};
 };
 
 // Pick k (0..4) of a picks text: its first boat at character 2+6k and second at 4+6k, trimmed;
@@ -77,14 +82,12 @@ bool ExactaHit(std::u16string_view picksText, std::u16string_view combination);
 // Whether any pick hits a quinella combination in either order.
 bool QuinellaHit(std::u16string_view picksText, std::u16string_view combination);
 
-// The result of the current race (venue of slot `WK_RCnt`, race `WK_Race`) of the results file
-// that belongs to `EntryFileName` in `DataFolder`. `toriatukai` is the bet types sold ("連勝複式",
-// "連勝単式", ...); quinella hits count only when the race's forecast bets on the quinella
-// (`QuinellaRace`), as in the forecast files and the check. No results file:
-// the panel and the button hidden, nothing else changed.
-ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* owner,
-                         std::u16string_view picksText, std::u16string_view toriatukai,
-                         ResultPanel panel = {});
+// The panel's state before a results file is read: the pictures, captions and arrows hidden.
+void ResetPanel(ResultPanel& panel);
+
+// The failure a read of the panel ended in: the not-found message with `messageName`, the format
+// message, or the unexpected-error message of the result print.
+PanelFailure ResultPanelFailure(const std::exception& e, std::u16string_view messageName);
 
 // The reading itself, from the top of an opened results file: the venue and race are looked up and
 // the race's section read by the shared race-section reader; writes `panel` and `summary` as it

@@ -381,8 +381,8 @@ void BacktestWindow::RunButton_Click() {
             std::optional<ModelBacktest> model;
             if (sources.Model && sources.History) {
                 model.emplace(*sources.Model, *sources.History);
-                o.OnDay = [&model](const CalendarDate& day, const RaceDayStore& store, std::string_view results) {
-                    model->AddDay(day, store.Day, results);
+                o.OnDay = [&model](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) {
+                    model->AddDay(day, raceDay, results);
                 };
             }
             *pending = RunBacktest(o);

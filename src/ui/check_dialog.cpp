@@ -8,6 +8,7 @@
 
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
+#include "raceday/check_command.h"
 #include "results/forecast_check.h"
 #include "ui/qt_helpers.h"
 #include "ui/text_viewer.h"

@@ -28,6 +28,7 @@
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "input/entry_file.h"
+#include "raceday/result_commands.h"
 #include "results/result_panel.h"
 #include "ui/about_window.h"
 #include "ui/backtest_window.h"
@@ -311,7 +312,7 @@ void Form1::StepVenue(int step) {
 }
 
 void Form1::WarnWhenNoRacerOfDay() {
-    if (store_.Day.Venues() == 0 || DayHasRacerInTable(store_)) return;
+    if (store_.Day.Venues() == 0 || DayHasRacerInTable(store_.Day, store_.Racers())) return;
     platform_.ShowMessage(Owner(this),
                           u"ファン手帳ファイルに、この出走表の選手が一人も見つかりません。\r"
                           u"選手のデータなしで予想します。ファン手帳ファイルの期が出走表の日付に合っているか、"
@@ -662,13 +663,14 @@ void Form1::SelectCurrentRaceInList() {
 void Form1::ShowCurrentRace() {
     BusyPointer busy(platform_);
     try {
-        const ap::RaceCard card = ShowRaceCard(store_);
+        const ap::RaceCard card = ReadRaceCard(store_.Day, store_.Racers(), CurrentRace(store_));
         ShowCard(card);
-        const Forecast forecast = ForecastRace(store_, card, kForecastInteractive);
+        const Forecast forecast = ForecastRace(store_.Racers(), card, kForecastInteractive);
         Forecasts().Show(forecast, card);
         MarkRacersWithoutRecord(forecast);
-        const ap::ResultPanel panel =
-            Result_Print(store_, platform_, Owner(this), store_.ForecastPicksText, card.Toriatukai, ResultView->Current());
+        const ap::ResultPanel panel = Result_Print(store_, platform_, Owner(this), CurrentRace(store_),
+                                                   forecast.Picks.ForecastPicksText, card.Toriatukai,
+                                                   ResultView->Current());
         ResultView->Show(panel, this);
         ModelView->ShowRace(store_);
         emit raceShown();

@@ -76,7 +76,7 @@ Form8::Form8(const RaceDayStore& store, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(header, &QHeaderView::sectionClicked, this, &Form8::ListView1_ColumnClick);
 
-    rows_ = BuildMemberList(store);
+    rows_ = BuildMemberList(store.Day, store.Racers(), store.WK_RCnt);
     SortMemberRows(rows_, sort_.column(), sort_.ascending());
     FillList();
     if (QTreeWidgetItem* first = ListView1->topLevelItem(0)) ListView1->setCurrentItem(first);

@@ -17,6 +17,8 @@
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "output/print_layout.h"
+#include "raceday/output_commands.h"
+#include "raceday/result_commands.h"
 #include "results/result_panel.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_helpers.h"
@@ -109,10 +111,15 @@ PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget
         UseA4Portrait(*printer);
         if (!painter.begin(printer)) throw PrinterFailure();
         PrinterSink sink(*printer, painter, PrintFont());
-        PrintVenue(store, blocking, sink, [&](const RaceCard& card, const Forecast&) {
-            const ResultPanel panel = Result_Print(store, platform, parent, store.ForecastPicksText, card.Toriatukai);
-            if (panel.Failure) platform.ShowMessage(parent, panel.Failure->Text, panel.Failure->Icon);
-        });
+        PrintVenue(ForecastSourceOf(store), store.WK_RCnt, blocking, sink,
+                   [&](const RaceCard& card, const Forecast& forecast) {
+                       // The window's current race follows the print, as it follows an output run.
+                       store.WK_Race = card.race;
+                       const ResultPanel panel = Result_Print(store, platform, parent, {card.slot, card.race},
+                                                              forecast.Picks.ForecastPicksText, card.Toriatukai);
+                       if (panel.Failure) platform.ShowMessage(parent, panel.Failure->Text, panel.Failure->Icon);
+                       return panel.Summary;
+                   });
         if (!painter.end() || printer->printerState() == QPrinter::Error) throw PrinterFailure();
     } catch (const AppError& e) {
         printer->abort();

@@ -14,6 +14,7 @@
 
 #include "core/platform.h"
 #include "output/output_run.h"
+#include "raceday/output_commands.h"
 
 class QLabel;
 class QPushButton;

@@ -263,7 +263,7 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
 
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
 
-    Fill(LoadRacerDetail(store));
+    Fill(LoadRacerDetail(store.Racers(), store.SelectedRacerNo));
 }
 
 void Form4::Fill(const RacerDetail& d) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <array>
 
+#include "raceday/result_commands.h"
 #include "results/race_result.h"
 
 class QFrame;

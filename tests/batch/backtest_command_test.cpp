@@ -90,7 +90,7 @@ TEST(BatchBacktest, TheModelsWaysOfBuyingBesideTheForecast) {
     o.Folder = FromUtf8(days);
     o.From = {2023, 6, 1};
     o.To = {2023, 6, 2};
-    o.OnDay = [&](const CalendarDate& day, const RaceDayStore& store, std::string_view results) { run.AddDay(day, store.Day, results); };
+    o.OnDay = [&](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) { run.AddDay(day, raceDay, results); };
     const BacktestResult r = RunBacktest(o);
     EXPECT_EQ(csv.out, ToUtf8(BacktestSummaryText(r)) + "\n" + ToUtf8(ModelStrategiesText(run.Strategies())) + "\n");
     EXPECT_EQ(ReadBytes(dir / "out.csv"), BacktestCsv(r) + "\n" + ModelStrategiesCsv(run.Strategies()));

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "batch/batch.h"
+#include "raceday/check_command.h"
+#include "raceday/result_commands.h"
 #include "core/files.h"
 #include "raceday/navigation.h"
 #include "core/platform.h"
@@ -185,13 +187,11 @@ TEST_F(BatchDay, CheckReportsAreTheWindowsBytes) {
     {
         WindowSide window(Day("B240401.TXT"), Day("fan2404.txt"));
         ByteSink sink;
-        WriteOwnHeader(window.store, sink);
+        WriteOwnHeader(window.store.AppVersion, sink);
         for (int venue = 24; venue >= 1; --venue) {
             const int slot = window.store.Day.SlotOfVenue(venue);
             if (slot == 0 || !window.store.Day.RaceExists(slot, 1)) continue;
-            window.store.WK_RCnt = slot;
-            window.store.Jyo = VenueName(venue);
-            WriteOwnVenueBlock(window.store, sink, venue);
+            WriteOwnVenueBlock(aptest::SourceOf(window.store), sink, venue);
         }
         WriteBytes(data / "AP240401.TXT", sink.bytes);
     }
@@ -278,10 +278,11 @@ TEST_F(BatchDay, CardHoldsWhatTheMainWindowShows) {
         WindowSide window(Day("B240401.TXT"), Day("fan2404.txt"));
         ASSERT_TRUE(ChooseVenue(window.store, window.platform, nullptr, venue).changed);
         ASSERT_TRUE(ChangeRace(window.store, race - 1) || race == 1);
-        const RaceCard card = ShowRaceCard(window.store);
-        const Forecast f = ForecastRace(window.store, card, kForecastInteractive);
+        const RaceCard card = aptest::CardOfCurrentRace(window.store);
+        const Forecast f = ForecastRace(window.store.Racers(), card, kForecastInteractive);
         const ResultPanel panel =
-            Result_Print(window.store, window.platform, nullptr, window.store.ForecastPicksText, card.Toriatukai);
+            Result_Print(window.store, window.platform, nullptr, {window.store.WK_RCnt, window.store.WK_Race},
+                         f.Picks.ForecastPicksText, card.Toriatukai);
 
         const BatchResult r = Batch({"card", DayArg("B240401.TXT"), "--venue", std::to_string(venue), "--race",
                                      std::to_string(race), "--fan", DayArg("fan2404.lzh")});
@@ -298,20 +299,20 @@ TEST_F(BatchDay, CardHoldsWhatTheMainWindowShows) {
             EXPECT_EQ(j["Total"][b], ToUtf8(f.Scores.Total[b]));
             EXPECT_EQ(j["Ninki"][b], ToUtf8(f.Scores.Ninki[b]));
             EXPECT_EQ(j["RankBoat"][b], f.Scores.RankBoat[b]);
-            EXPECT_EQ(j["PredictedEntry"][b], window.store.PredictedEntry[b + 1]);  // the store counts from 1
+            EXPECT_EQ(j["PredictedEntry"][b], f.Entry.PredictedEntry[b]);
             EXPECT_EQ(j["Comment"][b], ToUtf8(f.Development.Comment[b]));
             EXPECT_EQ(j["Fune1"][b]["Left"], f.Formation.Fune1Left[b]);
             EXPECT_EQ(j["Fune2"][b]["Left"], f.Development.Fune2Left[b]);
             EXPECT_EQ(j["Fune3"][b]["Top"], f.Formation.FuneTop[b]);
-            for (int k = 0; k < 6; ++k)  // [course][boat], as printing reads it from the store
-                EXPECT_EQ(j["CourseEntryPercent"][k][b], window.store.CourseEntryPercent[k + 1][b + 1]);
+            for (int k = 0; k < 6; ++k)  // [course][boat], as printing reads it
+                EXPECT_EQ(j["CourseEntryPercent"][k][b], f.CourseEntryPercent[k][b]);
         }
-        EXPECT_EQ(j["FirstDashCourse"], window.store.FirstDashCourse);
+        EXPECT_EQ(j["FirstDashCourse"], f.Entry.FirstDashCourse);
         EXPECT_EQ(j["PickPattern"], f.Picks.PickPattern);
-        EXPECT_EQ(j["ForecastPicksText"], ToUtf8(window.store.ForecastPicksText));
-        EXPECT_EQ(j["ForecastExactaList"], ToUtf8(window.store.ForecastExactaList));
-        EXPECT_EQ(j["ForecastVerdict"], ToUtf8(window.store.ForecastVerdict));
-        for (int e = 1; e <= 9; ++e) EXPECT_EQ(j["ResultSummary"][e - 1], ToUtf8(window.store.ResultSummary[e]));
+        EXPECT_EQ(j["ForecastPicksText"], ToUtf8(f.Picks.ForecastPicksText));
+        EXPECT_EQ(j["ForecastExactaList"], ToUtf8(f.Picks.ForecastExactaList));
+        EXPECT_EQ(j["ForecastVerdict"], ToUtf8(f.Picks.ForecastVerdict));
+        for (int e = 1; e <= 9; ++e) EXPECT_EQ(j["ResultSummary"][e - 1], ToUtf8(panel.Summary[e]));
         ASSERT_TRUE(j["ResultPanel"].is_object());
         EXPECT_EQ(j["ResultPanel"]["HitState"], panel.HitState);
         EXPECT_EQ(j["ResultPanel"]["Status"], ToUtf8(panel.Status));

@@ -3,6 +3,7 @@
 // skipped days with their reasons, the racer file of the period in force, the breakdowns adding up
 // to the span, the CSV tables and stopping a run.
 #include "backtest/backtest.h"
+#include "raceday/check_command.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "raceday/entry_load.h"
 #include "input/racer_file.h"
 #include "output/output_run.h"
+#include "raceday/output_commands.h"
 #include "results/forecast_check.h"
 #include "results/results_file.h"
 #include "test_support.h"

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "raceday/check_command.h"
+#include "raceday/result_commands.h"
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
 #include "core/settings.h"
@@ -146,7 +148,7 @@ std::vector<Shown> PanelOver(const std::function<std::string(const std::string&)
     day.store.DataFolder = day.dir.text() + u"/";
     day.store.WK_RCnt = 1;
     day.store.WK_Race = 1;
-    const ResultPanel panel = Result_Print(day.store, day.platform, nullptr, u" 1-2   1-3 ", u"連勝複式");
+    const ResultPanel panel = Result_Print(day.store, day.platform, nullptr, {day.store.WK_RCnt, day.store.WK_Race}, u" 1-2   1-3 ", u"連勝複式");
     EXPECT_FALSE(panel.Picture3Visible);
     EXPECT_EQ(ReadBytes(day.dir / "K240401.TXT"), results);  // the file is only read
     if (panel.Failure) day.platform.ShowMessage(nullptr, panel.Failure->Text, panel.Failure->Icon, MsgButtons::Ok);

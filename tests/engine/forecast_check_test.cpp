@@ -1,6 +1,7 @@
 // The forecast check: ticket counts and hits of one race, the walk of both files with its report
 // lines and totals, the command's messages and clean-up, and the golden report of a generated day.
 #include "results/forecast_check.h"
+#include "raceday/check_command.h"
 
 #include <gtest/gtest.h>
 
@@ -472,13 +473,13 @@ TEST(ForecastCheck, GoldenReportOfAGeneratedDay) {
     // The own-format forecasts of every venue of the entry file, as the all-venue run writes
     // them: the venue without published data has an empty block, its results a placeholder.
     ByteSink sink;
-    WriteOwnHeader(day.store, sink);
+    WriteOwnHeader(day.store.AppVersion, sink);
     for (int venue = 24; venue >= 1; --venue) {
         const int slot = day.store.Day.SlotOfVenue(venue);
         if (slot == 0) continue;
         day.store.WK_RCnt = slot;
         day.store.Jyo = VenueName(venue);
-        WriteOwnVenueBlock(day.store, sink, venue);
+        WriteOwnVenueBlock(aptest::SourceOf(day.store), sink, venue);
     }
     WriteBytes(day.dir / "AP240401.TXT", sink.bytes);
     day.store.DataFolder = day.dir.text() + u"/";

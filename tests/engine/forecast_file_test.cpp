@@ -18,14 +18,14 @@ using aptest::GeneratedDay;
 // Every venue of the day, 24 down to 1, as the all-venue run orders them.
 std::string WholeFile(RaceDayStore& store, ForecastFormat format) {
     ByteSink sink;
-    if (format == ForecastFormat::Own) WriteOwnHeader(store, sink);
-    else WriteCommonHeader(store, sink);
+    if (format == ForecastFormat::Own) WriteOwnHeader(store.AppVersion, sink);
+    else WriteCommonHeader(store.AppVersion, sink);
     for (int venue = 24; venue >= 1; --venue) {
         const int slot = store.Day.SlotOfVenue(venue);
         if (slot == 0) continue;
         store.WK_RCnt = slot;
-        if (format == ForecastFormat::Own) WriteOwnVenueBlock(store, sink, venue);
-        else WriteCommonVenueBlock(store, sink, venue);
+        if (format == ForecastFormat::Own) WriteOwnVenueBlock(aptest::SourceOf(store), sink, venue);
+        else WriteCommonVenueBlock(aptest::SourceOf(store), sink, venue);
     }
     if (format == ForecastFormat::Common) WriteCommonTrailer(sink);
     return sink.bytes;
@@ -109,8 +109,8 @@ TEST(ForecastFile, CommonBoatLinesShareOneByteLayoutUpToTheIndex) {
 TEST(ForecastFile, HeadersAndDefaultNames) {
     RaceDayStore store;
     ByteSink own, common;
-    WriteOwnHeader(store, own);
-    WriteCommonHeader(store, common);
+    WriteOwnHeader(store.AppVersion, own);
+    WriteCommonHeader(store.AppVersion, common);
     WriteCommonTrailer(common);
     EXPECT_EQ(own.bytes, aptest::Sjis("***** 競艇予想ソフトAquaprognosis Ver. 3.23予想結果 *****\r\n"));
     EXPECT_EQ(common.bytes, aptest::Sjis("STARTY\r\n競艇予想ソフトAquaprognosis Ver. 3.23\r\n\r\nFINALY\r\n"));
@@ -126,7 +126,7 @@ TEST(ForecastFile, VenueBlockEndsAtTheFirstMissingRace) {
     for (auto [venue, races] : {std::pair{12, 12}, std::pair{2, 11}}) {
         store.WK_RCnt = store.Day.SlotOfVenue(venue);
         ByteSink sink;
-        EXPECT_EQ(WriteOwnVenueBlock(store, sink, venue), races);
+        EXPECT_EQ(WriteOwnVenueBlock(aptest::SourceOf(store), sink, venue), races);
         const std::u16string text = DecodeCp932(sink.bytes);
         std::vector<std::u16string> lines;
         for (size_t at = 0, end; (end = text.find(u"\r\n", at)) != std::u16string::npos; at = end + 2)
@@ -138,7 +138,6 @@ TEST(ForecastFile, VenueBlockEndsAtTheFirstMissingRace) {
         EXPECT_EQ(Left(lines[3], 9), u" 1R  連単  ");  // the fixture sells 連単連複
         EXPECT_EQ(Left(lines[2 + races], 3), RaceNumberText(races) + u"R");
         EXPECT_EQ(lines[3 + races], TwoDigits(venue) + u"KEND");
-        EXPECT_EQ(store.WK_Race, races);  // left on the last race written
     }
 }
 
@@ -147,7 +146,7 @@ TEST(ForecastFile, AfterRaceCanEndTheBlockWhichStillCloses) {
     store.WK_RCnt = 1;
     ByteSink sink;
     std::vector<int> seen;
-    EXPECT_EQ(WriteCommonVenueBlock(store, sink, 5, [&](int race) {
+    EXPECT_EQ(WriteCommonVenueBlock(aptest::SourceOf(store), sink, 5, [&](int race) {
                   seen.push_back(race);
                   return race < 2;
               }),

@@ -29,7 +29,7 @@ TEST(RacerJoin, TakesTheFirstMatchingRecord) {
     fctest::SetRacers(store, {RacerBytes("2000").AverageStart("020"),
                               RacerBytes("4321").AverageStart("017").Ability("5230").Course(1, 7, "015").Course(2, 3),
                               RacerBytes("4321").AverageStart("025")});
-    RacerJoin join = JoinRacer(store, u"4321");
+    RacerJoin join = JoinRacer(store.Racers(), u"4321");
     EXPECT_TRUE(join.Found);
     EXPECT_EQ(join.Slot, 2);
     EXPECT_EQ(join.A_Start, u" 0.17");
@@ -43,7 +43,7 @@ TEST(RacerJoin, MissingRacerKeepsTheDefaults) {
     RaceDayStore store;
     fctest::SetRacers(store, {RacerBytes("2000").AverageStart("020").Course(1, 9).Ability("5000")});
     for (std::u16string number : {u"9999", u"", u"    "}) {
-        RacerJoin join = JoinRacer(store, number);
+        RacerJoin join = JoinRacer(store.Racers(), number);
         EXPECT_FALSE(join.Found);
         EXPECT_EQ(join.A_Start, u" 0.00");
         EXPECT_EQ(join.A_STBar, 1815);

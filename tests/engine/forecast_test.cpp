@@ -26,8 +26,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ForecastRaceTest, InteractiveRunComputesAndStoresEverything) {
-    Forecast f = ForecastRace(store, card, 1);
+TEST_F(ForecastRaceTest, InteractiveRunComputesEverything) {
+    Forecast f = ForecastRace(store.Racers(), card, 1);
 
     EXPECT_EQ(f.Racers[0].A_Start, u" 0.17");
     EXPECT_EQ(f.Racers[1].A_Start, u" 0.15");
@@ -37,11 +37,10 @@ TEST_F(ForecastRaceTest, InteractiveRunComputesAndStoresEverything) {
 
     EXPECT_EQ(f.EntryScore, (std::array<int, 6>{200, 100, 12, 12, 12, 12}));
     EXPECT_EQ(f.Entry.PredictedEntry, (std::array<int, 6>{3, 4, 5, 6, 2, 1}));
-    for (int p = 1; p <= 6; ++p) EXPECT_EQ(store.PredictedEntry[p], f.Entry.PredictedEntry[p - 1]);
-    EXPECT_EQ(store.FirstDashCourse, 5);
-    EXPECT_EQ(store.CourseEntryPercent[2][1], 100);
-    EXPECT_EQ(store.CourseEntryPercent[1][2], 100);
-    EXPECT_EQ(store.CourseEntryPercent[1][1], 0);
+    EXPECT_EQ(f.Entry.FirstDashCourse, 5);
+    EXPECT_EQ(f.CourseEntryPercent[1][0], 100);
+    EXPECT_EQ(f.CourseEntryPercent[0][1], 100);
+    EXPECT_EQ(f.CourseEntryPercent[0][0], 0);
     EXPECT_EQ(f.Formation.FuneTop[0], 360 * 6 + 120);
     EXPECT_EQ(f.Formation.Fune1Left[0], 360);
     EXPECT_EQ(f.Formation.Fune1Left[2], 1320);
@@ -60,58 +59,53 @@ TEST_F(ForecastRaceTest, InteractiveRunComputesAndStoresEverything) {
     EXPECT_EQ(f.Scores.St[2], u" 100");
     EXPECT_EQ(f.Scores.Pow[2], u" 0");
     EXPECT_EQ(f.Picks.PickPattern, 4);
-    EXPECT_EQ(store.ForecastPicksText, u" 2⇔1   2⇔3  " + std::u16string(20, u' ') + u" 特　報");
-    EXPECT_EQ(store.ForecastExactaList, u"21 12 23 32");
-    EXPECT_EQ(store.ForecastVerdict, u"特　報");
+    EXPECT_EQ(f.Picks.ForecastPicksText, u" 2⇔1   2⇔3  " + std::u16string(20, u' ') + u" 特　報");
+    EXPECT_EQ(f.Picks.ForecastExactaList, u"21 12 23 32");
+    EXPECT_EQ(f.Picks.ForecastVerdict, u"特　報");
 }
 
-TEST_F(ForecastRaceTest, OutputRunLeavesTheEntryStateAndTheDisplayAlone) {
-    store.PredictedEntry = {0, 6, 5, 4, 3, 2, 1};
-    store.FirstDashCourse = 3;
-    store.CourseEntryPercent[4][4] = 55;
+TEST_F(ForecastRaceTest, OutputRunLeavesTheEntryForecastAndTheDisplayOut) {
+    Forecast f = ForecastRace(store.Racers(), card, 0);
 
-    Forecast f = ForecastRace(store, card, 0);
-
-    EXPECT_EQ(store.PredictedEntry[1], 6);
-    EXPECT_EQ(store.FirstDashCourse, 3);
-    EXPECT_EQ(store.CourseEntryPercent[4][4], 55);
+    EXPECT_EQ(f.Entry.PredictedEntry, EntryPrediction{}.PredictedEntry);
+    EXPECT_EQ(f.Entry.FirstDashCourse, EntryPrediction{}.FirstDashCourse);
+    EXPECT_EQ(f.CourseEntryPercent[1][0], 0);
     EXPECT_EQ(f.Development.Comment[0], u"");
     EXPECT_EQ(f.Bars[0].MoterCaption, u"");
     // What the output needs is there all the same.
     EXPECT_EQ(f.Racers[0].A_Start, u" 0.17");
     EXPECT_EQ(f.Scores.Ninki[1], u"◎");
-    EXPECT_EQ(store.ForecastVerdict, u"特　報");
+    EXPECT_EQ(f.Picks.ForecastVerdict, u"特　報");
 }
 
 TEST_F(ForecastRaceTest, BoatWithoutCourseDataGetsZeroSharesNotThoseOfTheRaceBefore) {
-    ForecastRace(store, card, 1);
-    ASSERT_EQ(store.CourseEntryPercent[2][1], 100);
+    ASSERT_EQ(ForecastRace(store.Racers(), card, 1).CourseEntryPercent[1][0], 100);
     card.N_No[0] = u"9999";
-    ForecastRace(store, card, 1);
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(store.CourseEntryPercent[k][1], 0) << k;
+    const Forecast f = ForecastRace(store.Racers(), card, 1);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(f.CourseEntryPercent[k - 1][0], 0) << k;
 }
 
 TEST_F(ForecastRaceTest, FixedEntryDrawsBoatOrderButKeepsTheScoreOrder) {
     card.FixedEntryMark = u"進入固定";
-    Forecast f = ForecastRace(store, card, 1);
-    EXPECT_EQ(store.FixedEntryMark, u"進入固定");
+    Forecast f = ForecastRace(store.Racers(), card, 1);
+    EXPECT_TRUE(f.FixedEntry);
     for (int b = 1; b <= 6; ++b) {
         EXPECT_EQ(f.Formation.FuneTop[b - 1], 360 * b + 120);
         EXPECT_EQ(f.Formation.Fune1Left[b - 1], 360);
     }
-    EXPECT_EQ(store.PredictedEntry[1], 3);
-    EXPECT_EQ(store.FirstDashCourse, 5);
+    EXPECT_EQ(f.Entry.PredictedEntry[0], 3);
+    EXPECT_EQ(f.Entry.FirstDashCourse, 5);
     EXPECT_EQ(f.Development.Comment[4], u"捲り");
 }
 
 TEST(ForecastRace, SixRacersWithoutDataEnterInBoatOrder) {
     RaceDayStore store;
-    Forecast f = ForecastRace(store, fctest::MakeCard(), 1);
+    Forecast f = ForecastRace(store.Racers(), fctest::MakeCard(), 1);
     EXPECT_EQ(f.Entry.PredictedEntry, (std::array<int, 6>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(store.FirstDashCourse, 12);
+    EXPECT_EQ(f.Entry.FirstDashCourse, 12);
     for (int b = 0; b < 6; ++b) EXPECT_EQ(f.Formation.Fune1Left[b], 360);
     // Equal totals: boat order decides the marks, no gap gives no verdict.
     EXPECT_EQ(f.Scores.RankBoat, (std::array<int, 6>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(store.ForecastVerdict, u"");
-    EXPECT_EQ(store.ForecastPicksText.size(), 30u);
+    EXPECT_EQ(f.Picks.ForecastVerdict, u"");
+    EXPECT_EQ(f.Picks.ForecastPicksText.size(), 30u);
 }

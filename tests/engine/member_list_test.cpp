@@ -57,7 +57,7 @@ TEST_F(MemberList, ListsEachRacerOnceWithTheValuesOfTheFirstRaceInOrderOfAppeara
     store.Day.BoatLine(1, 3, 1) = Boat(u"9999");
     Race(13, {Boat(u"4800")});
 
-    const std::vector<MemberRow> rows = ap::BuildMemberList(store);
+    const std::vector<MemberRow> rows = ap::BuildMemberList(store.Day, store.Racers(), store.WK_RCnt);
     EXPECT_EQ(Column(rows, ap::kMemberNo),
               (std::vector<std::u16string>{u"4300", u"4100", u"4200", u"4400", u"4500", u"4600", u"4700"}));
     const MemberRow& twice = rows[2];
@@ -75,7 +75,7 @@ TEST_F(MemberList, NameComesFromTheLastRecordOfTheNumberAndIsEmptyWithoutOne) {
                               fctest::RacerBytes("4200").Put(5, "NEW")});
     Race(1, {Boat(u"4200"), Boat(u"4555"), Boat(u"4100"), Boat(u"4666"), Boat(u"4200"), Boat(u"4100")});
 
-    const std::vector<MemberRow> rows = ap::BuildMemberList(store);
+    const std::vector<MemberRow> rows = ap::BuildMemberList(store.Day, store.Racers(), store.WK_RCnt);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].texts[ap::kMemberName], u" NEW             ");
     EXPECT_EQ(rows[1].texts[ap::kMemberName], u"");  // after a named row all the same
@@ -108,7 +108,7 @@ TEST_F(MemberList, HeaderClicksFlipTheOrderWhicheverColumnAndSortByCodeUnits) {
     Race(1, {Boat(u"4004", u" 10", u"1 1 1 1"), Boat(u"4001", u" 20", u"            "),
              Boat(u"4003", u" 30", u"2 3 2 2"), Boat(u"4002", u" 40", u"F L 1"), Boat(u"4006", u" 50", u"6 6"),
              Boat(u"4005", u" 60", u"5")});
-    std::vector<MemberRow> rows = ap::BuildMemberList(store);
+    std::vector<MemberRow> rows = ap::BuildMemberList(store.Day, store.Racers(), store.WK_RCnt);
     ap::MemberListSort sort;
     ap::SortMemberRows(rows, sort.column(), sort.ascending());
     EXPECT_EQ(Column(rows, ap::kMemberNo),

@@ -184,7 +184,7 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
     o.Folder = FromUtf8(TestData("history").string());
     o.From = {2023, 6, 1};
     o.To = {2023, 6, 3};
-    o.OnDay = [&](const CalendarDate& day, const RaceDayStore& store, std::string_view results) { run.AddDay(day, store.Day, results); };
+    o.OnDay = [&](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) { run.AddDay(day, raceDay, results); };
     const BacktestResult r = RunBacktest(o);
     ASSERT_EQ(r.DaysChecked, 3);
 

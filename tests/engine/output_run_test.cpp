@@ -7,6 +7,7 @@
 #include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "output/output_run.h"
+#include "raceday/output_commands.h"
 #include "output_fixture.h"
 
 namespace {

@@ -120,11 +120,15 @@ TEST(PrintVenue, ThreeRacesToAPageOnlyTheRacesThatExist) {
         RaceDayStore store = aptest::HandMadeStore(aptest::EntryLines({aptest::VenueBlock(u"07", races)}));
         store.Jyo = u"蒲郡";
         store.WK_RCnt = 1;
-        store.ResultSummary[7] = u"stale";
         ScriptedPlatform platform;
         RecordingSink sink;
-        int shown = 0;
-        EXPECT_EQ(PrintVenue(store, platform, sink, [&](const RaceCard&, const Forecast&) { ++shown; }), races);
+        int shown = 0, lastRace = 0;
+        const auto showResult = [&](const RaceCard& card, const Forecast&) {
+            ++shown;
+            lastRace = card.race;
+            return ResultSummary{};
+        };
+        EXPECT_EQ(PrintVenue(aptest::SourceOf(store), store.WK_RCnt, platform, sink, showResult), races);
         EXPECT_EQ(shown, races);
         EXPECT_EQ(sink.sizes, (std::vector<int>{16, 10}));
         ASSERT_EQ(sink.pages.size(), static_cast<size_t>((races + 2) / 3));
@@ -134,9 +138,7 @@ TEST(PrintVenue, ThreeRacesToAPageOnlyTheRacesThatExist) {
         EXPECT_EQ(sink.pages[0][3], u"  " + Left(store.Day.VenueDateLine(1), 44));
         EXPECT_EQ(sink.pages[0].size(), 5u + 23u * std::min(races, 3));
         EXPECT_EQ(sink.pages.back().size(), 23u * lastPageBlocks + (races <= 3 ? 5u : 0u));
-        EXPECT_EQ(store.WK_Race, races);
-        EXPECT_EQ(store.ResultSummary[2], u"      ");
-        EXPECT_EQ(store.ResultSummary[7], u"");
+        EXPECT_EQ(lastRace, races);
         EXPECT_EQ(platform.eventTurns, 7 * races);
     }
 }

@@ -42,7 +42,7 @@ RaceDayStore StoreWithRace(const std::u16string& header) {
 TEST(RaceCard, EveryCaptionIsItsRawColumn) {
     RaceDayStore store = StoreWithRace(HeaderLine(1, u"連単連複", u"予選特賞"));
     store.Day.BoatLine(1, 1, 3) = u"3 4321吉田　光48佐賀50A2 5.19 36.07 5.00 30.43 29 30.16 76 28.57 F 4 L 2 1  5 9";
-    RaceCard card = ShowRaceCard(store);
+    RaceCard card = aptest::CardOfCurrentRace(store);
     EXPECT_EQ(card.Race, u"　１");
     EXPECT_EQ(card.Race_Name, u"予選特賞");
     EXPECT_EQ(card.FixedEntryMark, u"");
@@ -90,17 +90,15 @@ TEST(RaceCard, BetTypesClosingTimeAndFixedEntry) {
     };
     for (const Case& c : cases) {
         RaceDayStore store = StoreWithRace(c.header);
-        RaceCard card = ShowRaceCard(store);
+        RaceCard card = aptest::CardOfCurrentRace(store);
         EXPECT_EQ(card.Tel_Time, c.telTime) << ToUtf8(c.header);
         EXPECT_EQ(card.Toriatukai, c.toriatukai) << ToUtf8(c.header);
     }
 
     RaceDayStore store = StoreWithRace(HeaderLine(3, u"連単", u"一般", u"進入固定"));
-    EXPECT_EQ(ShowRaceCard(store).FixedEntryMark, u"進入固定");
-    EXPECT_EQ(store.FixedEntryMark, u"進入固定");
+    EXPECT_EQ(aptest::CardOfCurrentRace(store).FixedEntryMark, u"進入固定");
     store.Day.RaceHeaderLine(1, 1) = HeaderLine(3);
-    EXPECT_EQ(ShowRaceCard(store).FixedEntryMark, u"");
-    EXPECT_EQ(store.FixedEntryMark, u"");
+    EXPECT_EQ(aptest::CardOfCurrentRace(store).FixedEntryMark, u"");
 }
 
 TEST(RaceCard, RacerJoinTakesTheLastMatchAndKeepsTheEntryFileOtherwise) {
@@ -108,7 +106,7 @@ TEST(RaceCard, RacerJoinTakesTheLastMatchAndKeepsTheEntryFileOtherwise) {
     store.RacerTable = {Record("4001", "先田一郎", "東京"), Record("4002", "二宮二郎", "大阪"),
                         Record("4001", "後藤一郎", "福岡")};
     store.RacerCount = 3;
-    RaceCard card = ShowRaceCard(store);
+    RaceCard card = aptest::CardOfCurrentRace(store);
     EXPECT_EQ(card.N_Name[0], u" 後藤一郎        ");  // the record's whole 16 bytes, trailing blanks kept
     EXPECT_EQ(card.N_DATA1[0], u"福岡");
     EXPECT_EQ(card.RacerSlot[0], 3);
@@ -124,7 +122,7 @@ TEST(RaceCard, OfficialFileFirstRace) {
     RaceDayStore store = RealDayStore();
     store.WK_RCnt = 1;
     store.WK_Race = 1;
-    RaceCard card = ShowRaceCard(store);
+    RaceCard card = aptest::CardOfCurrentRace(store);
     EXPECT_EQ(card.Race, u"　１");
     EXPECT_EQ(card.Race_Name, u"一般");
     EXPECT_EQ(card.Tel_Time, u"１５：２０");
@@ -141,7 +139,7 @@ TEST(RaceCard, ACurrentRaceOutsideTheBoundsIsAnIndexError) {
     store.WK_RCnt = 100;
     store.WK_Race = 1;
     try {
-        ShowRaceCard(store);
+        aptest::CardOfCurrentRace(store);
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), kIndexOutOfRange);

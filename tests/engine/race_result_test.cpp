@@ -1,4 +1,5 @@
 #include "results/race_result.h"
+#include "raceday/result_commands.h"
 
 #include <gtest/gtest.h>
 

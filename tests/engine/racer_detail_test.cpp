@@ -48,7 +48,7 @@ TEST(RacerDetail, ShowsEveryValueOfTheFirstRecordOfTheNumber) {
     fctest::SetRacers(store, {RacerBytes("1111"), FullRecord(), other});
     store.SelectedRacerNo = 4321;
 
-    const ap::RacerDetail d = ap::LoadRacerDetail(store);
+    const ap::RacerDetail d = ap::LoadRacerDetail(store.Racers(), store.SelectedRacerNo);
     ASSERT_TRUE(d.found);
     EXPECT_EQ(d.No, u"4321");
     EXPECT_EQ(d.KN_Name, u"峰　竜太        ");  // the lower slot, not "SECOND"
@@ -111,7 +111,7 @@ TEST(RacerDetail, ANumberNoRecordHoldsGivesTheNumberAndEmptyValues) {
     ap::RaceDayStore store;
     fctest::SetRacers(store, {RacerBytes("0123").Put(40, "A1")});
     store.SelectedRacerNo = 123;  // the label's "0123" read as a number loses its zero
-    const ap::RacerDetail d = ap::LoadRacerDetail(store);
+    const ap::RacerDetail d = ap::LoadRacerDetail(store.Racers(), store.SelectedRacerNo);
     EXPECT_FALSE(d.found);
     EXPECT_EQ(d.No, u"123");
     EXPECT_EQ(d.Class, u"");
@@ -121,7 +121,7 @@ TEST(RacerDetail, ANumberNoRecordHoldsGivesTheNumberAndEmptyValues) {
     store.RacerTable.clear();
     store.RacerCount = 0;
     store.SelectedRacerNo = 4321;
-    EXPECT_FALSE(ap::LoadRacerDetail(store).found);
+    EXPECT_FALSE(ap::LoadRacerDetail(store.Racers(), store.SelectedRacerNo).found);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "results/result_panel.h"
+#include "raceday/result_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ struct PanelCase {
     }
     ResultPanel Run(std::u16string_view picks = u"", std::u16string_view toriatukai = u"連勝式同時発売",
                     ResultPanel before = {}) {
-        ResultPanel p = Result_Print(store, platform, nullptr, picks, toriatukai, before);
+        ResultPanel p = Result_Print(store, platform, nullptr, {store.WK_RCnt, store.WK_Race}, picks, toriatukai, before);
         EXPECT_NE(store.ArchiveSupport, 2);
         EXPECT_FALSE(HasTempFiles(app.path()));
         return p;
@@ -68,8 +69,8 @@ RaceFixture RaceWithPairs(std::vector<std::u16string> pairs) {
 TEST(ResultPanel, NoResultsFileHidesThePanelAndLeavesTheSummary) {
     PanelCase c;
     WriteBytes(c.data / "B240401.TXT", "entry\r\n");
-    c.store.ResultSummary = {u"", u"1→2", u"", u"360円", u"1番人気", u"5"};
     ResultPanel before;
+    before.Summary = {u"", u"1→2", u"", u"360円", u"1番人気", u"5"};
     before.Picture3Visible = before.Command1Visible = true;
     before.R_Henkan[2] = {3, true};
     ResultPanel p = c.Run(Picks({u"1⇔2"}), u"", before);
@@ -77,9 +78,9 @@ TEST(ResultPanel, NoResultsFileHidesThePanelAndLeavesTheSummary) {
     EXPECT_FALSE(p.Command1Visible);
     EXPECT_TRUE(p.R_Henkan[2].Visible);  // nothing else changes
     EXPECT_FALSE(p.Failure);
-    EXPECT_EQ(c.store.ResultSummary[1], u"1→2");
-    EXPECT_EQ(c.store.ResultSummary[3], u"360円");
-    EXPECT_EQ(c.store.ResultSummary[5], u"5");
+    EXPECT_EQ(p.Summary[1], u"1→2");
+    EXPECT_EQ(p.Summary[3], u"360円");
+    EXPECT_EQ(p.Summary[5], u"5");
     EXPECT_TRUE(c.platform.messages.empty());
 }
 
@@ -112,10 +113,10 @@ TEST(ResultPanel, ShowsAHitRaceWithPayoutsAndPopularity) {
     EXPECT_EQ(p.R_Ninki2.Caption, u"15番人気");
     EXPECT_TRUE(p.Haitou1.Visible && p.Haitou2.Visible && p.R_Ninki1.Visible && p.R_Ninki2.Visible);
     for (const auto& h : p.R_Henkan) EXPECT_FALSE(h.Visible);
-    EXPECT_EQ(c.store.ResultSummary[1], u"1→6");
-    EXPECT_EQ(c.store.ResultSummary[3], u"2,360円");
-    EXPECT_EQ(c.store.ResultSummary[4], u"8番人気");
-    EXPECT_EQ(c.store.ResultSummary[5], u"");
+    EXPECT_EQ(p.Summary[1], u"1→6");
+    EXPECT_EQ(p.Summary[3], u"2,360円");
+    EXPECT_EQ(p.Summary[4], u"8番人気");
+    EXPECT_EQ(p.Summary[5], u"");
 }
 
 TEST(ResultPanel, ArrowPointsBackWhenTheHigherBoatWonAndNoHitKeepsWhite) {
@@ -129,7 +130,7 @@ TEST(ResultPanel, ArrowPointsBackWhenTheHigherBoatWonAndNoHitKeepsWhite) {
     EXPECT_FALSE(p.ShowTekityu);
     EXPECT_FALSE(p.HitColours);
     EXPECT_EQ(p.Ya, (std::array<bool, 6>{false, false, true, false, false, true}));
-    EXPECT_EQ(c.store.ResultSummary[1], u"1←6");
+    EXPECT_EQ(p.Summary[1], u"1←6");
     EXPECT_EQ(p.Result3.Boat, 6);
     EXPECT_EQ(p.Result4.Boat, 1);
 }
@@ -180,9 +181,9 @@ TEST(ResultPanel, DeadHeatNoteAndSummaryOfTheLastLine) {
     EXPECT_TRUE(p.DeadHeat);
     EXPECT_EQ(p.Haitou1.Caption, u"配当 250円　　同着");
     EXPECT_EQ(p.Haitou2.Caption, u"配当 300円");
-    EXPECT_EQ(c.store.ResultSummary[1], u"1→2");  // continuation lines give no combination
-    EXPECT_EQ(c.store.ResultSummary[3], u"1,240円");
-    EXPECT_EQ(c.store.ResultSummary[4], u"4番人気");
+    EXPECT_EQ(p.Summary[1], u"1→2");  // continuation lines give no combination
+    EXPECT_EQ(p.Summary[3], u"1,240円");
+    EXPECT_EQ(p.Summary[4], u"4番人気");
 }
 
 TEST(ResultPanel, Statuses) {
@@ -215,8 +216,8 @@ TEST(ResultPanel, Statuses) {
         ResultsFixture fx;
         k.build(fx);
         c.Write(fx);
-        c.store.ResultSummary[5] = u"5";
         ResultPanel before;
+        before.Summary[5] = u"5";
         before.Result1 = {2, true};
         before.R_Ninki1 = {u"3番人気", true};
         ResultPanel p = c.Run(Picks({u"1⇔2"}), u"", before);
@@ -231,9 +232,9 @@ TEST(ResultPanel, Statuses) {
         EXPECT_TRUE(p.Picture3Visible && p.Command1Visible) << k.what;
         EXPECT_EQ(p.HitState, 0) << k.what;
         EXPECT_EQ(p.Ya, (std::array<bool, 6>{})) << k.what;
-        EXPECT_EQ(c.store.ResultSummary[3], k.status) << k.what;
-        EXPECT_EQ(c.store.ResultSummary[4], u"番人気") << k.what;
-        EXPECT_EQ(c.store.ResultSummary[5], k.allRefunded ? u"123456" : u"5") << k.what;
+        EXPECT_EQ(p.Summary[3], k.status) << k.what;
+        EXPECT_EQ(p.Summary[4], u"番人気") << k.what;
+        EXPECT_EQ(p.Summary[5], k.allRefunded ? u"123456" : u"5") << k.what;
         for (int j = 0; j < 6; ++j) {
             EXPECT_EQ(p.R_Henkan[j].Visible, k.allRefunded) << k.what;
             if (k.allRefunded) EXPECT_EQ(p.R_Henkan[j].Boat, j + 1) << k.what;
@@ -256,9 +257,8 @@ TEST(ResultPanel, RefundsOfFlyingAndAbsentBoatsAddUpOverCalls) {
     EXPECT_EQ(p.R_Henkan[4].Boat, 5);
     EXPECT_EQ(p.R_Henkan[5].Boat, 3);
     EXPECT_TRUE(p.R_Henkan[4].Visible && p.R_Henkan[5].Visible);
-    EXPECT_EQ(c.store.ResultSummary[5], u"53");
-    c.Run(Picks({u"1⇔2"}), u"", p);
-    EXPECT_EQ(c.store.ResultSummary[5], u"5353");  // the writer never clears the summary
+    EXPECT_EQ(p.Summary[5], u"53");
+    EXPECT_EQ(c.Run(Picks({u"1⇔2"}), u"", p).Summary[5], u"5353");  // the writer never clears the summary
 }
 
 TEST(ResultPanel, FailuresGiveTheirMessageHideThePanelAndReleaseTheFile) {
@@ -301,8 +301,8 @@ TEST(ResultPanel, FailuresGiveTheirMessageHideThePanelAndReleaseTheFile) {
         PanelCase c;
         c.WriteRace(RaceWithPairs({PairText(u"連単", u"1-2", 300, 1)}));
         k.setUp(c);
-        c.store.ResultSummary[5] = u"4";
         ResultPanel before;
+        before.Summary[5] = u"4";
         before.Picture3Visible = true;
         ResultPanel p = c.Run(Picks({u"1⇔2"}), u"", before);
         ASSERT_TRUE(p.Failure) << k.what;
@@ -310,7 +310,7 @@ TEST(ResultPanel, FailuresGiveTheirMessageHideThePanelAndReleaseTheFile) {
         EXPECT_EQ(p.Failure->Icon, MsgIcon::Error) << k.what;
         EXPECT_FALSE(p.Picture3Visible) << k.what;
         EXPECT_FALSE(p.ShowTekityu) << k.what;
-        EXPECT_EQ(c.store.ResultSummary[5], u"4") << k.what;
+        EXPECT_EQ(p.Summary[5], u"4") << k.what;
         EXPECT_EQ(c.store.ArchiveSupport == 0 ? 0 : 1, c.store.ArchiveSupport) << k.what;
     }
 }

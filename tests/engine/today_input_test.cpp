@@ -62,7 +62,7 @@ TEST(TodayEntryFile, EveryRaceCardOfARealDayAppears) {
             for (int race = 1; race <= 12; ++race) {
                 SCOPED_TRACE(std::to_string(venue.venue) + " race " + std::to_string(race));
                 store.WK_Race = race;
-                const RaceCard card = ShowRaceCard(store);
+                const RaceCard card = aptest::CardOfCurrentRace(store);
                 EXPECT_EQ(card.Race.size(), 2u);
                 EXPECT_EQ(card.Tel_Time.size(), 5u);
                 EXPECT_EQ(Mid(card.Tel_Time, 3, 1), u"：");
@@ -91,7 +91,7 @@ TEST(TodayEntryFile, OutputBetTypeFallsBackOnTheRaceNumber) {
     auto betTypes = [&] {
         store.WK_RCnt = slot;
         ByteSink sink;
-        EXPECT_EQ(WriteOwnVenueBlock(store, sink, 24), 12);
+        EXPECT_EQ(WriteOwnVenueBlock(aptest::SourceOf(store), sink, 24), 12);
         const std::vector<std::u16string> lines = LinesOf(sink.bytes);
         std::vector<std::u16string> types;
         for (int race = 1; race <= 12; ++race) {
@@ -122,7 +122,7 @@ TEST(TodayRacerFile, DetailShowsTheBirthplaceOfTodaysRecords) {
         store.RacerTable = ParseRacerRecords(k == 0 ? today : old);
         store.RacerCount = static_cast<int>(store.RacerTable.size());
         store.SelectedRacerNo = 2538;
-        details[k] = LoadRacerDetail(store);
+        details[k] = LoadRacerDetail(store.Racers(), store.SelectedRacerNo);
         ASSERT_TRUE(details[k].found);
     }
     const RacerDetail& d = details[0];

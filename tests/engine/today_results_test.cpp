@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/errors.h"
+#include "raceday/check_command.h"
 #include "core/files.h"
 #include "raceday/race_day_store.h"
 #include "core/text.h"
@@ -582,12 +583,12 @@ TEST(TodayCheck, TheRealDayFromItsArchivesAgreesWithTheSummaryTables) {
 
     // The own-format forecasts of every venue of the day, without racer data.
     ForecastFile out(dir.text() + u"/AP240401.TXT", ForecastFile::Mode::Create);
-    WriteOwnHeader(store, out);
+    WriteOwnHeader(store.AppVersion, out);
     for (int venue = 24; venue >= 1; --venue) {
         const int slot = store.Day.SlotOfVenue(venue);
         if (slot == 0 || !store.Day.RaceExists(slot, 1)) continue;
         store.WK_RCnt = slot;
-        WriteOwnVenueBlock(store, out, venue);
+        WriteOwnVenueBlock(aptest::SourceOf(store), out, venue);
     }
     out.Close();
 
@@ -635,7 +636,7 @@ TEST(TodayCheck, TheRealDayFromItsArchivesAgreesWithTheSummaryTables) {
         {
             store.WK_RCnt = store.Day.SlotOfVenue(venue);
             store.WK_Race = race;
-            const RaceCard card = ShowRaceCard(store);
+            const RaceCard card = aptest::CardOfCurrentRace(store);
             ResultsFile file = ResultsFileFromBytes(realResults);
             ResultPanel panel;
             std::array<std::u16string, 10> summary;

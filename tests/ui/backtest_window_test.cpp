@@ -246,7 +246,7 @@ TEST(BacktestWindow, TheModelsWaysOfBuyingWhenTheHistoryIsThere) {
     o.Folder = FromFsPath(TestData("history"));
     o.From = {2023, 6, 1};
     o.To = {2023, 6, 2};
-    o.OnDay = [&](const CalendarDate& day, const RaceDayStore& s, std::string_view results) { direct.AddDay(day, s.Day, results); };
+    o.OnDay = [&](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) { direct.AddDay(day, raceDay, results); };
     RunBacktest(o);
     EXPECT_EQ(model[3].Values.Return, direct.Strategies()[3].Values.Return);
 

@@ -54,7 +54,7 @@ protected:
     }
 
     ap::Forecast Run(int mode = ap::kForecastInteractive) {
-        ap::Forecast f = ap::ForecastRace(store, card, mode);
+        ap::Forecast f = ap::ForecastRace(store.Racers(), card, mode);
         view.Show(f, card);
         return f;
     }
@@ -397,8 +397,8 @@ TEST(ForecastViewShots, TabsOfARaceOfEachVerdict) {
             for (int race = 1; race <= scan.Day.VenueRaceCount(slot); ++race) {
                 scan.WK_RCnt = slot;
                 scan.WK_Race = race;
-                const ap::RaceCard card = ap::ShowRaceCard(scan);
-                const ap::Forecast f = ap::ForecastRace(scan, card, ap::kForecastInteractive);
+                const ap::RaceCard card = aptest::CardOfCurrentRace(scan);
+                const ap::Forecast f = ap::ForecastRace(scan.Racers(), card, ap::kForecastInteractive);
                 found.try_emplace(f.Picks.ForecastVerdict, FoundRace{seed, slot, race});
             }
         }
@@ -423,8 +423,8 @@ TEST(ForecastViewShots, TabsOfARaceOfEachVerdict) {
         form.ShowVenue(ap::ChangeVenue(store, platform, nullptr, it->second.slot - 1));
         store.WK_Race = it->second.race;
         form.ShowCurrentRace();
-        const ap::RaceCard card = ap::ShowRaceCard(store);
-        view.Show(ap::ForecastRace(store, card, ap::kForecastInteractive), card);
+        const ap::RaceCard card = aptest::CardOfCurrentRace(store);
+        view.Show(ap::ForecastRace(store.Racers(), card, ap::kForecastInteractive), card);
         for (int tab = 0; tab < 3; ++tab) {
             form.SSTab1->setCurrentIndex(tab);
             QApplication::processEvents();

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "raceday/navigation.h"
+#include "raceday/result_commands.h"
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
 #include "core/text.h"
@@ -114,7 +115,7 @@ protected:
     // The window shows the card the engine builds for the store's current race.
     void ExpectCardOfCurrentRace(const std::string& where) {
         ap::RaceDayStore copy = store;
-        EXPECT_EQ(CardCaptions(*form), CardCaptions(ap::ShowRaceCard(copy))) << where;
+        EXPECT_EQ(CardCaptions(*form), CardCaptions(aptest::CardOfCurrentRace(copy))) << where;
         EXPECT_EQ(form->Combo2->currentIndex(), store.WK_Race - 1) << where;
         EXPECT_EQ(form->Combo1->currentIndex(), store.WK_RCnt - 1) << where;
     }
@@ -508,7 +509,9 @@ TEST_F(RaceDayOnScreen, ResultPanelShowsTheResultOfEachRace) {
         // The engine on a copy of the store, from the panel state the race started with.
         ap::RaceDayStore copy = store;
         ap::ScriptedPlatform quiet;
-        const ap::ResultPanel expected = ap::Result_Print(copy, quiet, nullptr, store.ForecastPicksText,
+        const std::u16string picks =
+            aptest::ForecastOfCurrentRace(copy, aptest::CardOfCurrentRace(copy), ap::kForecastInteractive).Picks.ForecastPicksText;
+        const ap::ResultPanel expected = ap::Result_Print(copy, quiet, nullptr, {copy.WK_RCnt, copy.WK_Race}, picks,
                                                           form->Toriatukai->text().toStdU16String(), form->ResultView->Current());
         ExpectPanel(*form->ResultView, expected, where);
         EXPECT_FALSE(form->ResultFrame->isHidden()) << where;

@@ -115,7 +115,7 @@ TEST_F(WorkingADay, PageKeysStepRacesAndVenuesFromAnywhereInTheWindow) {
             EXPECT_EQ(form->Combo1->currentIndex(), c.slotAfter - 1) << where;
             EXPECT_EQ(form->Combo2->currentIndex(), c.raceAfter - 1) << where;
             ap::RaceDayStore copy = store;
-            EXPECT_EQ(form->Card[0].N_No->text(), QString::fromStdU16String(ap::ShowRaceCard(copy).N_No[0])) << where;
+            EXPECT_EQ(form->Card[0].N_No->text(), QString::fromStdU16String(aptest::CardOfCurrentRace(copy).N_No[0])) << where;
             EXPECT_EQ(form->SSTab1->currentIndex(), 0) << where << ": the keys never switch the tab";
         }
     }
@@ -193,8 +193,8 @@ TEST_F(WorkingADay, RacersWithoutARecordAreMarkedButScoredAsComputed) {
     form->Combo2->setCurrentIndex(1);
     form->Combo2->setCurrentIndex(0);  // race 1 drawn again with the new table
     ap::RaceDayStore copy = store;
-    const ap::RaceCard card = ap::ShowRaceCard(copy);
-    const ap::Forecast f = ap::ForecastRace(copy, card, ap::kForecastInteractive);
+    const ap::RaceCard card = aptest::CardOfCurrentRace(copy);
+    const ap::Forecast f = ap::ForecastRace(copy.Racers(), card, ap::kForecastInteractive);
     ap::ForecastView& view = form->Forecasts();
     for (int i = 0; i < 6; ++i) {
         const bool found = i == 0 || i == 2;
