@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,5 +59,12 @@ void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16s
 // The same in another section of the file (found and added alike).
 void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
                    std::u16string_view folder);
+
+struct IniValue {
+    std::u16string_view Section, Key, Value;
+};
+// Several values, each set as WriteIniValue sets it, in order, with one replacement of the file:
+// when any value is refused or the file cannot be written, none is written.
+void WriteIniValues(std::span<const IniValue> values, std::u16string_view folder);
 
 }  // namespace ap

@@ -36,12 +36,6 @@ RaceDate TodayDate();
 // "2024/04/01", as the messages show a date.
 std::u16string DateText(RaceDate date);
 
-// The settings file's section of the three base addresses and its keys.
-inline constexpr char16_t kDownloadSection[] = u"DOWNLOAD";
-inline constexpr char16_t kEntryBaseKey[] = u"EntryURL";
-inline constexpr char16_t kResultsBaseKey[] = u"ResultsURL";
-inline constexpr char16_t kRacerBaseKey[] = u"RacerURL";
-
 // A base is the address up to the file's own part: the entry and results bases are followed by
 // "YYYYMM/" and the archive name, the racer base by the archive name alone.
 struct DownloadAddresses {
@@ -50,11 +44,13 @@ struct DownloadAddresses {
     std::u16string RacerBase = u"https://www.boatrace.jp/static_extra/pc_static/download/data/kibetsu/";
 };
 
-// The addresses of the settings file in `appFolder`; a key missing or empty gives the default.
+// The addresses of the settings file in `appFolder` (section "DOWNLOAD", core/app_settings.h); a
+// key missing or empty gives the default.
 DownloadAddresses ReadDownloadAddresses(std::u16string_view appFolder);
-// Writes the three keys (SettingsValueRefused, AppError as for any settings write).
+// Writes the three addresses where they differ from the file's (SettingsValueRefused, AppError as
+// for any settings write).
 void WriteDownloadAddresses(const DownloadAddresses& addresses, std::u16string_view appFolder);
-// True for an address the fetcher will use: http:// or https:// followed by a host.
+// True for an address the fetcher will use: the rule of IsWebAddress (core/web_address.h).
 bool IsHttpAddress(std::u16string_view address);
 
 // The racer statistics period in force on a date: "fanYY04" for races of May to October of year
