@@ -1,6 +1,9 @@
 #include "model/model_backtest.h"
 
+#include <optional>
+
 #include "core/text.h"
+#include "raceday/race_day_store.h"
 
 namespace ap {
 
@@ -71,6 +74,22 @@ std::u16string ModelStrategiesText(const std::vector<ModelStrategyFigures>& stra
                 FormatNumber(f.ReturnPercent(), u"0.0") + u"％";
     }
     return text;
+}
+
+BacktestWithModel RunBacktestWithModel(BacktestOptions options, const ModelSources& sources) {
+    BacktestWithModel run;
+    std::optional<ModelBacktest> model;
+    if (sources.Model && sources.History) {
+        model.emplace(*sources.Model, *sources.History);
+        options.OnDay = [&model, before = std::move(options.OnDay)](const Date& day, const RaceDayStore& store,
+                                                                    std::string_view results) {
+            if (before) before(day, store, results);
+            model->AddDay(day, store.Day, results);
+        };
+    }
+    run.Result = RunBacktest(options);
+    if (model) run.Strategies = model->Strategies();
+    return run;
 }
 
 }  // namespace ap

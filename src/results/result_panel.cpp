@@ -229,15 +229,9 @@ ResultPanel Result_Print(RaceDayStore& store, PlatformServices& platform, void* 
             FillResultPanel(file, venue, store.WK_Race, picksText, toriatukai, panel, store.ResultSummary);
         } catch (const std::exception& e) {
             panel.Picture3Visible = false;
-            const AppError* app = dynamic_cast<const AppError*>(&e);
-            const int number = app ? app->number() : 0;
             PanelFailure failure;
-            if (number == kFileNotFound)
-                failure.Text = ResultsNotFoundMessage(messageName);
-            else if (number == kReadPastEnd)
-                failure.Text = kResultsFormatError;
-            else
-                failure.Text = FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e);
+            failure.Text = ResultsReadFailureMessage(e, messageName)
+                               .value_or(FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e));
             panel.Failure = failure;
         }
         ReleaseResultsFile(store);
