@@ -35,8 +35,11 @@ constexpr Key kKeys[] = {
 }  // namespace
 
 AppSettings ReadAppSettings(std::u16string_view folder) {
+    std::vector<IniKey> keys;
+    for (const Key& k : kKeys) keys.push_back({k.section, k.name});
+    std::vector<std::u16string> values = ReadIniValues(keys, folder);
     AppSettings s;
-    for (const Key& k : kKeys) s.*k.value = ReadIniValue(k.section, k.name, folder);
+    for (size_t i = 0; i < keys.size(); ++i) s.*kKeys[i].value = std::move(values[i]);
     return s;
 }
 

@@ -191,19 +191,27 @@ bool SettingsFileTooLarge(std::u16string_view folder) {
 }
 
 std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view folder) {
+    const IniKey one{section, key};
+    return ReadIniValues({&one, 1}, folder).front();
+}
+
+std::vector<std::u16string> ReadIniValues(std::span<const IniKey> keys, std::u16string_view folder) {
+    std::vector<std::u16string> values(keys.size());
     std::string bytes;
     try {
         bytes = ReadWholeFile(SettingsPath(folder));
     } catch (const AppError&) {
-        return u"";
+        return values;
     }
-    if (bytes.size() > kMaxSettingsFileBytes) return u"";
-    std::vector<IniLine> lines = ScanLines(bytes);
-    Located at = Locate(lines, section, key);
-    if (!at.keyLine) return u"";
-    std::string_view content = lines[*at.keyLine].content;
-    auto k = KeyOf(content);
-    return DecodeCp932(ValueBytes(content.substr(k->valueStart)));
+    if (bytes.size() > kMaxSettingsFileBytes) return values;
+    const std::vector<IniLine> lines = ScanLines(bytes);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Located at = Locate(lines, keys[i].Section, keys[i].Key);
+        if (!at.keyLine) continue;
+        const std::string_view content = lines[*at.keyLine].content;
+        values[i] = DecodeCp932(ValueBytes(content.substr(KeyOf(content)->valueStart)));
+    }
+    return values;
 }
 
 void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16string_view folder) {

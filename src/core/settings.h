@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ap {
 
@@ -35,6 +36,12 @@ bool SettingsFileTooLarge(std::u16string_view folder);
 // that name wins. Lines before the first heading, lines without "=" and a "[" line without "]"
 // hold no key. A double-byte character that the 1023-byte cut would split is left out whole.
 std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view folder);
+
+struct IniKey {
+    std::u16string_view Section, Key;
+};
+// The values of several keys, as ReadIniValue reads each, from one reading of the file.
+std::vector<std::u16string> ReadIniValues(std::span<const IniKey> keys, std::u16string_view folder);
 
 // A refused value; `what()` is the message for the user (UTF-8), `message()` the same text.
 class SettingsValueRefused : public std::runtime_error {
