@@ -18,6 +18,7 @@
 #include "output/forecast_file.h"
 #include "output/output_run.h"
 #include "results/results_file.h"
+#include "results/results_location.h"
 
 namespace ap {
 
@@ -182,9 +183,8 @@ CheckReport CheckOneDay(RaceDay& day, std::span<const RacerRecord> racers, const
         throw;
     } catch (const std::exception& e) {
         row.Skipped = true;
-        const auto* app = dynamic_cast<const AppError*>(&e);
-        row.Reason = app && app->number() == kReadPastEnd ? std::u16string(kResultsFormatError)
-                                                          : ReadFailure(u"予想または競走結果", e);
+        // The results file was read whole above: a failure here is of its layout (62), or another.
+        row.Reason = ResultsReadFailureMessage(e, FileNameOf(files.Results)).value_or(ReadFailure(u"予想または競走結果", e));
         return report;
     }
     row.Totals = report.Totals;

@@ -12,6 +12,7 @@
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"
 #include "batch/batch.h"
+#include "batch/command_line.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -34,57 +35,27 @@ constexpr char kUsage[] =
     "  -o FILE.csv     集計表を CSV（UTF-8）で出力します\n"
     "  --json FILE     集計表を JSON で出力します\n";
 
-struct UsageError {
-    std::string text;
+using batch::UsageError;
+using Arguments = batch::CommandLine;
+
+const batch::CommandRules kRules = {
+    "backtest",
+    {"--from", "--to", "--fan", "--fan-dir", "-o", "--json", "--history", "--model"},
+    {"--from", "--to"},
+    {},
+    true,
+    {.neededOption = "オプション {name} が必要です。",
+     .missingInput = "フォルダ DIR を一つ指定してください。",
+     .extraInput = "フォルダ DIR を一つ指定してください。"},
 };
 
-struct Arguments {
-    std::string folder;
-    std::map<std::string, std::string> options;
-    bool help = false;
-};
-
+// The command line, with the choices that exclude each other.
 Arguments Parse(const std::vector<std::string>& args) {
-    static const char* kOptions[] = {"--from", "--to", "--fan", "--fan-dir", "-o", "--json", "--history", "--model"};
-    Arguments a;
-    std::vector<std::string> folders;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            a.help = true;
-            return a;
-        }
-        if (arg.empty() || arg[0] != '-' || arg == "-") {
-            folders.push_back(arg);
-            continue;
-        }
-        std::string value;
-        bool hasValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions))
-            throw UsageError{"コマンド backtest にオプション「" + arg + "」はありません。"};
-        if (!hasValue) {
-            if (i + 1 >= args.size()) throw UsageError{"オプション " + arg + " の値を指定してください。"};
-            value = args[++i];
-        }
-        if (value.empty()) throw UsageError{"オプション " + arg + " の値が空です。"};
-        if (a.options.count(arg)) throw UsageError{"オプション " + arg + " が二度指定されています。"};
-        a.options[arg] = value;
-    }
-    if (folders.size() != 1) throw UsageError{"フォルダ DIR を一つ指定してください。"};
-    a.folder = folders[0];
-    for (const char* needed : {"--from", "--to"})
-        if (!a.options.count(needed)) throw UsageError{std::string("オプション ") + needed + " が必要です。"};
-    if (a.options.count("--fan") && a.options.count("--fan-dir"))
-        throw UsageError{"--fan と --fan-dir はどちらか一つを指定してください。"};
-    if (a.options.count("--model") && !a.options.count("--history"))
-        throw UsageError{"--model は --history と一緒に指定してください。"};
-    if (a.options.count("-o") && a.options.count("--json"))
-        throw UsageError{"-o と --json はどちらか一つを指定してください。"};
+    const Arguments a = batch::ReadCommandLine(args, kRules);
+    if (a.help) return a;
+    if (a.Has("--fan") && a.Has("--fan-dir")) throw UsageError{"--fan と --fan-dir はどちらか一つを指定してください。"};
+    if (a.Has("--model") && !a.Has("--history")) throw UsageError{"--model は --history と一緒に指定してください。"};
+    if (a.Has("-o") && a.Has("--json")) throw UsageError{"-o と --json はどちらか一つを指定してください。"};
     return a;
 }
 
@@ -170,7 +141,7 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
             out << kUsage;
             return kBatchSuccess;
         }
-        o.Folder = absolute(a.folder);
+        o.Folder = absolute(a.input);
         o.From = DateOption(a, "--from");
         o.To = DateOption(a, "--to");
         if (o.To < o.From) throw UsageError{"--to の日付が --from より前です。"};
@@ -195,9 +166,8 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
             err << ToUtf8(u"ファン手帳ファイルが見つかりません: ") << ToUtf8(o.RacerFile) << '\n';
             return kBatchInputFault;
         }
-        std::unique_ptr<RaceHistory> history;
-        std::unique_ptr<WinModel> model;
-        std::optional<ModelBacktest> modelRun;
+        // With --history the user asked for the model's ways of buying: both files must open.
+        ModelSources sources;
         if (!historyPath.empty()) {
             std::error_code ec;
             if (!fs::is_regular_file(historyPath, ec)) {
@@ -205,45 +175,32 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
                 return kBatchInputFault;
             }
             try {
-                history = RaceHistory::OpenExisting(historyPath);
+                sources.History = RaceHistory::OpenExisting(historyPath);
             } catch (const HistoryError& e) {
                 err << ToUtf8(u"レース履歴のデータベース「") << historyPath << ToUtf8(u"」を読めません: ") << e.what() << '\n';
                 return kBatchInputFault;
             }
             try {
-                model = WinModel::Load(modelPath);
+                sources.Model = WinModel::Load(modelPath);
             } catch (const ModelError& e) {
                 err << ToUtf8(u"学習モデルのファイル「") << modelPath << ToUtf8(u"」を読めません: ") << e.what() << '\n';
                 return kBatchInputFault;
             }
-            modelRun.emplace(*model, *history);
-            o.OnDay = [&](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) {
-                modelRun->AddDay(day, raceDay, results);
-            };
         }
-        const BacktestResult r = RunBacktest(o);
-        const std::vector<ModelStrategyFigures> strategies =
-            modelRun ? modelRun->Strategies() : std::vector<ModelStrategyFigures>{};
-        out << ToUtf8(BacktestSummaryText(r)) << '\n';
-        if (modelRun) out << ToUtf8(ModelStrategiesText(strategies)) << '\n';
+        const BacktestWithModel run = RunBacktestWithModel(std::move(o), sources);
+        out << ToUtf8(BacktestSummaryText(run.Result)) << '\n';
+        if (sources.Model) out << ToUtf8(ModelStrategiesText(run.Strategies)) << '\n';
         const std::optional<std::u16string>& target = csvPath ? csvPath : jsonPath;
         try {
-            if (target) WriteFileAtomically(*target, csvPath ? BacktestCsvWithModel(r, strategies) : BacktestJson(r, strategies));
+            if (target)
+                WriteFileAtomically(*target, csvPath ? BacktestCsvWithModel(run.Result, run.Strategies)
+                                                     : BacktestJson(run.Result, run.Strategies));
         } catch (const AppError& e) {
             err << ToUtf8(u"集計表を書き出せませんでした（" + e.description() + u"）: " + *target) << '\n';
             return kBatchInputFault;
         }
-    } catch (const AppError& e) {
-        err << ToUtf8(u"バックテストを実行できませんでした（" + e.description() + u"）") << '\n';
-        return kBatchInputFault;
-    } catch (const HistoryError& e) {
-        err << ToUtf8(u"レース履歴のデータベース「") << historyPath << ToUtf8(u"」を読めません: ") << e.what() << '\n';
-        return kBatchInputFault;
-    } catch (const ModelError& e) {
-        err << ToUtf8(u"学習モデル予想を計算できませんでした: ") << e.what() << '\n';
-        return kBatchInputFault;
-    } catch (const std::bad_alloc&) {
-        err << ToUtf8(u"メモリが不足しています。") << '\n';
+    } catch (const std::exception& e) {
+        err << ToUtf8(u"バックテストを実行できませんでした（" + ExceptionText(e) + u"）") << '\n';
         return kBatchInputFault;
     }
     return kBatchSuccess;

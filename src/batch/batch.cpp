@@ -30,6 +30,7 @@
 #include "batch/batch_run.h"
 #include "batch/card_json.h"
 #include "batch/command_line_platform.h"
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "raceday/navigation.h"
@@ -122,15 +123,9 @@ constexpr char16_t kStandardOutputFailed[] = u"標準出力に書き込めませ
 // ---------------------------------------------------------------------------------------------
 // The command line
 
-struct Command {
-    const char* name;
-    std::set<std::string> options;   // the options it takes (each with a value)
-    std::set<std::string> required;  // of those, the ones it needs
-    std::set<std::string> flags{};   // options without a value
-    bool takesFile = true;           // one input file (or folder) is needed
-};
-
-const Command kCommands[] = {
+// The commands this program reads itself; download and backtest read theirs with their own rows
+// (batch/download_command.cpp, batch/backtest_command.cpp).
+const CommandRules kCommands[] = {
     {"forecast", {"-o", "--fan", "--format", "--venue"}, {"-o"}},
     {"check", {"-o", "--results"}, {"-o"}},
     {"print", {"--venue", "-o", "--fan", "--results"}, {"--venue", "-o"}},
@@ -140,70 +135,21 @@ const Command kCommands[] = {
      {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"}, {"--refit"}, false},
 };
 
-
-bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
-
 }  // namespace
 
 std::u16string Quoted(const fs::path& path) { return u"「" + FromFsPath(path) + u"」"; }
 
 Arguments Parse(const std::vector<std::string>& args) {
-    Arguments a;
     for (const std::string& arg : args)
-        if (IsHelp(arg)) {
+        if (IsHelpWord(arg)) {
+            Arguments a;
             a.help = true;
             return a;
         }
     if (args.empty()) throw UsageError{"コマンドを指定してください。"};
-    a.command = args[0];
-    const Command* command = nullptr;
-    for (const Command& c : kCommands)
-        if (a.command == c.name) command = &c;
-    if (!command) throw UsageError{"コマンド「" + a.command + "」はありません。"};
-
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = arg, value;
-        bool hasValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        if (command->flags.count(name) && !hasValue) {
-            a.options[name] = "yes";
-            continue;
-        }
-        if (!command->options.count(name))
-            throw UsageError{"コマンド " + a.command + " にオプション「" + name + "」はありません。"};
-        if (!hasValue) {
-            if (i + 1 >= args.size()) throw UsageError{"オプション " + name + " の値を指定してください。"};
-            value = args[++i];
-        }
-        if (value.empty()) throw UsageError{"オプション " + name + " の値が空です。"};
-        if (a.options.count(name)) throw UsageError{"オプション " + name + " が二度指定されています。"};
-        a.options[name] = value;
-    }
-    if (!command->takesFile) {
-        if (!files.empty()) throw UsageError{"コマンド " + a.command + " に入力ファイルは指定できません: " + files[0]};
-    } else {
-        if (files.empty()) throw UsageError{"コマンド " + a.command + " の入力ファイルを指定してください。"};
-        if (files.size() > 1) throw UsageError{"入力ファイルは一つだけ指定してください: " + files[1]};
-        a.file = files[0];
-    }
-    for (const std::string& name : command->required)
-        if (!a.options.count(name)) throw UsageError{"コマンド " + a.command + " にはオプション " + name + " が必要です。"};
-    return a;
+    for (const CommandRules& c : kCommands)
+        if (args[0] == c.name) return ReadCommandLine(args, c);
+    throw UsageError{"コマンド「" + args[0] + "」はありません。"};
 }
 
 int Number(const Arguments& a, const std::string& name, int low, int high) {
@@ -358,8 +304,9 @@ bool BatchRun::LoadRacers() {
         platform_.ShowMessage(nullptr, kSettingsFileTooLarge, MsgIcon::Error);
         return false;
     }
-    const std::u16string name = ReadIniValue(kSettingsSection, u"FanDATA", settings);
-    std::u16string folder = ReadIniValue(kSettingsSection, u"FanPATH", settings);
+    const AppSettings values = ReadAppSettings(settings);
+    const std::u16string& name = values.FanData;
+    std::u16string folder = values.FanPath;
     if (name.empty()) {
         platform_.Say(kNoRacerFile);
         return true;
@@ -370,8 +317,8 @@ bool BatchRun::LoadRacers() {
 }
 
 bool BatchRun::LoadEntry() {
-    AddInput(Named(args_.file));
-    if (!LoadEntryFile(store_, platform_, nullptr, Absolute(args_.file), false).loaded) return false;
+    AddInput(Named(args_.input));
+    if (!LoadEntryFile(store_, platform_, nullptr, Absolute(args_.input), false).loaded) return false;
     WarnWithoutRacersOfTheDay();
     return true;
 }
@@ -454,7 +401,7 @@ int BatchRun::Forecast() {
     if (venue && format == ForecastFormat::Common)
         throw UsageError{"--venue の出力は Aquaprognosisオリジナルフォーマットだけです（--format common は使えません）。"};
 
-    AddInput(Named(args_.file));
+    AddInput(Named(args_.input));
     if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
     if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry()) return kBatchInputFault;
     // The format a chosen name would select, unless the command line names one; the file is built
@@ -483,7 +430,7 @@ int BatchRun::Forecast() {
 }
 
 int BatchRun::Check() {
-    const fs::path forecastFile = Named(args_.file);
+    const fs::path forecastFile = Named(args_.input);
     const std::u16string forecast = FromFsPath(forecastFile);
     const fs::path target = Named(*args_.Option("-o"));
     store_.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
@@ -627,7 +574,7 @@ int RunInPrivateFolder(const Arguments& a, std::ostream& out, std::ostream& err,
         err << kProgramName << ": " << e.text << '\n' << kUsageHint << '\n';
         return kBatchUsageError;
     } catch (const std::exception& e) {
-        run->platform().ShowMessage(nullptr, FailureMessageOf(kUnexpectedError, kMarkerMain, e, InternalError()), MsgIcon::Error);
+        run->platform().ShowMessage(nullptr, LastCatchMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
     }
     return kBatchInputFault;
 }
@@ -732,14 +679,8 @@ int RunProgramBeside(const std::string& name, const std::vector<std::string>& ar
     return kBatchInputFault;
 }
 
-}  // namespace
-}  // namespace ap::batch
-
-namespace ap {
-
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             std::u16string_view currentFolder) {
-    using namespace batch;
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               std::u16string_view currentFolder) {
 #ifdef AQ_BATCH_LITE
     // The commands of the race history, the learned model and the download run in the program
     // that links their libraries, so the others start without loading them.
@@ -768,7 +709,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 #else
     // The history and the model work on their own files, without a private folder.
     const std::string current = currentFolder.empty() ? std::string() : ToUtf8(currentFolder);
-    if (a.command == "history") return RunHistoryCommand(a.file, a.options, current, out, err);
+    if (a.command == "history") return RunHistoryCommand(a.input, a.options, current, out, err);
     if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
 #endif
 
@@ -777,6 +718,22 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                          : a.command == "check"  ? &BatchRun::Check
                                                  : &BatchRun::Card;
     return RunInPrivateFolder(a, out, err, currentFolder, command);
+}
+
+}  // namespace
+}  // namespace ap::batch
+
+namespace ap {
+
+// The one last catch of every command: whatever no command caught becomes its message.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             std::u16string_view currentFolder) {
+    try {
+        return batch::RunCommand(args, out, err, currentFolder);
+    } catch (const std::exception& e) {
+        CommandLinePlatform(err).ShowMessage(nullptr, LastCatchMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
+    }
+    return kBatchInputFault;
 }
 
 void RemoveBatchFolderAfterSignal() {

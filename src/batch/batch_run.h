@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/command_line.h"
 #include "batch/command_line_platform.h"
 #include "core/files.h"
 #include "raceday/race_day_store.h"
@@ -22,22 +23,8 @@ namespace fs = std::filesystem;
 inline constexpr char kProgramName[] = "aquaprog-batch";
 inline constexpr char kUsageHint[] = "使い方は aquaprog-batch --help で表示されます。";
 
-struct Arguments {
-    std::string command;
-    std::string file;  // ENTRY or FORECAST
-    std::map<std::string, std::string> options;
-    bool help = false;
-
-    std::optional<std::string> Option(const std::string& name) const {
-        auto it = options.find(name);
-        if (it == options.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-struct UsageError {
-    std::string text;
-};
+// A command line of the commands this program reads itself; `input` is ENTRY, FORECAST or DIR.
+using Arguments = CommandLine;
 
 // The words after the program name; raises UsageError.
 Arguments Parse(const std::vector<std::string>& args);

@@ -8,7 +8,9 @@
 #include <optional>
 #include <set>
 
+#include "batch/command_line.h"
 #include "batch/command_line_platform.h"
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
@@ -44,58 +46,22 @@ constexpr char kHelp[] =
 
 constexpr char kHint[] = "使い方は aquaprog-batch download --help で表示されます。";
 
-struct Usage {
-    std::string text;
+using Usage = batch::UsageError;
+using Options = batch::CommandLine;
+
+const batch::CommandRules kRules = {
+    "download",
+    {"--date", "--to", "--kinds", "-d", "--fan-dir", "--history", "--entry-base", "--results-base", "--racer-base"},
+    {"--date"},
+    {"--force"},
+    false,
+    {.unknownOption = "download に「{word}」は指定できません。",
+     .neededOption = "download にはオプション {name} が必要です。",
+     .unwantedInput = "download に「{word}」は指定できません。"},
 };
-
-const std::set<std::string> kValued = {"--date", "--to", "--kinds", "-d", "--fan-dir", "--history",
-                                       "--entry-base", "--results-base", "--racer-base"};
-
-struct Options {
-    std::map<std::string, std::string> values;
-    bool force = false;
-    bool help = false;
-
-    std::optional<std::string> Get(const std::string& name) const {
-        const auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-Options Parse(const std::vector<std::string>& args) {
-    Options o;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string name = args[i], value;
-        if (name == "-h" || name == "--help") {
-            o.help = true;
-            return o;
-        }
-        if (name == "--force") {
-            o.force = true;
-            continue;
-        }
-        bool hasValue = false;
-        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            hasValue = true;
-        }
-        if (!kValued.count(name)) throw Usage{"download に「" + args[i] + "」は指定できません。"};
-        if (!hasValue) {
-            if (i + 1 >= args.size()) throw Usage{"オプション " + name + " の値を指定してください。"};
-            value = args[++i];
-        }
-        if (value.empty()) throw Usage{"オプション " + name + " の値が空です。"};
-        if (o.values.count(name)) throw Usage{"オプション " + name + " が二度指定されています。"};
-        o.values[name] = value;
-    }
-    if (!o.values.count("--date")) throw Usage{"download にはオプション --date が必要です。"};
-    return o;
-}
 
 CalendarDate DateOption(const Options& o, const std::string& name) {
-    const std::string text = *o.Get(name);
+    const std::string text = *o.Option(name);
     const CalendarDate today = Today();
     const std::optional<CalendarDate> d = ParseFileDay(text, today);
     if (!d)
@@ -104,8 +70,8 @@ CalendarDate DateOption(const Options& o, const std::string& name) {
 }
 
 std::vector<FetchKind> KindsOption(const Options& o) {
-    if (!o.Get("--kinds")) return {FetchKind::Entry, FetchKind::Results, FetchKind::Racer};
-    const std::string text = *o.Get("--kinds");
+    if (!o.Option("--kinds")) return {FetchKind::Entry, FetchKind::Results, FetchKind::Racer};
+    const std::string text = *o.Option("--kinds");
     std::set<FetchKind> chosen;
     size_t from = 0;
     while (from <= text.size()) {
@@ -121,7 +87,7 @@ std::vector<FetchKind> KindsOption(const Options& o) {
 }
 
 std::u16string BaseOption(const Options& o, const std::string& name, const std::u16string& fromSettings) {
-    const std::optional<std::string> given = o.Get(name);
+    const std::optional<std::string> given = o.Option(name);
     if (!given) return fromSettings;
     if (!IsHttpAddress(FromUtf8(*given)))
         throw Usage{"オプション " + name + " には http:// か https:// で始まるアドレスを指定してください: " + *given};
@@ -173,8 +139,9 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
                        std::u16string_view currentFolder) {
     const fs::path current = currentFolder.empty() ? fs::current_path() : ToFsPath(currentFolder);
     const std::u16string here = FromFsPath(current);
-    auto folderOf = [&](const std::optional<std::string>& option, std::u16string_view key) {
-        std::u16string folder = option ? FromUtf8(*option) : ReadIniValue(kSettingsSection, key, here);
+    const AppSettings settings = ReadAppSettings(here);
+    auto folderOf = [&](const std::optional<std::string>& option, const std::u16string& setting) {
+        std::u16string folder = option ? FromUtf8(*option) : setting;
         if (folder.empty()) return here;
         const fs::path p = ToFsPath(folder);
         return p.is_absolute() ? folder : FromFsPath(current / p);
@@ -185,13 +152,13 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     std::vector<FetchKind> kinds;
     DownloadAddresses addresses = ReadDownloadAddresses(here);
     try {
-        o = Parse(args);
+        o = batch::ReadCommandLine(args, kRules);
         if (o.help) {
             out << kHelp;
             return 0;
         }
         from = DateOption(o, "--date");
-        to = o.Get("--to") ? DateOption(o, "--to") : from;
+        to = o.Option("--to") ? DateOption(o, "--to") : from;
         if (to < from) throw Usage{"--to には --date 以降の日付を指定してください。"};
         kinds = KindsOption(o);
         addresses.EntryBase = BaseOption(o, "--entry-base", addresses.EntryBase);
@@ -201,8 +168,8 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
         err << "aquaprog-batch: " << u.text << '\n' << kHint << '\n';
         return 2;
     }
-    const std::u16string dataFolder = folderOf(o.Get("-d"), u"DataPATH");
-    const std::u16string racerFolder = folderOf(o.Get("--fan-dir"), u"FanPATH");
+    const std::u16string dataFolder = folderOf(o.Option("-d"), settings.DataPath);
+    const std::u16string racerFolder = folderOf(o.Option("--fan-dir"), settings.FanPath);
 
     CommandLinePlatform say(err);
     const InterruptCancels interrupts;
@@ -213,25 +180,22 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     for (CalendarDate day = from; day <= to && !gInterrupted; day = NextDay(day)) {
         for (FetchKind kind : kinds) {
             const std::u16string& folder = kind == FetchKind::Racer ? racerFolder : dataFolder;
-            const FetchOutcome result = downloader.Fetch({kind, day, folder, o.force}, observer);
+            const FetchOutcome result = downloader.Fetch({kind, day, folder, o.Has("--force")}, observer);
             allGood = allGood && result.Ok();
             resultsAdded = resultsAdded || (kind == FetchKind::Results && result.Status == FetchStatus::Fetched);
             say.Say(SlashDateText(day) + u" " + result.FileName + u": " + StatusText(result));
             if (result.Status == FetchStatus::Cancelled) break;
         }
     }
-    if (const std::optional<std::string> history = o.Get("--history"); history && resultsAdded) {
+    if (const std::optional<std::string> history = o.Option("--history"); history && resultsAdded) {
         const fs::path db = fs::path(*history).is_absolute() ? fs::path(*history) : current / *history;
         try {
             RaceHistory h(db.string());
             const HistoryUpdate u = UpdateHistory(h, dataFolder);
             say.Say(u"レース履歴に追加した日: " + IntegerText(u.DaysAdded) +
                     (u.DaysUnfinished ? u"（全レース終了前の日: " + IntegerText(u.DaysUnfinished) + u"）" : u""));
-        } catch (const HistoryError& e) {
-            say.Say(u"レース履歴のデータベース「" + FromFsPath(db) + u"」を更新できませんでした: " + FromUtf8(e.what()));
-            allGood = false;
-        } catch (const AppError& e) {
-            say.Say(u"レース履歴を更新できませんでした（" + e.description() + u"）");
+        } catch (const std::exception& e) {
+            say.Say(u"レース履歴のデータベース「" + FromFsPath(db) + u"」を更新できませんでした: " + ExceptionText(e));
             allGood = false;
         }
     }

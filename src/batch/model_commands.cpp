@@ -77,11 +77,11 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
             err << "中断しました。追加した日はレース履歴のデータベース「" << db << "」に入っています。\n";
             return kBatchInputFault;
         }
-    } catch (const HistoryError& e) {
-        err << "レース履歴のデータベース「" << db << "」を作成・更新できませんでした: " << e.what() << '\n';
-        return kBatchInputFault;
     } catch (const AppError& e) {
         err << "フォルダ「" << dir << "」を読めませんでした: " << ToUtf8(e.description()) << '\n';
+        return kBatchInputFault;
+    } catch (const std::exception& e) {
+        err << "レース履歴のデータベース「" << db << "」を作成・更新できませんでした: " << ToUtf8(ExceptionText(e)) << '\n';
         return kBatchInputFault;
     }
     return kBatchSuccess;
@@ -165,11 +165,8 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
             trained.Model->Save(target);
         }
         out << "model written: " << target << '\n';
-    } catch (const HistoryError& e) {
-        err << "レース履歴のデータベース「" << dbPath << "」を読めませんでした: " << e.what() << '\n';
-        return kBatchInputFault;
-    } catch (const ModelError& e) {
-        err << "学習モデルを作成できませんでした: " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        err << "学習モデルを作成できませんでした: " << ToUtf8(ExceptionText(e)) << '\n';
         return kBatchInputFault;
     }
     return kBatchSuccess;

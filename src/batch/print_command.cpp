@@ -59,7 +59,7 @@ private:
 int BatchRun::Print() {
     const int venue = Number(args_, "--venue", 1, kVenueNumbers);
     const fs::path target = Named(*args_.Option("-o"));
-    AddInput(Named(args_.file));
+    AddInput(Named(args_.input));
     if (args_.Option("--fan")) AddInput(Named(*args_.Option("--fan")));
     if (args_.Option("--results")) AddInput(Named(*args_.Option("--results")));
     if (!TargetAllowed(target) || !LoadRacers() || !LoadEntry() || !SelectVenue(venue) ||

@@ -66,11 +66,21 @@ std::u16string FailureMessageOf(std::u16string_view firstText, std::u16string_vi
                                 const AppError& other) {
     if (const auto* app = dynamic_cast<const AppError*>(&error)) return FailureMessage(firstText, marker, *app);
     if (dynamic_cast<const std::bad_alloc*>(&error))
-        return FailureMessage(firstText, marker, 7, u"メモリが不足しています。");
+        return FailureMessage(firstText, marker, 7, kOutOfMemory);
     return FailureMessage(firstText, marker, other);
 }
 
 AppError InternalError() { return AppError(51, u"内部エラーです。"); }
+
+std::u16string ExceptionText(const std::exception& error) {
+    if (const auto* app = dynamic_cast<const AppError*>(&error)) return app->description();
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return kOutOfMemory;
+    return FromUtf8(error.what());
+}
+
+std::u16string LastCatchMessage(std::u16string_view firstText, std::u16string_view marker, const std::exception& error) {
+    return FailureMessageOf(firstText, marker, error, AppError(InternalError().number(), ExceptionText(error)));
+}
 
 std::u16string NotPublishedMessage(std::u16string_view date, std::u16string_view file) {
     return std::u16string(date) + u" の " + std::u16string(file) + u" はまだ公開されていません。";

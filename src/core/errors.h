@@ -67,6 +67,16 @@ std::u16string FailureMessageOf(std::u16string_view firstText, std::u16string_vi
 // What a failure outside the numbering is reported as where it cannot be a file's fault.
 AppError InternalError();
 
+// The one last catch of a command and of a window's worker: the words of whatever exception ended
+// it. An AppError gives its description, a lack of memory kOutOfMemory, any other exception the
+// text it carries (the race history's errors SQLite's words, the model's errors the model
+// library's), never a guess at the cause.
+inline constexpr char16_t kOutOfMemory[] = u"メモリが不足しています。";
+std::u16string ExceptionText(const std::exception& error);
+// The failure message of a last catch where nothing better is known: FailureMessageOf with, for an
+// exception outside the numbering, number 51 and the exception's own words.
+std::u16string LastCatchMessage(std::u16string_view firstText, std::u16string_view marker, const std::exception& error);
+
 // Messages of fetching the day's files from the official service. `file` is the archive's name
 // ("b240401.lzh"), `date` the race date as "2024/04/01", `systemText` what the system reported.
 inline constexpr char16_t kFetchCancelled[] = u"ダウンロードを中断しました。";

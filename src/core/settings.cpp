@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/errors.h"
@@ -190,27 +191,38 @@ bool SettingsFileTooLarge(std::u16string_view folder) {
 }
 
 std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view folder) {
+    const IniKey one{section, key};
+    return ReadIniValues({&one, 1}, folder).front();
+}
+
+std::vector<std::u16string> ReadIniValues(std::span<const IniKey> keys, std::u16string_view folder) {
+    std::vector<std::u16string> values(keys.size());
     std::string bytes;
     try {
         bytes = ReadWholeFile(SettingsPath(folder));
     } catch (const AppError&) {
-        return u"";
+        return values;
     }
-    if (bytes.size() > kMaxSettingsFileBytes) return u"";
-    std::vector<IniLine> lines = ScanLines(bytes);
-    Located at = Locate(lines, section, key);
-    if (!at.keyLine) return u"";
-    std::string_view content = lines[*at.keyLine].content;
-    auto k = KeyOf(content);
-    return DecodeCp932(ValueBytes(content.substr(k->valueStart)));
+    if (bytes.size() > kMaxSettingsFileBytes) return values;
+    const std::vector<IniLine> lines = ScanLines(bytes);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Located at = Locate(lines, keys[i].Section, keys[i].Key);
+        if (!at.keyLine) continue;
+        const std::string_view content = lines[*at.keyLine].content;
+        values[i] = DecodeCp932(ValueBytes(content.substr(KeyOf(content)->valueStart)));
+    }
+    return values;
 }
 
 void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16string_view folder) {
     WriteIniValue(kSettingsSection, key, value, folder);
 }
 
-void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
-                   std::u16string_view folder) {
+namespace {
+
+// `old` with key = value set in `section`, as WriteIniValue describes.
+std::string WithIniValue(const std::string& old, std::u16string_view section, std::u16string_view key,
+                         std::u16string_view value) {
     // The platform's write takes the value as a C string: it ends at the first NUL.
     std::u16string_view written = value.substr(0, std::min(value.find(u'\0'), value.size()));
     std::string valueBytes = EncodeOrRefuse(written);
@@ -219,17 +231,6 @@ void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u1
     if (TrimBlanks(keyBytes).empty() || FindFirstChar(keyBytes, '=') != std::string::npos ||
         keyBytes.find('\0') != std::string::npos || SectionName(keyBytes))
         throw SettingsValueRefused(u"設定項目名が正しくありません。");
-
-    std::u16string path = SettingsPath(folder);
-    std::string old;
-    try {
-        old = ReadWholeFile(path);
-    } catch (const AppError& e) {
-        // A missing file is created; anything else (a folder in its place, no access) must not be
-        // overwritten blindly.
-        if (e.number() != kFileNotFound) throw;
-    }
-    if (old.size() > kMaxSettingsFileBytes) throw AppError(kPathFileAccess, kSettingsFileTooLarge);
 
     std::vector<IniLine> lines = ScanLines(old);
     Located at = Locate(lines, section, key);
@@ -254,7 +255,34 @@ void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u1
         if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
         out += "[" + EncodeOrRefuse(section) + "]\r\n" + keyBytes + "=" + valueBytes + "\r\n";
     }
-    WriteFileAtomically(path, out);
+    return out;
+}
+
+}  // namespace
+
+void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                   std::u16string_view folder) {
+    const IniValue one{section, key, value};
+    WriteIniValues({&one, 1}, folder);
+}
+
+void WriteIniValues(std::span<const IniValue> values, std::u16string_view folder) {
+    if (values.empty()) return;
+    // A refused value or key is told before the file is looked at.
+    for (const IniValue& v : values) WithIniValue(std::string(), v.Section, v.Key, v.Value);
+    std::u16string path = SettingsPath(folder);
+    std::string old;
+    try {
+        old = ReadWholeFile(path);
+    } catch (const AppError& e) {
+        // A missing file is created; anything else (a folder in its place, no access) must not be
+        // overwritten blindly.
+        if (e.number() != kFileNotFound) throw;
+    }
+    if (old.size() > kMaxSettingsFileBytes) throw AppError(kPathFileAccess, kSettingsFileTooLarge);
+    // Every value is set in memory first: a refused one leaves the file as it was.
+    for (const IniValue& v : values) old = WithIniValue(old, v.Section, v.Key, v.Value);
+    WriteFileAtomically(path, old);
 }
 
 }  // namespace ap

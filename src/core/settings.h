@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ap {
 
@@ -35,6 +37,12 @@ bool SettingsFileTooLarge(std::u16string_view folder);
 // hold no key. A double-byte character that the 1023-byte cut would split is left out whole.
 std::u16string ReadIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view folder);
 
+struct IniKey {
+    std::u16string_view Section, Key;
+};
+// The values of several keys, as ReadIniValue reads each, from one reading of the file.
+std::vector<std::u16string> ReadIniValues(std::span<const IniKey> keys, std::u16string_view folder);
+
 // A refused value; `what()` is the message for the user (UTF-8), `message()` the same text.
 class SettingsValueRefused : public std::runtime_error {
 public:
@@ -58,5 +66,12 @@ void WriteIniValue(std::u16string_view key, std::u16string_view value, std::u16s
 // The same in another section of the file (found and added alike).
 void WriteIniValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
                    std::u16string_view folder);
+
+struct IniValue {
+    std::u16string_view Section, Key, Value;
+};
+// Several values, each set as WriteIniValue sets it, in order, with one replacement of the file:
+// when any value is refused or the file cannot be written, none is written.
+void WriteIniValues(std::span<const IniValue> values, std::u16string_view folder);
 
 }  // namespace ap

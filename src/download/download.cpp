@@ -14,12 +14,14 @@
 #include <mutex>
 #include <thread>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/version.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
+#include "core/web_address.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
 #include "input/racer_file.h"
@@ -229,29 +231,26 @@ std::u16string VenueNames(const std::vector<int>& venues) {
 
 DownloadAddresses ReadDownloadAddresses(std::u16string_view appFolder) {
     DownloadAddresses a;
-    auto read = [&](std::u16string_view key, std::u16string& value) {
-        const std::u16string v = Trim(ReadIniValue(kDownloadSection, key, appFolder));
+    const AppSettings settings = ReadAppSettings(appFolder);
+    auto read = [](const std::u16string& setting, std::u16string& value) {
+        const std::u16string v = Trim(setting);
         if (!v.empty()) value = v;
     };
-    read(kEntryBaseKey, a.EntryBase);
-    read(kResultsBaseKey, a.ResultsBase);
-    read(kRacerBaseKey, a.RacerBase);
+    read(settings.EntryUrl, a.EntryBase);
+    read(settings.ResultsUrl, a.ResultsBase);
+    read(settings.RacerUrl, a.RacerBase);
     return a;
 }
 
 void WriteDownloadAddresses(const DownloadAddresses& a, std::u16string_view appFolder) {
-    WriteIniValue(kDownloadSection, kEntryBaseKey, a.EntryBase, appFolder);
-    WriteIniValue(kDownloadSection, kResultsBaseKey, a.ResultsBase, appFolder);
-    WriteIniValue(kDownloadSection, kRacerBaseKey, a.RacerBase, appFolder);
+    AppSettings settings = ReadAppSettings(appFolder);
+    settings.EntryUrl = a.EntryBase;
+    settings.ResultsUrl = a.ResultsBase;
+    settings.RacerUrl = a.RacerBase;
+    WriteAppSettings(settings, appFolder);
 }
 
-bool IsHttpAddress(std::u16string_view address) {
-    const std::u16string a = Trim(address);
-    for (std::u16string_view scheme : {u"http://", u"https://"}) {
-        if (a.size() > scheme.size() && StartsWith(a, scheme) && a[scheme.size()] != u'/') return true;
-    }
-    return false;
-}
+bool IsHttpAddress(std::u16string_view address) { return IsWebAddress(address); }
 
 std::u16string DayArchiveName(FetchKind kind, const CalendarDate& date) {
     return ap::DayArchiveName(kind == FetchKind::Entry ? DayFileKind::Entry : DayFileKind::Results, date);

@@ -28,11 +28,6 @@ namespace ap {
 
 enum class FetchKind { Entry, Results, Racer };
 
-// The settings file's section of the three base addresses and its keys.
-inline constexpr char16_t kDownloadSection[] = u"DOWNLOAD";
-inline constexpr char16_t kEntryBaseKey[] = u"EntryURL";
-inline constexpr char16_t kResultsBaseKey[] = u"ResultsURL";
-inline constexpr char16_t kRacerBaseKey[] = u"RacerURL";
 
 // A base is the address up to the file's own part: the entry and results bases are followed by
 // "YYYYMM/" and the archive name, the racer base by the archive name alone.
@@ -42,11 +37,13 @@ struct DownloadAddresses {
     std::u16string RacerBase = u"https://www.boatrace.jp/static_extra/pc_static/download/data/kibetsu/";
 };
 
-// The addresses of the settings file in `appFolder`; a key missing or empty gives the default.
+// The addresses of the settings file in `appFolder` (section "DOWNLOAD", core/app_settings.h); a
+// key missing or empty gives the default.
 DownloadAddresses ReadDownloadAddresses(std::u16string_view appFolder);
-// Writes the three keys (SettingsValueRefused, AppError as for any settings write).
+// Writes the three addresses where they differ from the file's (SettingsValueRefused, AppError as
+// for any settings write).
 void WriteDownloadAddresses(const DownloadAddresses& addresses, std::u16string_view appFolder);
-// True for an address the fetcher will use: http:// or https:// followed by a host.
+// True for an address the fetcher will use: the rule of IsWebAddress (core/web_address.h).
 bool IsHttpAddress(std::u16string_view address);
 
 // The archive's name of an entry or results file of `date` ("b240401.lzh", "k240401.lzh"), or of

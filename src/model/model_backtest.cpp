@@ -1,6 +1,9 @@
 #include "model/model_backtest.h"
 
+#include <optional>
+
 #include "core/text.h"
+#include "input/race_day.h"
 
 namespace ap {
 
@@ -71,6 +74,22 @@ std::u16string ModelStrategiesText(const std::vector<ModelStrategyFigures>& stra
                 FormatNumber(f.ReturnPercent(), u"0.0") + u"％";
     }
     return text;
+}
+
+BacktestWithModel RunBacktestWithModel(BacktestOptions options, const ModelSources& sources) {
+    BacktestWithModel run;
+    std::optional<ModelBacktest> model;
+    if (sources.Model && sources.History) {
+        model.emplace(*sources.Model, *sources.History);
+        options.OnDay = [&model, before = std::move(options.OnDay)](const CalendarDate& day, const RaceDay& raceDay,
+                                                                    std::string_view results) {
+            if (before) before(day, raceDay, results);
+            model->AddDay(day, raceDay, results);
+        };
+    }
+    run.Result = RunBacktest(options);
+    if (model) run.Strategies = model->Strategies();
+    return run;
 }
 
 }  // namespace ap

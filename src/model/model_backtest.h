@@ -12,6 +12,7 @@
 
 #include "backtest/backtest.h"
 #include "model/model_bets.h"
+#include "model/model_forecast.h"
 
 namespace ap {
 
@@ -48,6 +49,18 @@ private:
     std::vector<ModelStrategyFigures> strategies_;
     long long races_ = 0;
 };
+
+// A back-test with the model's ways of buying riding along on the same days.
+struct BacktestWithModel {
+    BacktestResult Result;
+    std::vector<ModelStrategyFigures> Strategies;  // empty when the model did not ride along
+};
+
+// Runs the back-test of `options`; when `sources` holds both the model and the history database,
+// the model's ways of buying are judged on every checked day as well (after any OnDay of
+// `options`). Without either, the back-test runs alone. Where the two files come from, and whether
+// a missing one is a fault, is the caller's: a file the user named, or one of the settings.
+BacktestWithModel RunBacktestWithModel(BacktestOptions options, const ModelSources& sources);
 
 // The model's rows as CSV (a title line "学習モデル", a header row, a row per way of buying), to be
 // added after the back-test's own tables; and as a few lines for people.

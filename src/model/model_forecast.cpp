@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/settings.h"
+#include "core/app_settings.h"
 #include "core/text.h"
 
 #ifndef AQ_SHIPPED_MODEL
@@ -93,8 +93,8 @@ std::u16string CombinationLines(const std::vector<Combination>& list) {
 }
 
 ModelPaths ModelPathsOfSettings(std::u16string_view appFolder) {
-    return ModelPathsOf(ReadIniValue(kSettingsSection, kModelFileKey, appFolder),
-                        ReadIniValue(kSettingsSection, kHistoryFileKey, appFolder), appFolder);
+    const AppSettings settings = ReadAppSettings(appFolder);
+    return ModelPathsOf(settings.ModelFile, settings.HistoryDb, appFolder);
 }
 
 std::string ShippedModelPath() { return AQ_SHIPPED_MODEL; }

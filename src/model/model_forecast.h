@@ -68,9 +68,6 @@ std::string ShippedModelPath();
 // Default names in the program's data folder.
 inline constexpr char16_t kModelFileName[] = u"win_model.ubj";
 inline constexpr char16_t kHistoryFileName[] = u"history.db";
-// The settings keys (section "PATH") that name the two files.
-inline constexpr char16_t kModelFileKey[] = u"ModelFile";
-inline constexpr char16_t kHistoryFileKey[] = u"HistoryDB";
 
 struct ModelPaths {
     std::string Model, History;  // UTF-8 paths

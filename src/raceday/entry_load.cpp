@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
@@ -15,7 +16,9 @@ namespace {
 // cannot take the value does not stop the load; the user is told why.
 void SaveDataFolder(RaceDayStore& store, PlatformServices& platform, void* owner) {
     try {
-        WriteIniValue(u"DataPATH", store.DataFolder, store.AppFolder);
+        AppSettings settings = ReadAppSettings(store.AppFolder);
+        settings.DataPath = store.DataFolder;
+        WriteAppSettings(settings, store.AppFolder);
     } catch (const SettingsValueRefused& e) {
         platform.ShowMessage(owner, e.message(), MsgIcon::Warning);
     } catch (const AppError& e) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
@@ -78,13 +79,14 @@ StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& plat
             return StartupOutcome::Failed;
         }
 
-        const std::u16string fanData = ReadIniValue(kSettingsSection, u"FanDATA", store.AppFolder);
-        const std::u16string dataPath = ReadIniValue(kSettingsSection, u"DataPATH", store.AppFolder);
-        const std::u16string fanPath = ReadIniValue(kSettingsSection, u"FanPATH", store.AppFolder);
-        const std::u16string format = ReadIniValue(kSettingsSection, u"F_Format", store.AppFolder);
+        const AppSettings settings = ReadAppSettings(store.AppFolder);
+        const std::u16string& fanData = settings.FanData;
+        const std::u16string& dataPath = settings.DataPath;
+        const std::u16string& fanPath = settings.FanPath;
+        const std::u16string& format = settings.OutputFormat;
 
         store.DataFolder = dataPath.empty() ? store.AppFolder : dataPath;
-        store.OutputFormat = format.empty() ? std::u16string(u"1") : format;
+        store.OutputFormat = format.empty() ? std::u16string(kDefaultOutputFormat) : format;
         const std::u16string racerFolder = fanPath.empty() ? store.AppFolder + kSeparator : fanPath;
         store.ArchiveSupport = ProbeArchiveSupport() ? 1 : 0;
 

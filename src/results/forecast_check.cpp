@@ -298,10 +298,7 @@ std::vector<FileFilter> CheckReportFilters() {
 }
 
 std::u16string CheckFailureText(const std::exception& e, std::u16string_view resultsName) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) {
-        if (app->number() == kFileNotFound) return ResultsNotFoundMessage(resultsName);
-        if (app->number() == kReadPastEnd) return kResultsFormatError;
-    }
+    if (std::optional<std::u16string> known = ResultsReadFailureMessage(e, resultsName)) return *known;
     return FailureMessageOf(kUnexpectedError, kMarkerForm5Command3, e);
 }
 

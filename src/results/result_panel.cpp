@@ -203,15 +203,8 @@ void FillResultPanel(ResultsFile& file, int venue, int race, std::u16string_view
 }
 
 PanelFailure ResultPanelFailure(const std::exception& e, std::u16string_view messageName) {
-    const AppError* app = dynamic_cast<const AppError*>(&e);
-    const int number = app ? app->number() : 0;
     PanelFailure failure;
-    if (number == kFileNotFound)
-        failure.Text = ResultsNotFoundMessage(messageName);
-    else if (number == kReadPastEnd)
-        failure.Text = kResultsFormatError;
-    else
-        failure.Text = FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e);
+    failure.Text = ResultsReadFailureMessage(e, messageName).value_or(FailureMessageOf(kUnexpectedError, kMarkerResultPrint, e));
     return failure;
 }
 

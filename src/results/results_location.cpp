@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "results/results_file.h"
 
 namespace ap {
 namespace {
@@ -23,6 +25,13 @@ bool IsRegularFile(const std::filesystem::path& p) {
 
 std::u16string ResultsNotFoundMessage(std::u16string_view messageName) {
     return u"競走結果ファイル「" + std::u16string(messageName) + u"」ファイルまたは、lzhファイルがみつかりません。";
+}
+
+std::optional<std::u16string> ResultsReadFailureMessage(const std::exception& error, std::u16string_view messageName) {
+    const auto* app = dynamic_cast<const AppError*>(&error);
+    if (app && app->number() == kFileNotFound) return ResultsNotFoundMessage(messageName);
+    if (app && app->number() == kReadPastEnd) return std::u16string(kResultsFormatError);
+    return std::nullopt;
 }
 
 ResultsNames ResultsFileNames(std::u16string_view baseName) {

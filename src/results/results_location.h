@@ -3,6 +3,7 @@
 // lines is results/results_file.h.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ inline constexpr char16_t kResultsArchiveCopyName[] = u"~k_lzh.tmp";
 
 // "競走結果ファイル「" + name + "」ファイルまたは、lzhファイルがみつかりません。"
 std::u16string ResultsNotFoundMessage(std::u16string_view messageName);
+// The message of a results file that could not be read, for the two failures the readers number:
+// a missing file (53) is ResultsNotFoundMessage of `messageName`, a file of another layout (62)
+// kResultsFormatError; nullopt for any other failure, which the caller words.
+std::optional<std::u16string> ResultsReadFailureMessage(const std::exception& error, std::u16string_view messageName);
 
 // ---------------------------------------------------------------------------------------------
 // Names and opening

@@ -28,12 +28,14 @@
 #include <QValueAxis>
 #include <exception>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "model/model_backtest.h"
 #include "model/model_forecast.h"
 #include "ui/qt_helpers.h"
 
@@ -254,30 +256,29 @@ BacktestWindow::BacktestWindow(RaceDayStore& store, PlatformServices& platform, 
 BacktestWindow::~BacktestWindow() { StopAndWait(); }
 
 void BacktestWindow::LoadSettings() {
-    auto value = [this](const char16_t* key) { return ReadIniValue(kBacktestSection, key, store_.AppFolder); };
-    FolderText->setText(Q(value(kBacktestFolderKey)));
+    const AppSettings settings = ReadAppSettings(store_.AppFolder);
+    FolderText->setText(Q(settings.BacktestFolder));
     const QDate today = QDate::currentDate();
-    const std::optional<CalendarDate> from = ParseIsoDate(ToUtf8(value(kBacktestFromKey)));
-    const std::optional<CalendarDate> to = ParseIsoDate(ToUtf8(value(kBacktestToKey)));
+    const std::optional<CalendarDate> from = ParseIsoDate(ToUtf8(settings.BacktestFrom));
+    const std::optional<CalendarDate> to = ParseIsoDate(ToUtf8(settings.BacktestTo));
     // Without a saved span: the last whole month.
     const QDate firstOfMonth(today.year(), today.month(), 1);
     FromDate->setDate(from ? ToQDate(*from) : firstOfMonth.addMonths(-1));
     ToDate->setDate(to ? ToQDate(*to) : firstOfMonth.addDays(-1));
-    const long long kind = ReadInteger(value(kBacktestFanKindKey));
+    const long long kind = ReadInteger(settings.BacktestFanKind);
     FanKind->setCurrentIndex(kind >= 0 && kind <= 2 ? static_cast<int>(kind) : 0);
-    FanText->setText(Q(value(kBacktestFanKey)));
+    FanText->setText(Q(settings.BacktestFan));
 }
 
 bool BacktestWindow::SaveSettings() {
-    const std::pair<const char16_t*, std::u16string> values[] = {
-        {kBacktestFolderKey, FolderText->text().toStdU16String()},
-        {kBacktestFromKey, FromUtf8(IsoDateText(FromQDate(FromDate->date())))},
-        {kBacktestToKey, FromUtf8(IsoDateText(FromQDate(ToDate->date())))},
-        {kBacktestFanKindKey, IntegerText(FanKind->currentIndex())},
-        {kBacktestFanKey, FanText->text().toStdU16String()},
-    };
+    AppSettings settings = ReadAppSettings(store_.AppFolder);
+    settings.BacktestFolder = FolderText->text().toStdU16String();
+    settings.BacktestFrom = FromUtf8(IsoDateText(FromQDate(FromDate->date())));
+    settings.BacktestTo = FromUtf8(IsoDateText(FromQDate(ToDate->date())));
+    settings.BacktestFanKind = IntegerText(FanKind->currentIndex());
+    settings.BacktestFan = FanText->text().toStdU16String();
     try {
-        for (const auto& [key, value] : values) WriteIniValue(kBacktestSection, key, value, store_.AppFolder);
+        WriteAppSettings(settings, store_.AppFolder);
     } catch (const SettingsValueRefused& e) {
         platform_.ShowMessage(this, e.message(), MsgIcon::Error);
         return false;
@@ -323,6 +324,10 @@ void BacktestWindow::RunButton_Click() {
     }
     if (o.To < o.From) {
         platform_.ShowMessage(this, u"期間の終わりが始まりより前です。", MsgIcon::Error);
+        return;
+    }
+    if (!QFileInfo(Q(o.Folder)).isDir()) {
+        platform_.ShowMessage(this, std::u16string(kBacktestFailed) + u"\rフォルダが見つかりません。", MsgIcon::Error);
         return;
     }
     const std::u16string fan = FanText->text().trimmed().toStdU16String();
@@ -376,25 +381,12 @@ void BacktestWindow::RunButton_Click() {
     }
     worker_ = QThread::create([o, pending, pendingModel, failure, modelPath, historyPath]() mutable {
         try {
-            // The model's ways of buying ride along on the same days when both of its files are there.
-            const ModelSources sources = OpenModelSources(modelPath, historyPath);
-            std::optional<ModelBacktest> model;
-            if (sources.Model && sources.History) {
-                model.emplace(*sources.Model, *sources.History);
-                o.OnDay = [&model](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) {
-                    model->AddDay(day, raceDay, results);
-                };
-            }
-            *pending = RunBacktest(o);
-            if (model) *pendingModel = model->Strategies();
-        } catch (const AppError& e) {
-            *failure = e.number() == kPathNotFound ? u"フォルダが見つかりません。" : e.description();
-        } catch (const HistoryError& e) {
-            *failure = u"レース履歴のデータベースを読めません（" + FromUtf8(e.what()) + u"）。";
-        } catch (const ModelError& e) {
-            *failure = u"学習モデル予想を計算できませんでした（" + FromUtf8(e.what()) + u"）。";
-        } catch (const std::exception&) {
-            *failure = u"メモリが不足しています。";
+            // The model rides along when both of its files are there.
+            BacktestWithModel run = RunBacktestWithModel(std::move(o), OpenModelSources(modelPath, historyPath));
+            *pending = std::move(run.Result);
+            *pendingModel = std::move(run.Strategies);
+        } catch (const std::exception& e) {
+            *failure = ExceptionText(e);
         }
     });
     connect(worker_, &QThread::finished, this, &BacktestWindow::Finished);
@@ -435,7 +427,7 @@ void BacktestWindow::Finished() {
     } else {
         Status->setText(QString());
         Progress->setValue(0);
-        platform_.ShowMessage(this, u"バックテストを実行できませんでした。\r" + (failure_ ? *failure_ : std::u16string()),
+        platform_.ShowMessage(this, std::u16string(kBacktestFailed) + u"\r" + (failure_ ? *failure_ : std::u16string()),
                               MsgIcon::Error);
     }
     pending_.reset();

@@ -33,13 +33,8 @@ namespace ap {
 struct RaceDayStore;
 class PlatformServices;
 
-// Settings of the window: section "BACKTEST" of "AquaProg.ini".
-inline constexpr char16_t kBacktestSection[] = u"BACKTEST";
-inline constexpr char16_t kBacktestFolderKey[] = u"DataPATH";
-inline constexpr char16_t kBacktestFromKey[] = u"From";
-inline constexpr char16_t kBacktestToKey[] = u"To";
-inline constexpr char16_t kBacktestFanKindKey[] = u"FanKind";  // "0" none, "1" file, "2" folder
-inline constexpr char16_t kBacktestFanKey[] = u"Fan";
+// First line of the message of a run that could not be done; the cause follows on the next line.
+inline constexpr char16_t kBacktestFailed[] = u"バックテストを実行できませんでした。";
 
 class BacktestWindow : public QWidget {
     Q_OBJECT

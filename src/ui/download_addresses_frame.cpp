@@ -3,7 +3,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-#include "core/settings.h"
+#include "core/app_settings.h"
 #include "download/download.h"
 #include "ui/twips.h"
 
@@ -34,16 +34,15 @@ std::u16string DownloadAddressesFrame::Problem() const {
     return {};
 }
 
-void DownloadAddressesFrame::Save() const {
+void DownloadAddressesFrame::ApplyTo(AppSettings& settings) const {
     const DownloadAddresses now = ReadDownloadAddresses(appFolder_);
-    // Untouched defaults stay out of the settings file, so a later change of them still applies.
-    auto save = [&](const char16_t* key, const QLineEdit* edit, const std::u16string& before) {
+    auto apply = [](std::u16string& setting, const QLineEdit* edit, const std::u16string& before) {
         const std::u16string value = edit->text().trimmed().toStdU16String();
-        if (value != before) WriteIniValue(kDownloadSection, key, value, appFolder_);
+        if (value != before) setting = value;
     };
-    save(kEntryBaseKey, EntryURL, now.EntryBase);
-    save(kResultsBaseKey, ResultsURL, now.ResultsBase);
-    save(kRacerBaseKey, RacerURL, now.RacerBase);
+    apply(settings.EntryUrl, EntryURL, now.EntryBase);
+    apply(settings.ResultsUrl, ResultsURL, now.ResultsBase);
+    apply(settings.RacerUrl, RacerURL, now.RacerBase);
 }
 
 }  // namespace ap

@@ -10,6 +10,8 @@ class QLineEdit;
 
 namespace ap {
 
+struct AppSettings;
+
 class DownloadAddressesFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -21,8 +23,10 @@ public:
 
     // "" when every address is http or https, else the message naming the one that is not.
     std::u16string Problem() const;
-    // Writes the addresses that differ from the settings file's (AppError, SettingsValueRefused).
-    void Save() const;
+    // Puts into `settings` the addresses that differ from the ones in force (the settings file's,
+    // else the official ones): untouched defaults stay out of the settings file, so a later change
+    // of them still applies.
+    void ApplyTo(AppSettings& settings) const;
 
 private:
     std::u16string appFolder_;

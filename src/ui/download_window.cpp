@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
@@ -183,7 +184,7 @@ std::u16string DownloadWindow::DataFolder() const {
 }
 
 std::u16string DownloadWindow::FanFolder() const {
-    const std::u16string fanPath = ReadIniValue(kSettingsSection, u"FanPATH", store_.AppFolder);
+    const std::u16string fanPath = ReadAppSettings(store_.AppFolder).FanPath;
     return fanPath.empty() ? WithTrailingBackslash(store_.AppFolder) : fanPath;
 }
 
@@ -344,8 +345,10 @@ void DownloadWindow::AskFollowUps() {
                                   MsgButtons::YesNo) != MsgAnswer::Yes)
             continue;
         try {
-            WriteIniValue(u"FanPATH", FolderOf(o.Path), store_.AppFolder);
-            WriteIniValue(u"FanDATA", FileNameOf(o.Path), store_.AppFolder);
+            AppSettings settings = ReadAppSettings(store_.AppFolder);
+            settings.FanPath = FolderOf(o.Path);
+            settings.FanData = FileNameOf(o.Path);
+            WriteAppSettings(settings, store_.AppFolder);
         } catch (const SettingsValueRefused& e) {
             platform_.ShowMessage(Owner(this), e.message(), MsgIcon::Error);
             continue;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/platform.h"
-#include "core/settings.h"
+#include "core/app_settings.h"
 #include "core/text.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"
@@ -82,7 +82,7 @@ HelpWindow* OpenHelp(QWidget* parent) {
 }
 
 std::u16string HomePageAddress(std::u16string_view appFolder) {
-    std::u16string address = Trim(ReadIniValue(kHomePageSection, kHomePageKey, appFolder));
+    std::u16string address = Trim(ReadAppSettings(appFolder).HomePage);
     return address.empty() ? std::u16string(kHomePageDefault) : address;
 }
 

@@ -21,8 +21,6 @@ class PlatformServices;
 inline constexpr char16_t kHelpCaption[] = u"Aquaprognosis ヘルプ";
 inline constexpr char16_t kHelpContentsPage[] = u"qrc:/help/index.html";
 inline constexpr char16_t kHomePageDefault[] = u"https://kelp-works.example/aquaprog/";
-inline constexpr char16_t kHomePageSection[] = u"WEB";
-inline constexpr char16_t kHomePageKey[] = u"HomePage";
 inline constexpr char16_t kHomePageRefused[] = u"ホームページのアドレスが正しくありません。";
 inline constexpr char16_t kHomePageNotOpened[] = u"ホームページを開けませんでした。";
 

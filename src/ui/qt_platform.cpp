@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/web_address.h"
 #include "ui/qt_helpers.h"
 #include "ui/twips.h"
 
@@ -168,12 +169,7 @@ void QtPlatform::SetBusy(bool busy) {
 
 void QtPlatform::ProcessEvents() { QCoreApplication::processEvents(); }
 
-bool QtPlatform::IsWebAddress(const QString& url) {
-    const QUrl u(url, QUrl::StrictMode);
-    if (!u.isValid() || u.host().isEmpty()) return false;
-    const QString scheme = u.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
+bool QtPlatform::IsWebAddress(const QString& url) { return ap::IsWebAddress(url.toStdU16String()); }
 
 bool QtPlatform::OpenUrl(std::u16string_view url) {
     const QString text = Q(url);

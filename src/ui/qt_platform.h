@@ -42,7 +42,7 @@ public:
     static QStringList QtNameFilters(const std::vector<FileFilter>& filters);
     // Message text for display: carriage returns become line breaks.
     static QString MessageText(std::u16string_view text);
-    // Only absolute http and https addresses are opened.
+    // Only http and https addresses are opened (the rule of core/web_address.h).
     static bool IsWebAddress(const QString& url);
 
 private:

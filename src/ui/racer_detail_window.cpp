@@ -91,6 +91,44 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     auto* upper = new QHBoxLayout;
     upper->setSpacing(TwipsToPixels(140, this));
 
+    upper->addWidget(BuildIdentity());
+    upper->addWidget(BuildPersonal());
+    upper->addWidget(BuildRecord());
+    page->addLayout(upper);
+
+    // Class history, ability and the period of the figures.
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(TwipsToPixels(140, this));
+
+    middle->addWidget(BuildClassHistory());
+    middle->addWidget(BuildAbility());
+    middle->addWidget(BuildPeriod(), 1);
+    page->addLayout(middle);
+
+    page->addWidget(BuildCourseTable());
+
+    NoRecord = new QLabel(this);
+    NoRecord->setObjectName(QStringLiteral("NoRecord"));
+    NoRecord->hide();
+    page->addWidget(NoRecord);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Command1 = new QPushButton(QStringLiteral("閉じる"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command1->setMinimumWidth(TwipsToPixels(1200, this));
+    buttons->addWidget(Command1);
+    page->addLayout(buttons);
+    page->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+
+    Fill(LoadRacerDetail(store.Racers(), store.SelectedRacerNo));
+}
+
+// Number, names, home, class and blood type.
+QFrame* Form4::BuildIdentity() {
     QFrame* identity = Group(this, "IdentityGroup");
     QGridLayout* g = GroupGrid(identity);
     No = Value(identity, "No", kCentre, 900);
@@ -113,10 +151,13 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
         ++row;
     }
     g->setRowStretch(row, 1);
-    upper->addWidget(identity);
+    return identity;
+}
 
+// Birthday, sex, age, height and weight.
+QFrame* Form4::BuildPersonal() {
     QFrame* personal = Group(this, "PersonalGroup");
-    g = GroupGrid(personal);
+    QGridLayout* g = GroupGrid(personal);
     YY = Value(personal, "YY", kCentre, 600);
     MM = Value(personal, "MM", kCentre, 450);
     DD = Value(personal, "DD", kCentre, 450);
@@ -137,17 +178,20 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     g->addLayout(birth, 0, 1);
     const std::pair<const char*, QLabel*> personalRows[] = {
         {"性別", Sex}, {"年齢", Age}, {"身長", S_Height}, {"体重", S_Weight}};
-    row = 1;
+    int row = 1;
     for (const auto& [caption, value] : personalRows) {
         g->addWidget(Caption(personal, QString::fromUtf8(caption)), row, 0);
         g->addWidget(value, row, 1, Qt::AlignLeft);
         ++row;
     }
     g->setRowStretch(row, 1);
-    upper->addWidget(personal);
+    return personal;
+}
 
+// Rates and counts of the period.
+QFrame* Form4::BuildRecord() {
     QFrame* record = Group(this, "RecordGroup");
-    g = GroupGrid(record);
+    QGridLayout* g = GroupGrid(record);
     Win = Value(record, "Win", kRight, 800);
     F_Win = Value(record, "F_Win", kRight, 800);
     Win1cnt = Value(record, "Win1cnt", kRight, 800);
@@ -159,22 +203,20 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     const std::pair<const char*, QLabel*> recordRows[] = {
         {"勝率", Win},         {"複勝率", F_Win},     {"１着回数", Win1cnt}, {"２着回数", Win2cnt},
         {"出走回数", Totalcnt}, {"優出回数", WinRac}, {"優勝回数", Wincnt},  {"平均スタートタイミング", AveStart}};
-    row = 0;
+    int row = 0;
     for (const auto& [caption, value] : recordRows) {
         g->addWidget(Caption(record, QString::fromUtf8(caption)), row, 0);
         g->addWidget(value, row, 1);
         ++row;
     }
     g->setRowStretch(row, 1);
-    upper->addWidget(record);
-    page->addLayout(upper);
+    return record;
+}
 
-    // Class history, ability and the period of the figures.
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(TwipsToPixels(140, this));
-
+// The classes of the three periods before and the training term.
+QFrame* Form4::BuildClassHistory() {
     QFrame* history = Group(this, "ClassHistoryGroup");
-    g = GroupGrid(history);
+    QGridLayout* g = GroupGrid(history);
     LastClass1 = Value(history, "LastClass1", kCentre, 600);
     LastClass2 = Value(history, "LastClass2", kCentre, 600);
     LastClass3 = Value(history, "LastClass3", kCentre, 600);
@@ -191,32 +233,39 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     ki->addWidget(Yousei_Ki);
     ki->addWidget(Caption(history, QStringLiteral("期")));
     g->addLayout(ki, 1, 3);
-    middle->addWidget(history);
+    return history;
+}
 
+// The ability index of the last period and of this one.
+QFrame* Form4::BuildAbility() {
     QFrame* ability = Group(this, "AbilityGroup");
-    g = GroupGrid(ability);
+    QGridLayout* g = GroupGrid(ability);
     LastPower = Value(ability, "LastPower", kRight, 800);
     Power = Value(ability, "Power", kRight, 800);
     g->addWidget(Caption(ability, QStringLiteral("前期能力指数")), 0, 0);
     g->addWidget(LastPower, 0, 1);
     g->addWidget(Caption(ability, QStringLiteral("今期能力指数")), 1, 0);
     g->addWidget(Power, 1, 1);
-    middle->addWidget(ability);
+    return ability;
+}
 
+// The period the figures are counted over.
+QFrame* Form4::BuildPeriod() {
     QFrame* period = Group(this, "PeriodGroup");
-    g = GroupGrid(period);
+    QGridLayout* g = GroupGrid(period);
     St_Count_Kikan = Value(period, "St_Count_Kikan", kCentre, 1400);
     Ed_Count_Kikan = Value(period, "Ed_Count_Kikan", kCentre, 1400);
     g->addWidget(Caption(period, QStringLiteral("算出期間")), 0, 0, 1, 3);
     g->addWidget(St_Count_Kikan, 1, 0);
     g->addWidget(Caption(period, QStringLiteral("～")), 1, 1);
     g->addWidget(Ed_Count_Kikan, 1, 2);
-    middle->addWidget(period, 1);
-    page->addLayout(middle);
+    return period;
+}
 
-    // Per-course figures: six rows of six courses.
+// Per-course figures: six rows of six courses.
+QFrame* Form4::BuildCourseTable() {
     QFrame* courses = Group(this, "CourseGroup");
-    g = GroupGrid(courses);
+    QGridLayout* g = GroupGrid(courses);
     const char* heads[] = {"１コース", "２コース", "３コース", "４コース", "５コース", "６コース"};
     for (int k = 0; k < 6; ++k) {
         auto* head = new QLabel(QString::fromUtf8(heads[k]), courses);
@@ -233,7 +282,7 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
     const CourseRow courseRows[] = {{"進入回数", "S_Count", &S_Count},      {"複勝率", "CF_Win", &CF_Win},
                                     {"平均ST", "Ave_ST", &Ave_ST},          {"平均ST順位", "Ave_ST_J", &Ave_ST_J},
                                     {"１着回数", "S1_Count", &S1_Count},    {"２着回数", "S2_Count", &S2_Count}};
-    row = 1;
+    int row = 1;
     for (const CourseRow& r : courseRows) {
         g->addWidget(Caption(courses, QString::fromUtf8(r.caption)), row, 0);
         for (int k = 0; k < 6; ++k) {
@@ -244,26 +293,7 @@ Form4::Form4(const RaceDayStore& store, QWidget* parent)
         }
         ++row;
     }
-    page->addWidget(courses);
-
-    NoRecord = new QLabel(this);
-    NoRecord->setObjectName(QStringLiteral("NoRecord"));
-    NoRecord->hide();
-    page->addWidget(NoRecord);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Command1 = new QPushButton(QStringLiteral("閉じる"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setDefault(true);
-    Command1->setMinimumWidth(TwipsToPixels(1200, this));
-    buttons->addWidget(Command1);
-    page->addLayout(buttons);
-    page->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
-
-    Fill(LoadRacerDetail(store.Racers(), store.SelectedRacerNo));
+    return courses;
 }
 
 void Form4::Fill(const RacerDetail& d) {

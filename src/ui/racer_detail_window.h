@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -75,6 +76,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The groups of labels, top left to bottom; each creates its labels and returns its frame.
+    QFrame* BuildIdentity();
+    QFrame* BuildPersonal();
+    QFrame* BuildRecord();
+    QFrame* BuildClassHistory();
+    QFrame* BuildAbility();
+    QFrame* BuildPeriod();
+    QFrame* BuildCourseTable();
     void Fill(const RacerDetail& detail);
 };
 

@@ -47,6 +47,50 @@ const char* const kPanelStyle = "background: white; border: 1px solid #7a7a7a;";
 const char* const kHeadStyle = "background: #0b2d5e; color: white; padding-left: 2px;";
 const char* const kBarStyle = "background: rgb(255, 0, 0); border: none;";
 
+// Places `w` at a rectangle given in twips of the window `window`.
+void Place(QWidget* window, QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(TwipsRect(left, top, width, height, window));
+}
+
+QLabel* MakeLabel(QWidget* window, QWidget* parent, const QString& name, const QString& text, double left, double top,
+                  double width, double height = 255) {
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty()) l->setObjectName(name);
+    Place(window, l, left, top, width, height);
+    return l;
+}
+
+// A boat-number plate, hidden until a result gives it a boat.
+QLabel* MakePlate(QWidget* window, QWidget* parent, const QString& name, double left, double top) {
+    QLabel* l = MakeLabel(window, parent, name, QString(), left, top, kPlateWidth, kPlateHeight);
+    l->hide();
+    return l;
+}
+
+// The red bar between the plates of a combination, hidden until shown.
+QFrame* MakeBar(QWidget* window, const QString& name, double left, double top) {
+    auto* f = new QFrame(window);
+    f->setObjectName(name);
+    f->setStyleSheet(QString::fromLatin1(kBarStyle));
+    Place(window, f, left, top + kPlateHeight / 2 - 30, 180, 60);
+    f->hide();
+    return f;
+}
+
+QLabel* MakeHeading(QWidget* window, const QString& text, double left, double top, double width) {
+    QLabel* l = MakeLabel(window, window, QString(), text, left, top, width, 270);
+    l->setStyleSheet(QString::fromLatin1(kHeadStyle));
+    return l;
+}
+
+// A payout label knows two places: its own column, and the combination column of its row, where a
+// void bet type's "不成立" stands instead.
+QLabel* WithVoidPlace(QWidget* window, QLabel* payout, double comboLeft, double top, double comboWidth) {
+    payout->setProperty(kPayoutPlace, payout->geometry());
+    payout->setProperty(kVoidPlace, TwipsRect(comboLeft, top, comboWidth, 255, window));
+    payout->setProperty(kPayoutAlignment, static_cast<int>(payout->alignment()));
+    return payout;
+}
 
 }  // namespace
 
@@ -66,39 +110,18 @@ Form7::Form7(const RaceResult& result, QWidget* parent)
 }
 
 void Form7::Build() {
-    auto place = [this](QWidget* w, double left, double top, double width, double height) {
-        w->setGeometry(TwipsRect(left, top, width, height, this));
-    };
-    auto label = [&](QWidget* parent, const QString& name, const QString& text, double left, double top,
-                     double width, double height = 255) {
-        auto* l = new QLabel(text, parent);
-        if (!name.isEmpty()) l->setObjectName(name);
-        place(l, left, top, width, height);
-        return l;
-    };
-    auto plate = [&](QWidget* parent, const QString& name, double left, double top) {
-        QLabel* l = label(parent, name, QString(), left, top, kPlateWidth, kPlateHeight);
-        l->hide();
-        return l;
-    };
-    auto bar = [&](const QString& name, double left, double top) {
-        auto* f = new QFrame(this);
-        f->setObjectName(name);
-        f->setStyleSheet(QString::fromLatin1(kBarStyle));
-        place(f, left, top + kPlateHeight / 2 - 30, 180, 60);
-        f->hide();
-        return f;
-    };
-    auto heading = [&](const QString& text, double left, double top, double width) {
-        QLabel* l = label(this, QString(), text, left, top, width, 270);
-        l->setStyleSheet(QString::fromLatin1(kHeadStyle));
-        return l;
-    };
+    BuildVenueAndRace();
+    BuildFinishingOrder();
+    BuildStartPicture();
+    const double payoutsEnd = BuildPayouts();
+    QLabel* note = MakeLabel(this, this, QString(), QString::fromUtf16(kResultsNote), 120, payoutsEnd + 120, kWindowWidth - 240);
+    note->setAlignment(Qt::AlignCenter);
+}
 
-    // Venue and race.
-    Jyo = label(this, QStringLiteral("Jyo"), QString(), 120, 160, 900, 300);
-    label(this, QString(), QStringLiteral("競艇場"), 1020, 160, 800, 300);
-    Race = label(this, QStringLiteral("Race"), QString(), 1860, 160, 900, 300);
+void Form7::BuildVenueAndRace() {
+    Jyo = MakeLabel(this, this, QStringLiteral("Jyo"), QString(), 120, 160, 900, 300);
+    MakeLabel(this, this, QString(), QStringLiteral("競艇場"), 1020, 160, 800, 300);
+    Race = MakeLabel(this, this, QStringLiteral("Race"), QString(), 1860, 160, 900, 300);
     for (QLabel* l : {Jyo, Race}) {
         QFont f = l->font();
         f.setPointSizeF(f.pointSizeF() * 1.3);
@@ -107,98 +130,96 @@ void Form7::Build() {
     }
     Command1 = new QPushButton(QStringLiteral("閉じる"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    place(Command1, kWindowWidth - 1440, 120, 1320, 375);
+    Place(this, Command1, kWindowWidth - 1440, 120, 1320, 375);
     connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+}
 
-    // Finishing order.
+void Form7::BuildFinishingOrder() {
     double x = kTableLeft;
-    heading(QStringLiteral("着"), x, kTableTop, kGoalWidth);
-    heading(QStringLiteral("枠"), x += kGoalWidth, kTableTop, kChakuWidth);
-    heading(QStringLiteral("選手名"), x += kChakuWidth, kTableTop, kNameWidth);
-    heading(QStringLiteral("ﾚｰｽﾀｲﾑ"), x += kNameWidth, kTableTop, kTimeWidth);
+    MakeHeading(this, QStringLiteral("着"), x, kTableTop, kGoalWidth);
+    MakeHeading(this, QStringLiteral("枠"), x += kGoalWidth, kTableTop, kChakuWidth);
+    MakeHeading(this, QStringLiteral("選手名"), x += kChakuWidth, kTableTop, kNameWidth);
+    MakeHeading(this, QStringLiteral("ﾚｰｽﾀｲﾑ"), x += kNameWidth, kTableTop, kTimeWidth);
     for (int i = 0; i < 6; ++i) {
         const double top = kTableTop + kHeadHeight + kRowHeight * i + 40;
         x = kTableLeft;
-        GOAL[i] = label(this, QStringLiteral("GOAL_%1").arg(i), QString(), x + 60, top, kGoalWidth - 60);
-        CHAKU[i] = plate(this, QStringLiteral("CHAKU_%1").arg(i), x += kGoalWidth, top);
-        N_Name[i] = label(this, QStringLiteral("N_Name_%1").arg(i), QString(), x += kChakuWidth, top, kNameWidth);
-        if (i < 3) N_No[i] = label(this, QStringLiteral("N_No_%1").arg(i), QString(), x += kNameWidth, top, kTimeWidth);
+        GOAL[i] = MakeLabel(this, this, QStringLiteral("GOAL_%1").arg(i), QString(), x + 60, top, kGoalWidth - 60);
+        CHAKU[i] = MakePlate(this, this, QStringLiteral("CHAKU_%1").arg(i), x += kGoalWidth, top);
+        N_Name[i] = MakeLabel(this, this, QStringLiteral("N_Name_%1").arg(i), QString(), x += kChakuWidth, top, kNameWidth);
+        if (i < 3) N_No[i] = MakeLabel(this, this, QStringLiteral("N_No_%1").arg(i), QString(), x += kNameWidth, top, kTimeWidth);
     }
+}
 
-    // Start picture.
+// The start picture: the course rows, the start line, the boats and their timings.
+void Form7::BuildStartPicture() {
     Picture1_4 = new QFrame(this);
     Picture1_4->setObjectName(QStringLiteral("Picture1_4"));
     Picture1_4->setStyleSheet(QStringLiteral("QFrame#Picture1_4 { %1 }").arg(QString::fromLatin1(kPanelStyle)));
-    place(Picture1_4, kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
-    QLabel* title = label(Picture1_4, QString(), QStringLiteral("スリットＣＧ"), 0, 0, kPictureWidth, 300);
+    Place(this, Picture1_4, kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
+    QLabel* title = MakeLabel(this, Picture1_4, QString(), QStringLiteral("スリットＣＧ"), 0, 0, kPictureWidth, 300);
     title->setStyleSheet(QString::fromLatin1(kHeadStyle));
     // Faint guides for the six course rows.
     for (int k = 1; k <= 6; ++k) {
         auto* guide = new QFrame(Picture1_4);
         guide->setStyleSheet(QStringLiteral("background: #e4edf7; border: none;"));
-        place(guide, 0, CourseRowTop(k) + kStartBoatHeight / 2 - 8, kPictureWidth, 16);
+        Place(this, guide, 0, CourseRowTop(k) + kStartBoatHeight / 2 - 8, kPictureWidth, 16);
     }
     Line1_2 = new QFrame(Picture1_4);
     Line1_2->setObjectName(QStringLiteral("Line1_2"));
     Line1_2->setStyleSheet(QStringLiteral("background: black; border: none;"));
-    place(Line1_2, kStartLineLeft, 360, 20, kPictureHeight - 400);
+    Place(this, Line1_2, kStartLineLeft, 360, 20, kPictureHeight - 400);
     for (int b = 0; b < 6; ++b) {
-        Fune2[b] = label(Picture1_4, QStringLiteral("Fune2_%1").arg(b), QString(), 0, 0, kStartBoatWidth, kStartBoatHeight);
+        Fune2[b] = MakeLabel(this, Picture1_4, QStringLiteral("Fune2_%1").arg(b), QString(), 0, 0, kStartBoatWidth, kStartBoatHeight);
         Fune2[b]->setPixmap(BoatPlate(b + 1, TwipsSize(kStartBoatWidth, kStartBoatHeight, this)));
         Fune2[b]->hide();
     }
     // The timing labels stand over a late boat, so they are made after the boats.
     for (int k = 0; k < 6; ++k) {
-        Comment[k] = label(Picture1_4, QStringLiteral("Comment_%1").arg(k), QString(), 30, CourseRowTop(k + 1), 700);
+        Comment[k] = MakeLabel(this, Picture1_4, QStringLiteral("Comment_%1").arg(k), QString(), 30, CourseRowTop(k + 1), 700);
         Comment[k]->hide();
     }
-    R_Msg = label(Picture1_4, QStringLiteral("R_Msg"), QString(), kStartLineLeft + 120, 0, 1800);
+    R_Msg = MakeLabel(this, Picture1_4, QStringLiteral("R_Msg"), QString(), kStartLineLeft + 120, 0, 1800);
     R_Msg->setStyleSheet(QStringLiteral("color: #0b2d5e; font-weight: bold;"));
     R_Msg->hide();
+}
 
-    // Payouts.
+// One row per bet type, then the winning technique and the refunded boats; returns the top of the
+// place below the last row.
+double Form7::BuildPayouts() {
     const double captionLeft = 120, firstLeft = captionLeft + kCaptionWidth + 120, secondLeft = firstLeft + 3960;
     double y = kPayTop;
     QLabel* rowHeading = nullptr;
     auto row = [&](const QString& caption) {
-        rowHeading = heading(caption, captionLeft, y, kCaptionWidth);
+        rowHeading = MakeHeading(this, caption, captionLeft, y, kCaptionWidth);
         const double top = y;
         y += kPayRow;
         return top;
     };
-    // A payout label knows two places: its own column, and the combination column of its row,
-    // where a void bet type's "不成立" stands instead.
-    auto payoutAt = [&](QLabel* payout, double comboLeft, double top, double comboWidth) {
-        payout->setProperty(kPayoutPlace, payout->geometry());
-        payout->setProperty(kVoidPlace, TwipsRect(comboLeft, top, comboWidth, 255, this));
-        payout->setProperty(kPayoutAlignment, static_cast<int>(payout->alignment()));
-        return payout;
-    };
     double top = row(QStringLiteral("単勝式"));
-    T_Win1 = plate(this, QStringLiteral("T_Win1"), firstLeft, top);
-    R_Tan1 = payoutAt(label(this, QStringLiteral("R_Tan1"), QString(), firstLeft + 540, top, 2400), firstLeft, top, 2940);
-    T_Win2 = plate(this, QStringLiteral("T_Win2"), secondLeft, top);
-    R_Tan2 = payoutAt(label(this, QStringLiteral("R_Tan2"), QString(), secondLeft + 540, top, 1500), secondLeft, top, 2040);
+    T_Win1 = MakePlate(this, this, QStringLiteral("T_Win1"), firstLeft, top);
+    R_Tan1 = WithVoidPlace(this, MakeLabel(this, this, QStringLiteral("R_Tan1"), QString(), firstLeft + 540, top, 2400), firstLeft, top, 2940);
+    T_Win2 = MakePlate(this, this, QStringLiteral("T_Win2"), secondLeft, top);
+    R_Tan2 = WithVoidPlace(this, MakeLabel(this, this, QStringLiteral("R_Tan2"), QString(), secondLeft + 540, top, 1500), secondLeft, top, 2040);
 
     top = row(QStringLiteral("複勝式"));
     for (int i = 0; i < 3; ++i) {
         const double left = firstLeft + 2380 * i;
-        F_Win[i] = plate(this, QStringLiteral("F_Win%1").arg(i + 1), left, top);
-        R_Fuku[i] = payoutAt(label(this, QStringLiteral("R_Fuku%1").arg(i + 1), QString(), left + 540, top, 1800), left,
+        F_Win[i] = MakePlate(this, this, QStringLiteral("F_Win%1").arg(i + 1), left, top);
+        R_Fuku[i] = WithVoidPlace(this, MakeLabel(this, this, QStringLiteral("R_Fuku%1").arg(i + 1), QString(), left + 540, top, 1800), left,
                              top, 2340);
     }
 
     auto pair = [&](double left, double top, const QString& a, const QString& yaName, const QString& b,
                     const QString& pay, const QString& ninki, QLabel*& first, QFrame*& ya, QLabel*& second,
                     QLabel*& payout, QLabel*& popularity) {
-        first = plate(this, a, left, top);
-        ya = bar(yaName, left + kPlateWidth + 30, top);
-        second = plate(this, b, left + kPlateWidth + 240, top);
+        first = MakePlate(this, this, a, left, top);
+        ya = MakeBar(this, yaName, left + kPlateWidth + 30, top);
+        second = MakePlate(this, this, b, left + kPlateWidth + 240, top);
         // Payouts end at one right edge and the popularity starts at one column in every row.
-        payout = payoutAt(label(this, pay, QString(), left + 1200, top, kPayoutEnd - 1200), left, top, kPayoutEnd);
+        payout = WithVoidPlace(this, MakeLabel(this, this, pay, QString(), left + 1200, top, kPayoutEnd - 1200), left, top, kPayoutEnd);
         payout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         payout->setProperty(kPayoutAlignment, static_cast<int>(payout->alignment()));
-        popularity = label(this, ninki, QString(), left + kPopularityLeft, top, 1000);
+        popularity = MakeLabel(this, this, ninki, QString(), left + kPopularityLeft, top, 1000);
     };
     top = row(QStringLiteral("連勝複式"));
     pair(firstLeft, top, QStringLiteral("Win1"), QStringLiteral("Ya"), QStringLiteral("Win2"), QStringLiteral("R_Rfuku1"),
@@ -212,13 +233,13 @@ void Form7::Build() {
          QStringLiteral("R_Rtninki2"), Win7, Ya3, Win8, R_Rtan2, R_Rtninki2);
     auto triple = [&](double left, double top, const QString& name, TripleRowWidgets& w) {
         for (int i = 0; i < 3; ++i) {
-            w.Boats[i] = plate(this, QStringLiteral("%1_Boat%2").arg(name).arg(i), left + 660 * i, top);
-            if (i < 2) w.Bars[i] = bar(QStringLiteral("%1_Ya%2").arg(name).arg(i), left + 660 * i + kPlateWidth + 30, top);
+            w.Boats[i] = MakePlate(this, this, QStringLiteral("%1_Boat%2").arg(name).arg(i), left + 660 * i, top);
+            if (i < 2) w.Bars[i] = MakeBar(this, QStringLiteral("%1_Ya%2").arg(name).arg(i), left + 660 * i + kPlateWidth + 30, top);
         }
-        w.Payout = payoutAt(label(this, name, QString(), left + 1860, top, kPayoutEnd - 1860), left, top, kPayoutEnd);
+        w.Payout = WithVoidPlace(this, MakeLabel(this, this, name, QString(), left + 1860, top, kPayoutEnd - 1860), left, top, kPayoutEnd);
         w.Payout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         w.Payout->setProperty(kPayoutAlignment, static_cast<int>(w.Payout->alignment()));
-        w.Popularity = label(this, name + QStringLiteral("_ninki"), QString(), left + kPopularityLeft, top, 1000);
+        w.Popularity = MakeLabel(this, this, name + QStringLiteral("_ninki"), QString(), left + kPopularityLeft, top, 1000);
     };
     top = row(QStringLiteral("３連単"));
     TrifectaHeading = rowHeading;
@@ -229,12 +250,10 @@ void Form7::Build() {
     triple(firstLeft, top, QStringLiteral("R_3Rfuku1"), R_3Rfuku[0]);
     triple(secondLeft, top, QStringLiteral("R_3Rfuku2"), R_3Rfuku[1]);
     top = row(QStringLiteral("決まり手"));
-    Kimarite = label(this, QStringLiteral("Kimarite"), QString(), firstLeft, top, 2400);
+    Kimarite = MakeLabel(this, this, QStringLiteral("Kimarite"), QString(), firstLeft, top, 2400);
     top = row(QStringLiteral("返還"));
-    for (int b = 0; b < 6; ++b) Henkan[b] = plate(this, QStringLiteral("Henkan_%1").arg(b), firstLeft + 540 * b, top);
-
-    QLabel* note = label(this, QString(), QString::fromUtf16(kResultsNote), 120, y + 120, kWindowWidth - 240);
-    note->setAlignment(Qt::AlignCenter);
+    for (int b = 0; b < 6; ++b) Henkan[b] = MakePlate(this, this, QStringLiteral("Henkan_%1").arg(b), firstLeft + 540 * b, top);
+    return y;
 }
 
 void Form7::Draw() {

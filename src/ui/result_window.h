@@ -69,6 +69,10 @@ private slots:
 
 private:
     void Build();
+    void BuildVenueAndRace();
+    void BuildFinishingOrder();
+    void BuildStartPicture();
+    double BuildPayouts();
     void Draw();
 
     RaceResult result_;

@@ -8,10 +8,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
+#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "ui/download_addresses_frame.h"
 #include "ui/help_window.h"
@@ -87,9 +88,8 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, b
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The racer file as the settings file holds it now, not as this run started with it.
-    const std::u16string path = ReadIniValue(kSettingsSection, u"FanPATH", store_.AppFolder) +
-                                ReadIniValue(kSettingsSection, u"FanDATA", store_.AppFolder);
-    Fan_DF->setText(QString::fromStdU16String(path));
+    const AppSettings settings = ReadAppSettings(store_.AppFolder);
+    Fan_DF->setText(QString::fromStdU16String(settings.FanPath + settings.FanData));
     Option1->setChecked(store_.OutputFormat == u"1");
     Option2->setChecked(store_.OutputFormat == u"2");
     HomePage->setText(QString::fromStdU16String(HomePageAddress(store_.AppFolder)));
@@ -140,16 +140,17 @@ void Form9::Command1_Click() {
         platform_.ShowMessage(Owner(this), problem, MsgIcon::Warning);
         return;
     }
+    AppSettings settings = ReadAppSettings(store_.AppFolder);
+    settings.DataPath = folder;
+    settings.FanData = name;
+    settings.FanPath = folder;
+    settings.OutputFormat = format;
+    if (address != HomePageAddress(store_.AppFolder)) settings.HomePage = address;
+    DownloadFrame->ApplyTo(settings);
     try {
-        WriteIniValue(u"DataPATH", folder, store_.AppFolder);
+        WriteAppSettings(settings, store_.AppFolder);
         store_.DataFolder = folder;
-        WriteIniValue(u"FanDATA", name, store_.AppFolder);
-        WriteIniValue(u"FanPATH", folder, store_.AppFolder);
-        WriteIniValue(u"F_Format", format, store_.AppFolder);
         store_.OutputFormat = format;
-        if (address != HomePageAddress(store_.AppFolder))
-            WriteIniValue(kHomePageSection, kHomePageKey, address, store_.AppFolder);
-        DownloadFrame->Save();
     } catch (const SettingsValueRefused& refused) {
         platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
         return;

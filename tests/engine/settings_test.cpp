@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "test_support.h"
@@ -199,3 +200,57 @@ TEST(WriteIniValue, ReadOnlyFolderKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// The typed settings: every key is read into its member and written back under the same key, and
+// only what differs from the file is written, so an untouched value never enters the file.
+TEST(AppSettings, EveryMemberReadsAndWritesItsOwnKey) {
+    TempDir dir;
+    WriteBytes(dir / "AquaProg.ini",
+               Sjis("[PATH]\r\nFanDATA=fan2404.txt\r\nFanPATH=/srv/ファン/\r\nDataPATH=/srv/race/\r\nF_Format=2\r\n"
+                    "ModelFile=/m/win.ubj\r\nHistoryDB=/h/history.db\r\n[WEB]\r\nHomePage=https://example.jp/\r\n"
+                    "[DOWNLOAD]\r\nEntryURL=http://e/\r\nResultsURL=http://r/\r\nRacerURL=http://f/\r\n"
+                    "[BACKTEST]\r\nDataPATH=/bt/\r\nFrom=2024-06-01\r\nTo=2024-06-30\r\nFanKind=2\r\nFan=/fan/\r\n"));
+    const ap::AppSettings s = ap::ReadAppSettings(dir.text());
+    const std::pair<std::u16string ap::AppSettings::*, std::u16string> expected[] = {
+        {&ap::AppSettings::FanData, u"fan2404.txt"},  {&ap::AppSettings::FanPath, U("/srv/ファン/")},
+        {&ap::AppSettings::DataPath, u"/srv/race/"},  {&ap::AppSettings::OutputFormat, u"2"},
+        {&ap::AppSettings::ModelFile, u"/m/win.ubj"}, {&ap::AppSettings::HistoryDb, u"/h/history.db"},
+        {&ap::AppSettings::HomePage, u"https://example.jp/"}, {&ap::AppSettings::EntryUrl, u"http://e/"},
+        {&ap::AppSettings::ResultsUrl, u"http://r/"}, {&ap::AppSettings::RacerUrl, u"http://f/"},
+        {&ap::AppSettings::BacktestFolder, u"/bt/"},  {&ap::AppSettings::BacktestFrom, u"2024-06-01"},
+        {&ap::AppSettings::BacktestTo, u"2024-06-30"}, {&ap::AppSettings::BacktestFanKind, u"2"},
+        {&ap::AppSettings::BacktestFan, u"/fan/"},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(s.*expected[i].first, expected[i].second) << i;
+
+    // Each member written alone into an empty folder lands under its own key and reads back alone.
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        TempDir other;
+        ap::AppSettings one;
+        one.*expected[i].first = expected[i].second;
+        ap::WriteAppSettings(one, other.text());
+        EXPECT_EQ(ap::ReadAppSettings(other.text()), one) << i;
+    }
+}
+
+TEST(AppSettings, OnlyChangedValuesAreWrittenInOneReplacement) {
+    TempDir dir;
+    const std::string before = "; mine\r\n[PATH]\r\nFanDATA = fan2404.txt\r\nDataPATH=/srv/race/\r\n";
+    WriteBytes(dir / "AquaProg.ini", before);
+    ap::AppSettings s = ap::ReadAppSettings(dir.text());
+    ap::WriteAppSettings(s, dir.text());  // nothing changed: not even an empty key is added
+    EXPECT_EQ(ReadBytes(dir / "AquaProg.ini"), before);
+
+    s.FanData = u"fan2410.lzh";
+    s.HomePage = u"https://example.jp/";
+    ap::WriteAppSettings(s, dir.text());
+    EXPECT_EQ(ReadBytes(dir / "AquaProg.ini"),
+              "; mine\r\n[PATH]\r\nFanDATA = fan2410.lzh\r\nDataPATH=/srv/race/\r\n[WEB]\r\nHomePage=https://example.jp/\r\n");
+
+    // A refused value stops the whole write: the value before it in the same write is not written either.
+    const std::string now = ReadBytes(dir / "AquaProg.ini");
+    s.DataPath = u"/elsewhere/";
+    s.BacktestFan = u"/fan/\r\n[PATH]\r\nFanDATA=evil.txt";
+    EXPECT_THROW(ap::WriteAppSettings(s, dir.text()), ap::SettingsValueRefused);
+    EXPECT_EQ(ReadBytes(dir / "AquaProg.ini"), now);
+}

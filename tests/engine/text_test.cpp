@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -236,4 +237,32 @@ TEST(Errors, FailureMessageOfAnyException) {
     EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, other),
               FailureMessage(kUnexpectedError, kMarkerForm7, AppError(kPathFileAccess)));
     EXPECT_EQ(FailureMessageOf(kUnexpectedError, kMarkerForm7, other, InternalError()), head + u" 51\r内部エラーです。");
+}
+
+// The last catch shows what the exception itself says, never a guess: a failure of the race
+// history or of the model is not "out of memory".
+TEST(Errors, ExceptionTextIsTheExceptionsOwnWords) {
+    struct Case {
+        std::function<void()> raise;
+        std::u16string text;
+    } cases[] = {
+        {[] { throw AppError(kPathNotFound); }, u"パスが見つかりません。"},
+        {[] { throw AppError(kPathFileAccess, u"ディスクの空き容量が不足しています。"); }, u"ディスクの空き容量が不足しています。"},
+        {[] { throw std::bad_alloc(); }, u"メモリが不足しています。"},
+        {[] { throw std::runtime_error("database disk image is malformed"); }, u"database disk image is malformed"},
+        {[] { throw std::runtime_error("学習モデルのファイルが壊れています"); }, u"学習モデルのファイルが壊れています"},
+        {[] { throw std::out_of_range("bad \xff byte"); }, u"bad \uFFFD byte"},
+    };
+    const std::u16string head = std::u16string(kUnexpectedError) + u"\rMainﾓｼﾞｭｰﾙ:ｴﾗｰ番号 ";
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExceptionText(e), c.text) << e.what();
+            const auto* app = dynamic_cast<const AppError*>(&e);
+            const int number = app ? app->number() : dynamic_cast<const std::bad_alloc*>(&e) ? 7 : 51;
+            EXPECT_EQ(LastCatchMessage(kUnexpectedError, kMarkerMain, e), head + NumberText(number) + u"\r" + c.text);
+        }
+    }
 }

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "core/app_settings.h"
 #include "core/files.h"
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
@@ -133,7 +134,7 @@ TEST(BacktestWindow, RunsOffTheWindowThreadRemembersAndExports) {
         EXPECT_TRUE(platform.messages.empty());
     }
     // The choices are in the settings file and come back in a new window.
-    EXPECT_EQ(ReadIniValue(kBacktestSection, kBacktestFromKey, store.AppFolder), u"2024-06-03");
+    EXPECT_EQ(ReadAppSettings(store.AppFolder).BacktestFrom, u"2024-06-03");
     BacktestWindow again(store, platform);
     EXPECT_EQ(again.FolderText->text(), QString::fromStdString(data.path().string()));
     EXPECT_EQ(again.FromDate->date(), QDate(2024, 6, 3));

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "core/app_settings.h"
 #include "core/platform.h"
 #include "raceday/race_day_store.h"
 #include "core/settings.h"
@@ -58,8 +59,10 @@ protected:
     }
 
     void Settings(const fs::path& model, const fs::path& history) {
-        ap::WriteIniValue(ap::kModelFileKey, ap::FromUtf8(model.string()), store.AppFolder);
-        ap::WriteIniValue(ap::kHistoryFileKey, ap::FromUtf8(history.string()), store.AppFolder);
+        ap::AppSettings settings = ap::ReadAppSettings(store.AppFolder);
+        settings.ModelFile = ap::FromUtf8(model.string());
+        settings.HistoryDb = ap::FromUtf8(history.string());
+        ap::WriteAppSettings(settings, store.AppFolder);
     }
 };
 
