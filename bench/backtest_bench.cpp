@@ -10,9 +10,9 @@
 
 #include "../tools/gen/files.h"
 #include "../tools/gen/lzh.h"
-#include "backtest/backtest.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "backtest/backtest.h"
 
 namespace {
 

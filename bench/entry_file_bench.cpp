@@ -12,13 +12,13 @@
 
 #include "../tests/engine/entry_fixture.h"
 #include "core/files.h"
-#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "input/racer_record.h"
 #include "forecast/race_card.h"
 #include "raceday/entry_load.h"
-#include "input/racer_record.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
+#include "raceday/race_day_store.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "../tools/gen/files.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/entry_file.h"
@@ -16,6 +15,7 @@
 #include "output/forecast_file.h"
 #include "results/forecast_check.h"
 #include "results/results_file.h"
+#include "raceday/race_day_store.h"
 
 namespace {
 

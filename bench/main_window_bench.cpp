@@ -14,10 +14,10 @@
 #include <string>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
-#include "raceday/entry_load.h"
 #include "input/racer_file.h"
+#include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 

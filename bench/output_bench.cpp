@@ -10,13 +10,13 @@
 
 #include "../tests/engine/entry_fixture.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/entry_file.h"
 #include "input/racer_record.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
 #include "raceday/output_commands.h"
+#include "raceday/race_day_store.h"
 
 namespace {
 

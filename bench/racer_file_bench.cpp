@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/racer_file.h"
+#include "raceday/race_day_store.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "backtest/backtest.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"
 #include "batch/batch.h"
 #include "batch/command_line.h"
-#include "core/errors.h"
-#include "core/files.h"
-#include "core/text.h"
 
 namespace ap {
 namespace {

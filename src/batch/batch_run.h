@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/command_line.h"
-#include "batch/command_line_platform.h"
 #include "core/files.h"
 #include "raceday/race_day_store.h"
+#include "batch/command_line.h"
+#include "batch/command_line_platform.h"
 
 namespace ap::batch {
 

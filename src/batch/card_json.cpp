@@ -4,11 +4,11 @@
 
 #include "core/text.h"
 #include "core/venues.h"
+#include "input/entry_file.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
-#include "input/entry_file.h"
-#include "model/model_forecast.h"
 #include "results/result_panel.h"
+#include "model/model_forecast.h"
 
 namespace ap {
 namespace {

@@ -8,15 +8,15 @@
 #include <optional>
 #include <set>
 
-#include "batch/command_line.h"
-#include "batch/command_line_platform.h"
 #include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "download/download.h"
 #include "history/race_history.h"
+#include "download/download.h"
+#include "batch/command_line.h"
+#include "batch/command_line_platform.h"
 
 namespace ap {
 namespace {

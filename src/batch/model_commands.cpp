@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <iomanip>
 
-#include "backtest/backtest.h"
-#include "batch/batch.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "backtest/backtest.h"
 #include "history/race_history.h"
 #include "model/training.h"
+#include "batch/batch.h"
 
 namespace ap {
 namespace {

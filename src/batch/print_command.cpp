@@ -6,13 +6,13 @@
 #include <QPrinter>
 #include <memory>
 
-#include "batch/batch.h"
-#include "batch/batch_run.h"
 #include "core/files.h"
 #include "core/venues.h"
 #include "output/print_layout.h"
 #include "ui/application.h"
 #include "ui/print_forecasts.h"
+#include "batch/batch.h"
+#include "batch/batch_run.h"
 
 namespace ap::batch {
 namespace {

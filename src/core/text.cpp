@@ -6,8 +6,8 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>

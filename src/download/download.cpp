@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,10 +17,10 @@
 #include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/version.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
+#include "core/version.h"
 #include "core/web_address.h"
 #include "input/archive.h"
 #include "input/entry_file.h"

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/app_settings.h"
 #include "core/text.h"
 
 #ifndef AQ_SHIPPED_MODEL

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <numeric>
 #include <optional>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/files.h"

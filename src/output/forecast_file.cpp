@@ -6,10 +6,10 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "core/venues.h"
-#include "forecast/forecast.h"
-#include "forecast/race_card.h"
 #include "input/boat_line.h"
 #include "input/race_day.h"
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
 
 namespace ap {
 namespace {

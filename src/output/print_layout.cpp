@@ -2,10 +2,10 @@
 
 #include "core/text.h"
 #include "core/venues.h"
-#include "forecast/forecast.h"
-#include "forecast/race_card.h"
 #include "input/entry_file.h"
 #include "input/race_day.h"
+#include "forecast/forecast.h"
+#include "forecast/race_card.h"
 #include "output/forecast_file.h"
 
 namespace ap {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "results/forecast_check.h"
+#include "raceday/race_day_store.h"
 
 namespace ap {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/version.h"
 #include "input/archive.h"
 #include "input/race_day.h"
 #include "input/racer_file.h"
 #include "input/racer_record.h"
-#include "core/version.h"
 
 namespace ap {
 

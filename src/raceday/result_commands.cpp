@@ -6,9 +6,9 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "input/archive.h"
-#include "raceday/navigation.h"
 #include "results/results_file.h"
 #include "results/results_location.h"
+#include "raceday/navigation.h"
 
 namespace ap {
 

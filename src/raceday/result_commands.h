@@ -9,9 +9,9 @@
 
 #include "core/platform.h"
 #include "forecast/race_card.h"
-#include "raceday/race_day_store.h"
 #include "results/race_result.h"
 #include "results/result_panel.h"
+#include "raceday/race_day_store.h"
 
 namespace ap {
 

@@ -9,11 +9,11 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "input/racer_file.h"
+#include "raceday/race_day_store.h"
 
 namespace ap {
 

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
-#include "raceday/check_command.h"
 #include "results/forecast_check.h"
+#include "raceday/check_command.h"
+#include "raceday/race_day_store.h"
 #include "ui/qt_helpers.h"
 #include "ui/text_viewer.h"
 #include "ui/twips.h"

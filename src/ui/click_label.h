@@ -2,8 +2,8 @@
 // Given the keyboard focus, Enter counts as a click.
 #pragma once
 
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 
 namespace ap {

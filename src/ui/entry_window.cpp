@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "raceday/navigation.h"
 #include "core/venues.h"
 #include "raceday/entry_load.h"
+#include "raceday/navigation.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_helpers.h"

@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/platform.h"
 #include "core/app_settings.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "ui/qt_platform.h"
 #include "ui/twips.h"

@@ -17,38 +17,38 @@
 
 #include <QEvent>
 #include <QShortcut>
-#include <QStyle>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "input/entry_file.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
-#include "input/entry_file.h"
-#include "raceday/result_commands.h"
 #include "results/result_panel.h"
+#include "raceday/race_day_store.h"
+#include "raceday/result_commands.h"
 #include "ui/about_window.h"
 #include "ui/backtest_window.h"
 #include "ui/check_dialog.h"
-#include "ui/model_panel.h"
 #include "ui/click_label.h"
 #include "ui/download_window.h"
 #include "ui/entry_window.h"
 #include "ui/forecast_view.h"
 #include "ui/help_window.h"
 #include "ui/member_list_window.h"
+#include "ui/model_panel.h"
 #include "ui/pictures.h"
 #include "ui/print_forecasts.h"
 #include "ui/progress_dialog.h"
-#include "ui/racer_detail_window.h"
-#include "ui/result_window.h"
-#include "ui/result_panel_view.h"
-#include "ui/settings_window.h"
 #include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
+#include "ui/racer_detail_window.h"
+#include "ui/result_panel_view.h"
+#include "ui/result_window.h"
+#include "ui/settings_window.h"
 #include "ui/twips.h"
 
 namespace ap {

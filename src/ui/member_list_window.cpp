@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "raceday/navigation.h"
 #include "core/platform.h"
+#include "raceday/navigation.h"
 #include "raceday/race_day_store.h"
 #include "ui/qt_helpers.h"
 #include "ui/twips.h"

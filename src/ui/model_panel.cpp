@@ -5,8 +5,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
+#include "raceday/race_day_store.h"
 #include "model/model_forecast.h"
 #include "ui/forecast_view_parts.h"
 #include "ui/qt_helpers.h"

@@ -12,14 +12,14 @@
 #include <memory>
 
 #include "core/errors.h"
-#include "raceday/navigation.h"
-#include "raceday/race_day_store.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "output/print_layout.h"
-#include "raceday/output_commands.h"
-#include "raceday/result_commands.h"
 #include "results/result_panel.h"
+#include "raceday/navigation.h"
+#include "raceday/output_commands.h"
+#include "raceday/race_day_store.h"
+#include "raceday/result_commands.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_helpers.h"
 

@@ -7,9 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QUrl>
 
 #include "core/errors.h"

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "raceday/race_day_store.h"
 #include "forecast/racer_detail.h"
+#include "raceday/race_day_store.h"
 #include "ui/qt_helpers.h"
 #include "ui/twips.h"
 

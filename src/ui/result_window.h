@@ -8,8 +8,8 @@
 #include <QDialog>
 #include <array>
 
-#include "raceday/result_commands.h"
 #include "results/race_result.h"
+#include "raceday/result_commands.h"
 
 class QFrame;
 class QLabel;

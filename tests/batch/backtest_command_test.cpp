@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "backtest/backtest.h"
-#include "batch/backtest_command.h"
-#include "batch/batch.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "backtest/backtest.h"
+#include "raceday/race_day_store.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"
+#include "batch/backtest_command.h"
+#include "batch/batch.h"
 #include "test_support.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "input/entry_file.h"
+#include "batch/batch.h"
 #include "test_support.h"
 
 namespace {

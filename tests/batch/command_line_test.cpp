@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch.h"
 #include "core/files.h"
+#include "batch/batch.h"
 #include "test_support.h"
 
 namespace {

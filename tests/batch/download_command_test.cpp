@@ -7,11 +7,11 @@
 
 #include <sstream>
 
-#include "batch/batch.h"
 #include "core/files.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "download/download.h"
+#include "batch/batch.h"
 #include "download_server.h"
 #include "input/archive.h"
 #include "history/race_history.h"

@@ -10,11 +10,11 @@
 #include <numeric>
 #include <sstream>
 
-#include "batch/batch.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "model/model_forecast.h"
 #include "model/ubjson.h"
+#include "batch/batch.h"
 #include "test_support.h"
 
 namespace {

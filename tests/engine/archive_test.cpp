@@ -10,8 +10,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "raceday/race_day_store.h"
 #include "gen/lzh.h"
 #include "test_support.h"
 

@@ -12,14 +12,14 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
-#include "raceday/entry_load.h"
 #include "input/racer_file.h"
 #include "output/output_run.h"
-#include "raceday/output_commands.h"
 #include "results/forecast_check.h"
 #include "results/results_file.h"
+#include "raceday/entry_load.h"
+#include "raceday/output_commands.h"
+#include "raceday/race_day_store.h"
 #include "test_support.h"
 
 using namespace ap;

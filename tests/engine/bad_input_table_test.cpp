@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "raceday/check_command.h"
-#include "raceday/result_commands.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
-#include "raceday/startup.h"
 #include "core/text.h"
-#include "raceday/entry_load.h"
 #include "results/forecast_check.h"
 #include "results/result_panel.h"
+#include "raceday/check_command.h"
+#include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
+#include "raceday/result_commands.h"
+#include "raceday/startup.h"
 #include "test_support.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "download_server.h"
-#include "gen/lzh.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
 #include "input/racer_file.h"
 #include "results/results_file.h"
+#include "gen/lzh.h"
 #include "test_support.h"
 
 namespace {

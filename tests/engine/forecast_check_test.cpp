@@ -9,11 +9,11 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/race_day.h"
 #include "output/forecast_file.h"
+#include "raceday/race_day_store.h"
 #include "output_fixture.h"
 #include "results/results_file.h"
 #include "results/results_location.h"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "core/venues.h"
 #include "forecast/picks.h"
 #include "output/forecast_file.h"
+#include "raceday/race_day_store.h"
 #include "output_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/racer_join.h"
+#include "raceday/race_day_store.h"
 #include "forecast_test_helpers.h"
 
 using namespace ap;

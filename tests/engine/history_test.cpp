@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "core/text.h"
-#include "history/race_history.h"
 #include "input/archive.h"
+#include "history/race_history.h"
 #include "test_support.h"
 
 using namespace ap;

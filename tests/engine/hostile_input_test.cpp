@@ -10,11 +10,11 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
-#include "raceday/startup.h"
 #include "core/text.h"
 #include "core/text_lines.h"
+#include "raceday/race_day_store.h"
+#include "raceday/startup.h"
 #include "test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/member_list.h"
+#include "raceday/race_day_store.h"
 #include "forecast_test_helpers.h"
 #include "test_support.h"
 

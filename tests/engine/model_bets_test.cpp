@@ -6,9 +6,9 @@
 
 #include <random>
 
+#include "core/text.h"
 #include "backtest/backtest.h"
 #include "raceday/race_day_store.h"
-#include "core/text.h"
 #include "model/model_backtest.h"
 #include "model/model_forecast.h"
 #include "model/training.h"

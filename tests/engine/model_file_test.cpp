@@ -9,9 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "model/model_forecast.h"
 #include "model/ubjson.h"
 #include "model/win_model.h"
-#include "model/model_forecast.h"
 #include "test_support.h"
 
 using namespace ap;

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "output/output_run.h"
 #include "raceday/output_commands.h"
+#include "raceday/race_day_store.h"
 #include "output_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // whose placement has rules of their own, and a whole venue's pages.
 #include <gtest/gtest.h>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "output/print_layout.h"
+#include "raceday/race_day_store.h"
 #include "output_fixture.h"
 
 namespace {

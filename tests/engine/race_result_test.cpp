@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "core/errors.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "results/results_file.h"
 #include "results/results_location.h"
+#include "raceday/race_day_store.h"
 #include "results_fixture.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // The racer detail: which record the selected number finds, and the text of every value.
 #include <gtest/gtest.h>
 
-#include "raceday/race_day_store.h"
 #include "forecast/racer_detail.h"
+#include "raceday/race_day_store.h"
 #include "forecast_test_helpers.h"
 #include "test_support.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "raceday/race_day_store.h"
 #include "test_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "input/archive.h"
+#include "raceday/race_day_store.h"
 #include "test_support.h"
 
 namespace {

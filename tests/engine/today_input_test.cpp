@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
+#include "input/racer_file.h"
 #include "forecast/race_card.h"
 #include "forecast/racer_detail.h"
-#include "raceday/entry_load.h"
-#include "input/racer_file.h"
 #include "output/forecast_file.h"
+#include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
 #include "test_support.h"
 
 using namespace ap;

@@ -11,17 +11,17 @@
 #include <functional>
 
 #include "core/errors.h"
-#include "raceday/check_command.h"
 #include "core/files.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
 #include "forecast/race_card.h"
-#include "raceday/entry_load.h"
 #include "output/forecast_file.h"
 #include "results/forecast_check.h"
 #include "results/race_result.h"
 #include "results/result_panel.h"
 #include "results/results_file.h"
+#include "raceday/check_command.h"
+#include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
 #include "results_fixture.h"
 #include "test_support.h"
 

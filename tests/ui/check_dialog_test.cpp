@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "raceday/race_day_store.h"
 #include "core/text.h"
-#include "engine/results_fixture.h"
 #include "results/forecast_check.h"
+#include "raceday/race_day_store.h"
+#include "engine/results_fixture.h"
 #include "test_support.h"
 #include "ui/check_dialog.h"
 #include "ui/text_viewer.h"

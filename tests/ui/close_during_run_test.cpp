@@ -9,12 +9,12 @@
 #include <QTest>
 #include <functional>
 
-#include "raceday/navigation.h"
 #include "core/text.h"
-#include "engine/output_fixture.h"
 #include "output/output_run.h"
+#include "raceday/navigation.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
+#include "engine/output_fixture.h"
 #include "ui_helpers.h"
 
 namespace {

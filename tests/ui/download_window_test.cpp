@@ -18,9 +18,9 @@
 #include <QTextBrowser>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "raceday/race_day_store.h"
 #include "download/download.h"
 #include "download_server.h"
 #include "history/race_history.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/venues.h"
+#include "raceday/race_day_store.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
 

@@ -11,16 +11,16 @@
 #include <QTest>
 #include <map>
 
-#include "raceday/navigation.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
-#include "engine/forecast_test_helpers.h"
-#include "forecast/forecast.h"
 #include "input/entry_file.h"
 #include "input/racer_file.h"
+#include "forecast/forecast.h"
+#include "raceday/navigation.h"
+#include "raceday/race_day_store.h"
 #include "ui/forecast_view.h"
 #include "ui/main_window.h"
 #include "ui/twips.h"
+#include "engine/forecast_test_helpers.h"
 #include "test_support.h"
 #include "ui_helpers.h"
 

@@ -11,11 +11,11 @@
 
 #include "core/app_settings.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "input/archive.h"
 #include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
 #include "model/model_forecast.h"
 #include "model/training.h"
 #include "test_support.h"

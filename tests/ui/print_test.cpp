@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "raceday/navigation.h"
 #include "core/text.h"
-#include "engine/output_fixture.h"
 #include "input/entry_file.h"
 #include "output/print_layout.h"
+#include "raceday/navigation.h"
 #include "ui/print_forecasts.h"
+#include "engine/output_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "core/text.h"
-#include "engine/output_fixture.h"
 #include "ui/progress_dialog.h"
+#include "engine/output_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "raceday/race_day_store.h"
 #include "input/racer_file.h"
+#include "raceday/race_day_store.h"
 #include "test_support.h"
 #include "ui/racer_detail_window.h"
 

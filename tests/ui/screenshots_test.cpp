@@ -14,10 +14,10 @@
 #include <set>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
-#include "engine/forecast_test_helpers.h"
 #include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
+#include "engine/forecast_test_helpers.h"
 #include "test_support.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"

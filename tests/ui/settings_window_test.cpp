@@ -8,8 +8,8 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/settings.h"
+#include "raceday/race_day_store.h"
 #include "test_support.h"
 #include "ui/help_window.h"
 #include "ui/settings_window.h"

@@ -13,8 +13,8 @@
 #include <QTreeWidget>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "input/entry_file.h"
+#include "raceday/race_day_store.h"
 #include "engine/forecast_test_helpers.h"
 #include "test_support.h"
 #include "ui/about_window.h"

@@ -14,18 +14,18 @@
 #include <set>
 
 #include "core/platform.h"
-#include "raceday/race_day_store.h"
 #include "core/text.h"
-#include "engine/forecast_test_helpers.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "raceday/entry_load.h"
+#include "raceday/race_day_store.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/forecast_view.h"
 #include "ui/main_window.h"
 #include "ui/racer_detail_window.h"
 #include "ui/twips.h"
+#include "engine/forecast_test_helpers.h"
 #include "test_support.h"
 #include "ui_helpers.h"
 
