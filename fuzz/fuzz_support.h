@@ -1,4 +1,5 @@
-// Shared by the fuzz targets: a scratch folder of this process for the readers that take a path.
+// Shared by the fuzz targets: the check of a promise and a scratch folder of this process for the
+// readers that take a path.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,15 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+
+// A broken promise aborts the fuzzing run; the regression test defines it as a test expectation
+// before including the harnesses.
+#ifndef AQ_FUZZ_CHECK
+#define AQ_FUZZ_CHECK(condition) \
+    do {                         \
+        if (!(condition)) std::abort(); \
+    } while (false)
+#endif
 
 namespace apfuzz {
 

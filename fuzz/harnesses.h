@@ -29,13 +29,6 @@
 #include "results/result_panel.h"
 #include "results/results_file.h"
 
-#ifndef AQ_FUZZ_CHECK
-#define AQ_FUZZ_CHECK(condition) \
-    do {                         \
-        if (!(condition)) std::abort(); \
-    } while (false)
-#endif
-
 namespace apfuzz {
 
 // Splits the forecast check's input into its forecast file and its results file.

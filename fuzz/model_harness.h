@@ -12,13 +12,6 @@
 #include "fuzz_support.h"
 #include "model/win_model.h"
 
-#ifndef AQ_FUZZ_CHECK
-#define AQ_FUZZ_CHECK(condition) \
-    do {                         \
-        if (!(condition)) std::abort(); \
-    } while (false)
-#endif
-
 namespace apfuzz {
 
 inline bool IsProbability(double p) { return p >= 0 && p <= 1 + 1e-9; }
