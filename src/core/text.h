@@ -6,6 +6,7 @@
 // text with a leading blank and the display patterns. Nothing else converts or formats numbers.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace ap {
+
+// A std::u16string made for a call (an rvalue). Readers that return views into the line they were
+// given refuse it at compile time: the views would outlive the string. A named string, a reference
+// to one or a literal is fine.
+template <class T>
+concept TemporaryString = std::same_as<T, std::u16string>;
 
 // Code page 932 (Shift-JIS as Windows writes it). Decoding never fails: a byte that starts no valid
 // character becomes U+FFFD and decoding goes on with the next byte.

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "core/text.h"
 
 namespace ap {
 
@@ -37,8 +40,12 @@ struct BoatLineFields {
 };
 
 BoatLineFields ReadBoatLine(std::u16string_view line);
+template <TemporaryString T>
+BoatLineFields ReadBoatLine(T&& line) = delete;
 
 // The registration number alone (characters 3-6): empty on a line without a racer.
 std::u16string_view BoatLineNumber(std::u16string_view line);
+template <TemporaryString T>
+std::u16string_view BoatLineNumber(T&& line) = delete;
 
 }  // namespace ap

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "core/text_lines.h"
 
 namespace ap {
@@ -155,10 +156,7 @@ struct FinishLine {
 };
 // The texts of a parsed line are views into `line`.
 FinishLine ParseFinishLine(std::u16string_view line, ResultsLayout layout = ResultsLayout::Classic);
-// A string made for the call: the parsed line's texts would outlive it, so the parsers refuse it
-// at compile time (a named string or a literal is fine).
-template <class T>
-concept TemporaryString = std::same_as<T, std::u16string>;
+// A string made for the call is refused at compile time (TemporaryString, core/text.h).
 template <TemporaryString T>
 FinishLine ParseFinishLine(T&& line, ResultsLayout layout = ResultsLayout::Classic) = delete;
 

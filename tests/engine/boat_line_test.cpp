@@ -36,7 +36,8 @@ TEST(BoatLine, EveryFieldIsItsColumns) {
 
 TEST(BoatLine, ShortLinesGiveWhatExists) {
     // A line that ends inside the motor columns, one without a racer, and none at all.
-    const BoatLineFields cut = ReadBoatLine(kLine.substr(0, 42));
+    const std::u16string shortLine = kLine.substr(0, 42);
+    const BoatLineFields cut = ReadBoatLine(shortLine);
     EXPECT_EQ(cut.MotorNo, u" 2");
     EXPECT_EQ(cut.MotorTopTwo, u"");
     EXPECT_EQ(cut.Hayami, u"");
