@@ -14,6 +14,7 @@
 #include "core/venues.h"
 #include "input/archive.h"
 #include "input/entry_file.h"
+#include "input/plain_race_file.h"
 #include "input/racer_file.h"
 #include "output/forecast_file.h"
 #include "output/output_run.h"
@@ -264,7 +265,7 @@ std::string ReadRaceFileBytes(std::u16string_view path) {
         }
         return std::move(*member);
     }
-    return ReadWholeFile(path);
+    return ReadPlainRaceFile(path);
 }
 
 void OwnAllVenueForecast(const ForecastSource& source, ForecastSink& out) {

@@ -9,11 +9,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -625,6 +628,46 @@ void RelayOutput(int outFd, int errFd, std::ostream& out, std::ostream& err) {
         if (f.fd >= 0) close(f.fd);
 }
 
+// The child started beside this program, while it runs: an interrupt, a termination or a hang-up
+// of this program goes on to it, and this program waits for the child to stop in its own clean way
+// (a download keeps the old file, a history run its last whole day) and ends with its status. A
+// signal that comes before the child is known is passed on as soon as it is.
+volatile sig_atomic_t gChildPid = 0;
+volatile sig_atomic_t gPendingSignal = 0;
+constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void ForwardToChild(int sig) {
+    const int saved = errno;
+    if (gChildPid > 0) kill(static_cast<pid_t>(gChildPid), sig);
+    else gPendingSignal = sig;
+    errno = saved;
+}
+
+class ForwardSignalsToChild {
+public:
+    ForwardSignalsToChild() {
+        gChildPid = 0;
+        gPendingSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = ForwardToChild;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kForwardedSignals); ++i) sigaction(kForwardedSignals[i], &action, &saved_[i]);
+    }
+    void Started(pid_t child) {
+        gChildPid = child;
+        if (gPendingSignal != 0) kill(child, gPendingSignal);
+    }
+    ~ForwardSignalsToChild() {
+        gChildPid = 0;
+        for (size_t i = 0; i < std::size(kForwardedSignals); ++i) sigaction(kForwardedSignals[i], &saved_[i], nullptr);
+    }
+    ForwardSignalsToChild(const ForwardSignalsToChild&) = delete;
+    ForwardSignalsToChild& operator=(const ForwardSignalsToChild&) = delete;
+
+private:
+    struct sigaction saved_[std::size(kForwardedSignals)] {};
+};
+
 // A command run by the program `name` beside this one, started with the same words (no shell
 // between) in the run's current folder; its output, messages and exit status become this command's.
 int RunProgramBeside(const std::string& name, const std::vector<std::string>& args, std::ostream& out,
@@ -650,6 +693,16 @@ int RunProgramBeside(const std::string& name, const std::vector<std::string>& ar
         platform.Say(missing);
         return kBatchInputFault;
     }
+    // The child ends when this program dies without passing a signal on (SIGKILL); it learns
+    // whom to watch from kParentPidVariable.
+    std::vector<std::string> environment{std::string(kParentPidVariable) + "=" + std::to_string(getpid())};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string_view(*e).rfind(std::string(kParentPidVariable) + "=", 0) != 0) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    ForwardSignalsToChild forwarding;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
@@ -657,8 +710,9 @@ int RunProgramBeside(const std::string& name, const std::vector<std::string>& ar
     const std::string folder = currentFolder.empty() ? std::string() : ToFsPath(currentFolder).string();
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) forwarding.Started(child);
     close(outPipe[1]);
     close(errPipe[1]);
     if (spawned != 0) {
@@ -734,6 +788,19 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         CommandLinePlatform(err).ShowMessage(nullptr, LastCatchMessage(kUnexpectedError, kMarkerMain, e), MsgIcon::Error);
     }
     return kBatchInputFault;
+}
+
+void EndWithParent() {
+    const char* named = getenv(kParentPidVariable);
+    if (named == nullptr) return;
+    char* end = nullptr;
+    const long parent = strtol(named, &end, 10);
+    const bool valid = end != named && *end == '\0' && parent > 0;
+    unsetenv(kParentPidVariable);  // the child's own children watch no one
+    if (!valid) return;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have died before the line above: then the child is someone else's already.
+    if (getppid() != static_cast<pid_t>(parent)) raise(SIGTERM);
 }
 
 void RemoveBatchFolderAfterSignal() {

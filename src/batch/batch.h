@@ -18,6 +18,9 @@
 // running program with the same words (no shell between) and passes on its output, messages and
 // exit status. Built as `aquaprog-batch` (AQ_BATCH_LITE) it does the same with
 // `aquaprog-batch-all` for the commands that need the download, history or model libraries.
+// While the child runs, an interrupt, termination or hang-up of the program is passed on to it and
+// the program waits for it; the child ends by itself when the program dies (EndWithParent), so a
+// killed `aquaprog-batch` never leaves a download or a history run going on without it.
 #pragma once
 
 #include <ostream>
@@ -40,5 +43,13 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // For a signal handler of the program: removes the private folder of the run going on, if any.
 // Uses only calls that are safe in a signal handler.
 void RemoveBatchFolderAfterSignal();
+
+// Names, in a started child's environment, the process id of the program that started it.
+inline constexpr char kParentPidVariable[] = "AQUAPROG_PARENT_PID";
+
+// For the start of a program started beside `aquaprog-batch`: when kParentPidVariable names its
+// parent, the process gets SIGTERM (stopping as on an interrupt) when that parent dies, and at once
+// when the parent is already gone. Without the variable it does nothing.
+void EndWithParent();
 
 }  // namespace ap

@@ -44,6 +44,7 @@ void HandleSignals() {
 
 int main(int argc, char** argv) {
     HandleSignals();
+    ap::EndWithParent();
     const std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef AQ_PRINT_PROGRAM
     return ap::RunPrintProgram(args, std::cout, std::cerr);

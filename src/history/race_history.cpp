@@ -15,6 +15,7 @@
 #include "input/archive.h"
 #include "input/boat_line.h"
 #include "input/entry_file.h"
+#include "input/plain_race_file.h"
 #include "results/results_file.h"
 
 namespace ap {
@@ -553,7 +554,7 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
         const std::u16string name = FromFsPath(path);
         if (FileHasLzhHeader(name)) return ReadArchiveMember(name);
         try {
-            return ReadWholeFile(name);
+            return ReadPlainRaceFile(name);
         } catch (const AppError&) {
             return std::nullopt;
         }

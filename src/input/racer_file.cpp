@@ -1,6 +1,7 @@
 #include "input/racer_file.h"
 
 #include "input/boat_line.h"
+#include "input/plain_race_file.h"
 
 
 #include "core/errors.h"
@@ -56,7 +57,7 @@ bool IsWholeRacerFile(std::string_view bytes) {
     return (bytes.size() + (length - data)) / length <= static_cast<size_t>(kMaxRacers);
 }
 
-std::vector<RacerRecord> ReadRacerFile(std::u16string_view path) { return ParseRacerRecords(ReadWholeFile(path)); }
+std::vector<RacerRecord> ReadRacerFile(std::u16string_view path) { return ParseRacerRecords(ReadPlainRaceFile(path)); }
 
 int FindRacerFirst(std::span<const RacerRecord> racers, std::u16string_view number) {
     if (number.size() > 4 || NamesNoRacer(number)) return 0;

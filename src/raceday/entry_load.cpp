@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "input/archive.h"
+#include "input/plain_race_file.h"
 
 namespace ap {
 namespace {
@@ -51,7 +52,7 @@ EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, v
             readPath = extraction->Extract(chosenPath, ArchiveCopyName(fileName), kEntryExtractName,
                                            kEntryExtractFailed);
         }
-        RaceDay day = ReadEntryFile(ReadWholeFile(readPath));
+        RaceDay day = ReadEntryFile(ReadPlainRaceFile(readPath));
         day.EntryFileName = entryName;
         result.venues = VenueItems(day);
         store.Day = std::move(day);

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "input/plain_race_file.h"
 
 namespace ap {
 
@@ -182,7 +183,7 @@ ResultsFile LoadResultsFile(std::u16string_view path) {
     // bytes are decoded only once.
     thread_local std::string lastBytes;
     thread_local ResultsFile lastFile;
-    std::string bytes = ReadWholeFile(path);
+    std::string bytes = ReadPlainRaceFile(path);
     if (bytes.empty() || bytes != lastBytes) {
         lastFile = ResultsFileFromBytes(bytes);
         lastBytes = std::move(bytes);
