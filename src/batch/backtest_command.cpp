@@ -59,15 +59,6 @@ Arguments Parse(const std::vector<std::string>& args) {
     return a;
 }
 
-CalendarDate DateOption(const Arguments& a, const std::string& name) {
-    const CalendarDate today = Today();
-    const std::optional<CalendarDate> d = ParseFileDay(a.options.at(name), today);
-    if (!d)
-        throw UsageError{"オプション " + name + " には " + FileDayRangeText(today) + "の日付を YYYY-MM-DD で指定してください: " +
-                         a.options.at(name)};
-    return *d;
-}
-
 nlohmann::json FiguresJson(const Figures& f) {
     return {{"races", f.Races},
             {"hits", f.Hits},

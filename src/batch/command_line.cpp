@@ -73,4 +73,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words, const Command
     return line;
 }
 
+CalendarDate DateOption(const CommandLine& line, const std::string& name) {
+    const std::string text = line.options.at(name);
+    const CalendarDate today = Today();
+    const std::optional<CalendarDate> day = ParseFileDay(text, today);
+    if (!day)
+        throw UsageError{"オプション " + name + " には " + FileDayRangeText(today) + "の日付を YYYY-MM-DD で指定してください: " + text};
+    return *day;
+}
+
 }  // namespace ap::batch

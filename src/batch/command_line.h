@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar.h"
+
 namespace ap::batch {
 
 struct UsageError {
@@ -62,5 +64,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words, const Command
 // `text` with "{command}", "{name}" and "{word}" replaced.
 std::string UsageText(const char* text, const std::string& command, const std::string& name = {},
                       const std::string& word = {});
+
+// The day the option `name` gives (YYYY-MM-DD within the official files' range of dates); a usage
+// fault naming the range otherwise. The option must be there.
+CalendarDate DateOption(const CommandLine& line, const std::string& name);
 
 }  // namespace ap::batch

@@ -60,15 +60,6 @@ const batch::CommandRules kRules = {
      .unwantedInput = "download に「{word}」は指定できません。"},
 };
 
-CalendarDate DateOption(const Options& o, const std::string& name) {
-    const std::string text = *o.Option(name);
-    const CalendarDate today = Today();
-    const std::optional<CalendarDate> d = ParseFileDay(text, today);
-    if (!d)
-        throw Usage{"オプション " + name + " には " + FileDayRangeText(today) + "の日付を YYYY-MM-DD で指定してください: " + text};
-    return *d;
-}
-
 std::vector<FetchKind> KindsOption(const Options& o) {
     if (!o.Option("--kinds")) return {FetchKind::Entry, FetchKind::Results, FetchKind::Racer};
     const std::string text = *o.Option("--kinds");
