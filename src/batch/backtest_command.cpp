@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/output_target.h"
 #include "core/text.h"
 #include "backtest/backtest.h"
 #include "model/model_backtest.h"
@@ -178,14 +179,41 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
                 return kBatchInputFault;
             }
         }
+        // The tables go to a new name or a regular file that is none of the files the run reads:
+        // the day files of the period, the racer files, the history and the model.
+        const std::optional<std::u16string>& target = csvPath ? csvPath : jsonPath;
+        std::optional<OutputRule> rule;
+        if (target) {
+            rule.emplace(ToFsPath(*target), std::vector<fs::path>{}, [&](const fs::path& p) { return NamedFrom(current, p); });
+            for (const auto& [day, files] : IndexRaceFiles(o.Folder)) {
+                if (day < o.From || o.To < day) continue;
+                for (const std::u16string& file : {files.Entry, files.Results})
+                    if (!file.empty()) rule->AddInput(ToFsPath(file));
+            }
+            if (!o.RacerFile.empty()) rule->AddInput(ToFsPath(o.RacerFile));
+            if (!o.RacerFolder.empty())
+                for (const auto& [stem, file] : IndexRacerFiles(o.RacerFolder)) rule->AddInput(ToFsPath(file));
+            if (!historyPath.empty()) {
+                rule->AddInput(historyPath);
+                rule->AddInput(modelPath);
+            }
+            if (const std::u16string refusal = rule->Refusal(); !refusal.empty()) {
+                err << PathBytes(refusal) << '\n';
+                return kBatchInputFault;
+            }
+        }
         const BacktestWithModel run = RunBacktestWithModel(std::move(o), sources);
         out << ToUtf8(BacktestSummaryText(run.Result)) << '\n';
         if (sources.Model) out << ToUtf8(ModelStrategiesText(run.Strategies)) << '\n';
-        const std::optional<std::u16string>& target = csvPath ? csvPath : jsonPath;
         try {
             if (target)
-                WriteFileAtomically(*target, csvPath ? BacktestCsvWithModel(run.Result, run.Strategies)
-                                                     : BacktestJson(run.Result, run.Strategies));
+                WriteFileAtomically(*target,
+                                    csvPath ? BacktestCsvWithModel(run.Result, run.Strategies)
+                                            : BacktestJson(run.Result, run.Strategies),
+                                    &*rule);
+        } catch (const OutputRefused& e) {
+            err << PathBytes(e.description()) << '\n';
+            return kBatchInputFault;
         } catch (const AppError& e) {
             err << ToUtf8(u"集計表を書き出せませんでした（" + e.description() + u"）: " + *target) << '\n';
             return kBatchInputFault;

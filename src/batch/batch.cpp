@@ -33,6 +33,7 @@
 #include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/output_target.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
@@ -220,30 +221,17 @@ PrivateFolder::~PrivateFolder() {
 // One run
 
 
-// An output goes to a new name or over a regular file that is none of the run's inputs (the same
-// device and inode, so a link or another name of an input counts as that input). Anything else
-// (a folder, a link, a pipe, a device) is refused before anything is written.
+// An output follows the one output rule (core/output_target.h) over the files the run has read so
+// far, asked before the work and, through the writer, again just before the rename.
 bool BatchRun::TargetAllowed(const fs::path& target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return true;  // a new name (a missing folder fails the write)
-    if (!S_ISREG(st.st_mode)) {
-        platform_.ShowMessage(nullptr,
-                              u"出力ファイル" + Quoted(Shown(target)) +
-                                  u"は通常のファイルではありません（フォルダ、リンク、パイプまたは装置）。何も書き出しません。",
-                              MsgIcon::Error);
-        return false;
-    }
-    for (const fs::path& input : inputs_) {
-        struct stat in {};
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
-            platform_.ShowMessage(nullptr,
-                                  u"出力ファイル" + Quoted(Shown(target)) + u"は入力ファイル" + Quoted(Shown(input)) +
-                                      u"と同じファイルです。何も書き出しません。",
-                                  MsgIcon::Error);
-            return false;
-        }
-    }
-    return true;
+    const std::u16string refusal = RuleFor(target).Refusal();
+    if (refusal.empty()) return true;
+    platform_.ShowMessage(nullptr, refusal, MsgIcon::Error);
+    return false;
+}
+
+OutputRule BatchRun::RuleFor(const fs::path& target) const {
+    return OutputRule(target, inputs_, [this](const fs::path& p) { return Shown(p); });
 }
 
 // Loads the racer file at exactly `path` (extracted first when it is an archive). `named`: the
@@ -381,9 +369,13 @@ bool BatchRun::UseResultsFor(std::u16string_view baseName) {
 bool BatchRun::Deliver(const fs::path& staged, const fs::path& target, std::u16string_view failure,
                        bool withDescription) {
     if (!TargetAllowed(target)) return false;
+    const OutputRule rule = RuleFor(target);
     try {
-        WriteFileAtomically(FromFsPath(target), ReadWholeFile(Text(staged)));
+        WriteFileAtomically(FromFsPath(target), ReadWholeFile(Text(staged)), &rule);
         return true;
+    } catch (const OutputRefused& e) {
+        platform_.ShowMessage(nullptr, e.description(), MsgIcon::Error);
+        return false;
     } catch (const AppError& e) {
         platform_.ShowMessage(nullptr, withDescription ? FailureMessage(failure, kMarkerPlain, e) : std::u16string(failure),
                               MsgIcon::Error);
@@ -422,8 +414,13 @@ int BatchRun::Forecast() {
         output.venues = AllVenuesOfDay(store_.Day);
     }
     if (!TargetAllowed(target)) return kBatchInputFault;
+    const OutputRule rule = RuleFor(target);
+    output.rule = &rule;
     try {
         WriteForecastFileOnce(ForecastSourceOf(store_), output);
+    } catch (const OutputRefused& e) {
+        platform_.ShowMessage(nullptr, e.description(), MsgIcon::Error);
+        return kBatchInputFault;
     } catch (const std::exception&) {
         platform_.ShowMessage(nullptr, kOutputStoppedMessage, MsgIcon::Error);
         return kBatchInputFault;
@@ -481,9 +478,10 @@ int BatchRun::Check() {
                               MsgIcon::Error);
         return kBatchInputFault;
     };
+    const OutputRule rule = RuleFor(target);
     std::optional<AtomicFileWriter> report;
     try {
-        report.emplace(targets.ReportPath);
+        report.emplace(targets.ReportPath, &rule);
     } catch (const AppError& e) {
         return writeFailed(e);
     }
@@ -493,6 +491,9 @@ int BatchRun::Check() {
     if (!TargetAllowed(target)) return kBatchInputFault;
     try {
         report->Commit();
+    } catch (const OutputRefused& e) {
+        platform_.ShowMessage(nullptr, e.description(), MsgIcon::Error);
+        return kBatchInputFault;
     } catch (const AppError& e) {
         return writeFailed(e);
     }

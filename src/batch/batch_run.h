@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/output_target.h"
 #include "raceday/race_day_store.h"
 #include "batch/command_line.h"
 #include "batch/command_line_platform.h"
@@ -82,16 +83,12 @@ private:
         return p.is_absolute() ? p : current_ / p;
     }
     // How a message names a file: as the command line named it (relative to the current folder).
-    fs::path Shown(const fs::path& path) const {
-        const std::string& a = path.native();
-        const std::string& base = current_.native();
-        if (a.size() > base.size() + 1 && a.compare(0, base.size(), base) == 0 && a[base.size()] == '/')
-            return fs::path(a.substr(base.size() + 1));
-        return path;
-    }
+    fs::path Shown(const fs::path& path) const { return NamedFrom(current_, path); }
     // Files the run reads: an output may replace none of them.
     void AddInput(const fs::path& path) { inputs_.push_back(path); }
+    // The output rule over `target` and the run's inputs; false: refused, its message shown.
     bool TargetAllowed(const fs::path& target);
+    OutputRule RuleFor(const fs::path& target) const;
     bool LoadRacerFileAt(const fs::path& path, bool named);
     void WarnWithoutRacersOfTheDay();
     bool LoadRacers();

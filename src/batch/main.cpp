@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
 #include "batch/batch.h"
 #ifdef AQ_PRINT_PROGRAM
 #include "batch/print_command.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
-// An interrupted run leaves no private folder behind.
+// An interrupted run leaves no private folder and no temporary file of a writer behind.
 void OnSignal(int sig) {
+    ap::RemoveTemporaryFilesAfterSignal();
     ap::RemoveBatchFolderAfterSignal();
     signal(sig, SIG_DFL);
     raise(sig);

@@ -5,6 +5,8 @@
 #include <iomanip>
 
 #include "core/errors.h"
+#include "core/files.h"
+#include "core/output_target.h"
 #include "core/text.h"
 #include "backtest/backtest.h"
 #include "history/race_history.h"
@@ -18,6 +20,12 @@ std::string Resolve(const std::string& path, const std::string& current) {
     const std::filesystem::path p(path);
     if (p.is_absolute() || current.empty()) return path;
     return (std::filesystem::path(current) / p).string();
+}
+
+// How the messages of a command run in `current` name a file.
+FileNamedAs NamedFromCurrent(const std::string& current) {
+    const std::filesystem::path folder = current.empty() ? std::filesystem::current_path() : std::filesystem::path(current);
+    return [folder](const std::filesystem::path& p) { return NamedFrom(folder, p); };
 }
 
 // yyyy-mm-dd of a day of the official files as yyyymmdd; 0 for anything else.
@@ -61,6 +69,15 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
         err << "フォルダ「" << dir << "」が見つかりません。\n";
         return kBatchInputFault;
     }
+    // The database and the files SQLite writes beside it are new names or regular files: never a
+    // link, a pipe or a device (/dev/null would get a journal beside it).
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::u16string refusal = OutputRule(db + suffix, {}, NamedFromCurrent(current)).Refusal();
+        if (!refusal.empty()) {
+            err << PathBytes(refusal) << '\n';
+            return kBatchInputFault;
+        }
+    }
     // Ctrl+C or a TERM ends the run after the day being added, with the database closed whole.
     const HistoryStopSignals signals;
     try {
@@ -101,6 +118,12 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dbPath, ec)) {
         err << "レース履歴のデータベース「" << dbPath << "」が見つかりません。\n";
+        return kBatchInputFault;
+    }
+    // The model never replaces the history it is learned from, nor anything but a regular file.
+    const OutputRule rule(target, {dbPath}, NamedFromCurrent(current));
+    if (const std::u16string refusal = rule.Refusal(); !refusal.empty()) {
+        err << PathBytes(refusal) << '\n';
         return kBatchInputFault;
     }
     try {
@@ -160,11 +183,14 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
             const std::unique_ptr<WinModel> model = RefitWinModel(both, trained.Rounds, trained.Temperature, settings);
             model->SetPowers(trained.Powers);
             model->SetThresholds(bets.Thresholds);
-            model->Save(target);
+            model->Save(target, &rule);
         } else {
-            trained.Model->Save(target);
+            trained.Model->Save(target, &rule);
         }
         out << "model written: " << target << '\n';
+    } catch (const OutputRefused& e) {
+        err << PathBytes(e.description()) << '\n';
+        return kBatchInputFault;
     } catch (const std::exception& e) {
         err << "学習モデルを作成できませんでした: " << ToUtf8(ExceptionText(e)) << '\n';
         return kBatchInputFault;

@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "core/errors.h"
+#include "core/output_target.h"
 #include "core/text.h"
 
 namespace ap {
@@ -184,13 +191,111 @@ void DeleteTempFiles(std::u16string_view folder) {
     for (const auto& p : doomed) fs::remove(p, ec);
 }
 
-void WriteFileAtomically(std::u16string_view path, std::string_view bytes) {
-    AtomicFileWriter writer(path);
+// ---------------------------------------------------------------------------------------------
+// Temporary files
+
+namespace {
+
+// The registry of the temporary files: slots of fixed paths, each free (0), being filled (1) or
+// holding a file the signal handler removes (2).
+constexpr int kTemporaryFileSlots = 64;
+struct TemporarySlot {
+    std::atomic<int> state{0};
+    char path[4096];
+};
+TemporarySlot gTemporaryFiles[kTemporaryFileSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+int RegisterTemporaryFile(const std::string& path) {
+    if (path.size() >= sizeof gTemporaryFiles[0].path) return -1;
+    for (int i = 0; i < kTemporaryFileSlots; ++i) {
+        int free = 0;
+        if (!gTemporaryFiles[i].state.compare_exchange_strong(free, 1)) continue;
+        std::memcpy(gTemporaryFiles[i].path, path.c_str(), path.size() + 1);
+        gTemporaryFiles[i].state.store(2, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void ForgetTemporaryFile(int slot) {
+    if (slot >= 0) gTemporaryFiles[slot].state.store(0, std::memory_order_release);
+}
+
+// The test hook of kHoldTemporaryFileVariable: one wait for a signal.
+void HoldForTestWhenAsked() {
+    if (std::getenv(kHoldTemporaryFileVariable) != nullptr) ::pause();
+}
+
+}  // namespace
+
+void RemoveTemporaryFilesAfterSignal() {
+    for (TemporarySlot& slot : gTemporaryFiles)
+        if (slot.state.load(std::memory_order_acquire) == 2) ::unlink(slot.path);
+}
+
+bool TemporaryFile::Create(const std::string& path) {
+    Remove();
+    // No signal comes between the file's making and its registration.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int openErrno = errno;
+    if (fd >= 0) {
+        fd_ = fd;
+        path_ = path;
+        slot_ = RegisterTemporaryFile(path_);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) {
+        errno = openErrno;
+        return false;
+    }
+    HoldForTestWhenAsked();
+    return true;
+}
+
+bool TemporaryFile::Close() {
+    if (fd_ < 0) return true;
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+}
+
+bool TemporaryFile::RenameTo(const std::string& target) {
+    if (path_.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    ForgetTemporaryFile(slot_);
+    slot_ = -1;
+    path_.clear();
+    return true;
+}
+
+void TemporaryFile::Remove() {
+    const int saved = errno;
+    Close();
+    if (!path_.empty()) ::unlink(path_.c_str());
+    ForgetTemporaryFile(slot_);
+    slot_ = -1;
+    path_.clear();
+    errno = saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The safe rewrite of a file
+
+void WriteFileAtomically(std::u16string_view path, std::string_view bytes, const OutputRule* rule) {
+    AtomicFileWriter writer(path, rule);
     writer.Write(bytes);
     writer.Commit();
 }
 
-AtomicFileWriter::AtomicFileWriter(std::u16string_view path) : target_(ToFsPath(path)) {
+AtomicFileWriter::AtomicFileWriter(std::u16string_view path, const OutputRule* rule)
+    : target_(ToFsPath(path)), rule_(rule) {
     const fs::path folder = target_.parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) throw AppError(kPathNotFound);
@@ -200,12 +305,11 @@ AtomicFileWriter::AtomicFileWriter(std::u16string_view path) : target_(ToFsPath(
     const std::string tail = "." + std::to_string(rd()) + ".part";
     std::string stem = target_.filename().native();
     if (stem.size() > kNameMax - 2 - tail.size()) stem.resize(kNameMax - 2 - tail.size());
-    temp_ = (folder.empty() ? fs::path(".") : folder) / (".~" + stem + tail);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) throw AppError(kPathFileAccess, SystemErrorDescription(errno));
+    const fs::path temp = (folder.empty() ? fs::path(".") : folder) / (".~" + stem + tail);
+    if (!temp_.Create(temp.native())) throw AppError(kPathFileAccess, SystemErrorDescription(errno));
 }
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() = default;  // the temporary file goes with temp_
 
 void AtomicFileWriter::Write(std::string_view bytes) {
     // Small pieces are gathered; a large one goes straight to the file, never copied.
@@ -225,40 +329,39 @@ void AtomicFileWriter::Flush() {
 
 void AtomicFileWriter::WriteOut(std::string_view bytes) {
     size_t done = 0;
-    while (error_ == 0 && fd_ >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    while (error_ == 0 && temp_.fd() >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(temp_.fd(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error_ = errno;
         else done += static_cast<size_t>(n);
     }
 }
 
-void AtomicFileWriter::Discard() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    std::error_code ec;
-    fs::remove(temp_, ec);
-}
-
 void AtomicFileWriter::Commit() {
-    if (fd_ < 0) throw AppError(kPathFileAccess);  // committed already
+    if (committed_ || temp_.fd() < 0) throw AppError(kPathFileAccess);  // committed already
+    committed_ = true;
     Flush();
-    if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
-    const int closed = ::close(fd_);
-    if (error_ == 0 && closed != 0) error_ = errno;
-    fd_ = -1;
-    std::error_code ec;
+    if (error_ == 0 && ::fsync(temp_.fd()) != 0) error_ = errno;
+    const bool closed = temp_.Close();
+    if (error_ == 0 && !closed) error_ = errno;
     if (error_ != 0) {
-        fs::remove(temp_, ec);
+        temp_.Remove();
         throw AppError(kPathFileAccess, SystemErrorDescription(error_));
+    }
+    // The target may have become something the rule refuses while the file was written.
+    if (rule_ != nullptr) {
+        std::u16string refusal = rule_->Refusal();
+        if (!refusal.empty()) {
+            temp_.Remove();
+            throw OutputRefused(std::move(refusal));
+        }
     }
     // keep the permissions of the file we replace
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) ::chmod(temp_.c_str(), old.st_mode & 07777);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (::stat(target_.c_str(), &old) == 0) ::chmod(temp_.path().c_str(), old.st_mode & 07777);
+    if (!temp_.RenameTo(target_.native())) {
         const int e = errno;
-        fs::remove(temp_, ec);
+        temp_.Remove();
         throw AppError(kPathFileAccess, SystemErrorDescription(e));
     }
 }

@@ -44,10 +44,51 @@ std::vector<std::string_view> SplitLines(std::string_view bytes);
 // links). Returns nothing; a file that cannot be removed is left.
 void DeleteTempFiles(std::u16string_view folder);
 
+// The temporary files of every writer of the program, for the handler of a terminating signal:
+// a file enters when it is made and leaves when it takes its name or is removed, so a signal that
+// ends the program mid-write leaves none behind. The room is fixed (a signal handler allocates
+// nothing); a file made while it is full is written as well, only not removed by a signal.
+//
+// Removes every registered temporary file, with calls a signal handler may make.
+void RemoveTemporaryFilesAfterSignal();
+
+// Names, in a program's environment, a test's request that the program wait for a signal once a
+// temporary file is made, so a test can end it mid-write.
+inline constexpr char kHoldTemporaryFileVariable[] = "AQUAPROG_TEST_HOLD_TEMPORARY_FILE";
+
+// One temporary file: made new (never through a link), registered for the signal handler, and
+// removed with the object unless it took another name.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile() { Remove(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Makes the file `path` (mode 0644, write only); false with errno set when it cannot.
+    bool Create(const std::string& path);
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Closes the descriptor (once); false with errno set when closing reported an error.
+    bool Close();
+    // Gives the closed file the name `target`, replacing what is there; false with errno set.
+    bool RenameTo(const std::string& target);
+    // Closes and removes the file, if it is still there.
+    void Remove();
+
+private:
+    int fd_ = -1;
+    int slot_ = -1;
+    std::string path_;
+};
+
+class OutputRule;
+
 // Writes `bytes` to `path` through a temporary file in the same folder that is renamed over the
 // target, so the target is either the old file or the whole new one. Raises AppError with a
-// description of the system's error on failure (75 unless the folder is missing: 76).
-void WriteFileAtomically(std::u16string_view path, std::string_view bytes);
+// description of the system's error on failure (75 unless the folder is missing: 76). Given a
+// `rule`, the target is judged by it again just before the rename (OutputRefused).
+void WriteFileAtomically(std::u16string_view path, std::string_view bytes, const OutputRule* rule = nullptr);
 
 // The same for a file written piece by piece, so that it need never be held whole: the pieces go
 // to the temporary file, created at once (the errors of WriteFileAtomically), and `Commit` puts it
@@ -56,7 +97,8 @@ void WriteFileAtomically(std::u16string_view path, std::string_view bytes);
 // removes its temporary file and leaves the target as it was.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(std::u16string_view path);
+    // `rule`, when given, outlives the writer.
+    explicit AtomicFileWriter(std::u16string_view path, const OutputRule* rule = nullptr);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -67,10 +109,11 @@ public:
 private:
     void Flush();
     void WriteOut(std::string_view bytes);
-    void Discard();
 
-    std::filesystem::path target_, temp_;
-    int fd_ = -1;
+    std::filesystem::path target_;
+    TemporaryFile temp_;
+    const OutputRule* rule_ = nullptr;
+    bool committed_ = false;
     std::string buffer_;
     int error_ = 0;  // errno of the first failed write
 };

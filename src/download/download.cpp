@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/output_target.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
@@ -88,44 +90,35 @@ std::string HostOf(const std::string& url) {
 }
 
 // The temporary file a body is written to, in the target folder: removed when the fetch ends
-// unless it took the archive's name.
+// unless it took the archive's name, and by the handler of a signal that ends the program.
 class PartFile {
 public:
-    PartFile() = default;
-    ~PartFile() {
-        Close();
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
     // ".b240401.lzh.XXXXXX.part" in `folder`; false (errno set) when it cannot be made.
     bool Create(const std::string& folder, const std::u16string& fileName) {
-        std::string pattern = folder + "/." + ToUtf8(fileName) + ".XXXXXX.part";
-        fd_ = ::mkstemps(pattern.data(), 5);
-        if (fd_ < 0) return false;
-        path_ = pattern;
-        return true;
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string unique(6, 'X');
+            for (char& c : unique) c = kLetters[rd() % (sizeof kLetters - 1)];
+            if (file_.Create(folder + "/." + ToUtf8(fileName) + "." + unique + ".part")) return true;
+            if (errno != EEXIST) return false;
+        }
+        return false;
     }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    bool Close() {
-        if (fd_ < 0) return true;
-        const bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-    // Gives the file the name `target` (replacing a file there); false (errno set) on failure.
-    bool Commit(const std::string& target) {
-        ::chmod(path_.c_str(), 0644);
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-        path_.clear();
-        return true;
+    int fd() const { return file_.fd(); }
+    const std::string& path() const { return file_.path(); }
+    bool Close() { return file_.Close(); }
+    // Gives the file the name `target`, unless the rule now refuses it (`refusal` set); false
+    // (errno set) on failure.
+    bool Commit(const std::string& target, std::u16string& refusal) {
+        refusal = OutputRule(target).Refusal();
+        if (!refusal.empty()) return false;
+        ::chmod(file_.path().c_str(), 0644);
+        return file_.RenameTo(target);
     }
 
 private:
-    int fd_ = -1;
-    std::string path_;
+    TemporaryFile file_;
 };
 
 }  // namespace
@@ -461,6 +454,10 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
         }
     }
 
+    // A link, a pipe or anything else not a regular file under the archive's name stays.
+    if (std::u16string refusal = OutputRule(target).Refusal(); !refusal.empty())
+        return fail(FetchStatus::FolderNotWritable, std::move(refusal));
+
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(FetchStatus::FolderNotWritable, FolderNotWritableMessage(folderText, ErrorDescription(kPathNotFound)));
@@ -484,8 +481,11 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
 
     const ArchiveCheck check = CheckArchive(request.Kind, FromFsPath(part.path()), fileName);
     if (!check.Accepted) return fail(FetchStatus::WrongContent, check.Message);
-    if (!part.Commit(target))
+    std::u16string refusal;
+    if (!part.Commit(target, refusal)) {
+        if (!refusal.empty()) return fail(FetchStatus::FolderNotWritable, std::move(refusal));
         return fail(FetchStatus::FolderNotWritable, FolderNotWritableMessage(folderText, SystemErrorDescription(errno)));
+    }
     out.Status = FetchStatus::Fetched;
     out.Path = FromFsPath(target);
     out.UnfinishedVenues = check.UnfinishedVenues;

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/output_target.h"
 #include "core/text.h"
 #include "model/ubjson.h"
 
@@ -395,7 +396,7 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     return model;
 }
 
-void WinModel::Save(const std::string& path) const {
+void WinModel::Save(const std::string& path, const OutputRule* rule) const {
     std::ostringstream t;
     t.precision(17);
     t << temperature_;
@@ -417,7 +418,9 @@ void WinModel::Save(const std::string& path) const {
     const char* bytes = nullptr;
     Check(XGBoosterSaveModelToBuffer(booster_, R"({"format": "ubj"})", &length, &bytes));
     try {
-        WriteFileAtomically(FromUtf8(path), ModelFileBytes(std::string_view(bytes, length)));
+        WriteFileAtomically(FromUtf8(path), ModelFileBytes(std::string_view(bytes, length)), rule);
+    } catch (const OutputRefused&) {
+        throw;
     } catch (const AppError& e) {
         throw ModelError(ToUtf8(e.description()));
     }

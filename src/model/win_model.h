@@ -23,6 +23,8 @@
 
 namespace ap {
 
+class OutputRule;
+
 class ModelError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -96,8 +98,9 @@ public:
     // Empty for a model file made before the thresholds were chosen.
     const std::optional<BetThresholds>& Thresholds() const { return thresholds_; }
     void SetThresholds(const BetThresholds& t) { thresholds_ = t; }
-    // Writes the model file (the temperature and feature set included). ModelError on failure.
-    void Save(const std::string& path) const;
+    // Writes the model file (the temperature and feature set included). ModelError on failure;
+    // OutputRefused when `rule` refuses the target just before it is replaced.
+    void Save(const std::string& path, const OutputRule* rule = nullptr) const;
 
 private:
     void* booster_;

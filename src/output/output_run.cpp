@@ -76,7 +76,7 @@ OutputRunResult WriteForecastFileOnce(const ForecastSource& source, const Foreca
     result.format = output.format;
     ByteSink bytes;
     result.racesWritten = WriteForecastOutput(source, bytes, output, {}, {}, &result.venuesWritten);
-    WriteFileAtomically(output.target, bytes.bytes);
+    WriteFileAtomically(output.target, bytes.bytes, output.rule);
     result.end = OutputRunEnd::Completed;
     return result;
 }

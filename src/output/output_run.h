@@ -20,6 +20,7 @@
 namespace ap {
 
 class RaceDay;
+class OutputRule;
 
 inline constexpr char16_t kOutputDoneMessage[] = u"ファイル出力完了";
 inline constexpr char16_t kOutputStoppedMessage[] = u"予想結果ファイルの出力処理が中断しました。";
@@ -64,6 +65,7 @@ struct ForecastOutput {
     ForecastFormat format = ForecastFormat::Own;
     std::vector<int> venues{};
     std::u16string target{};
+    const OutputRule* rule = nullptr;  // judges the target again just before it is replaced
 };
 
 // The venues of the loaded race day in the all-venue run's order, 24 down to 1.
