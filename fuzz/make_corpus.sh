@@ -21,7 +21,7 @@ for seed in 1 7 20240401; do
     "$build/gen_raceday" --seed "$seed" --out "$work/gen$seed" >/dev/null
 done
 
-for t in entry_file racer_file results forecast_check settings archive model; do mkdir -p "$corpus/$t"; done
+for t in entry_file racer_file results forecast_check settings archive model history; do mkdir -p "$corpus/$t"; done
 
 python3 - "$work" "$corpus" "$real" "$data" "$root/models/win_model.ubj" <<'PY'
 import os, re, sys, glob, struct
@@ -75,6 +75,16 @@ head = forecast.split(b"\r\n")[0] + b"\r\n"
 for k, (fb, rb) in enumerate(zip(blocks(forecast, b"KBGN", b"KEND"), blocks(results7, b"KBGN", b"KEND"))):
     put("forecast_check", f"c{k}.txt", head + fb + SPLIT + b"STARTK\r\n" + rb + b"FINALK\r\n")
 put("forecast_check", "whole-day.txt", forecast + SPLIT + results7)
+
+# Race history days: each venue's results block with its entry block after the separator, and
+# the results block alone.
+for i, (kpath, bpath) in enumerate(zip(sources("K240401.TXT"), sources("B240401.TXT"))):
+    entry_blocks = {b[:2]: b for b in blocks(read(bpath), b"BBGN", b"BEND")}
+    for k, rb in enumerate(blocks(read(kpath), b"KBGN", b"KEND")[:4]):
+        results = b"STARTK\r\n" + rb + b"FINALK\r\n"
+        put("history", f"k{i}-{k}.txt", results)
+        if rb[:2] in entry_blocks:
+            put("history", f"kb{i}-{k}.txt", results + SPLIT + b"STARTB\r\n" + entry_blocks[rb[:2]] + b"FINALB\r\n")
 
 # Racer files: a few records of each layout.
 gen_fan = read(os.path.join(work, "gen1", "fan2404.txt"))
@@ -188,6 +198,6 @@ if command -v lha >/dev/null; then
     done
 fi
 
-for t in entry_file racer_file results forecast_check settings archive model; do
+for t in entry_file racer_file results forecast_check settings archive model history; do
     echo "$t: $(ls "$corpus/$t" | wc -l) seeds"
 done

@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
 shift || true
 build="$root/build-fuzz"
-all=(fuzz_entry_file fuzz_racer_file fuzz_results fuzz_forecast_check fuzz_settings fuzz_archive fuzz_model)
+all=(fuzz_entry_file fuzz_racer_file fuzz_results fuzz_forecast_check fuzz_settings fuzz_archive fuzz_model fuzz_history)
 targets=("$@")
 [ $# -eq 0 ] && targets=("${all[@]}")
 
@@ -23,7 +23,7 @@ ninja -C "$build" -j1 gen_raceday "${targets[@]}" >/dev/null || exit 1
 # model of a few trees.
 max_len() {
     case "$1" in
-        fuzz_entry_file|fuzz_results) echo 32768 ;;
+        fuzz_entry_file|fuzz_results|fuzz_history) echo 32768 ;;
         fuzz_forecast_check) echo 131072 ;;
         fuzz_racer_file) echo 16384 ;;
         fuzz_archive) echo 32768 ;;

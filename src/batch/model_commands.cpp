@@ -89,7 +89,9 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
         out << "追加した日: " << u.DaysAdded << "（" << u.RacesAdded << " レース）、既にあった日: " << u.DaysPresent
             << "、読めなかった日: " << u.DaysUnreadable;
         if (u.DaysUnfinished) out << "、全レース終了前の日: " << u.DaysUnfinished;
+        if (u.DaysRedone) out << "、ファイルが変わって読み直した日: " << u.DaysRedone;
         out << '\n';
+        for (const std::u16string& note : u.Notes) out << ToUtf8(note) << '\n';
         if (u.Stopped) {
             err << "中断しました。追加した日はレース履歴のデータベース「" << db << "」に入っています。\n";
             return kBatchInputFault;

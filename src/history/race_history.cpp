@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "core/calendar.h"
 #include "core/errors.h"
@@ -183,6 +184,10 @@ CREATE TABLE IF NOT EXISTS payouts (
   race_id INTEGER NOT NULL REFERENCES races(id) ON DELETE CASCADE, kind TEXT NOT NULL,
   combination TEXT NOT NULL, payout INTEGER NOT NULL, popularity INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS payouts_race ON payouts (race_id);
+CREATE TABLE IF NOT EXISTS day_files (
+  date INTEGER NOT NULL, kind TEXT NOT NULL, path TEXT NOT NULL, size INTEGER NOT NULL,
+  modified INTEGER NOT NULL, used INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS day_files_date ON day_files (date);
 )";
 
 HistoryFault FaultOfCode(int code) {
@@ -297,10 +302,11 @@ std::optional<int> DateOfRaceFileName(std::u16string_view name) {
     return DateNumber(file->Day);
 }
 
-HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes) {
+namespace {
+
+HistoryDay ReadDayOfFile(int date, ResultsFile& file, std::optional<std::string_view> entryBytes) {
     HistoryDay day;
     day.Date = date;
-    ResultsFile file = ResultsFileFromBytes(resultsBytes);
     for (std::size_t i = 0; i < file.Lines.size(); ++i) {
         if (!IsAnyVenueBeginLine(file.Lines[i])) continue;
         const std::u16string head = Trim(file.Lines[i]);
@@ -328,6 +334,48 @@ HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional
                                 [](const HistoryRace& a, const HistoryRace& b) { return a.Venue == b.Venue && a.Race == b.Race; }),
                     day.Races.end());
     return day;
+}
+
+}  // namespace
+
+HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes) {
+    ResultsFile file = ResultsFileFromBytes(resultsBytes);
+    return ReadDayOfFile(date, file, entryBytes);
+}
+
+HistoryFileFault ResultsBytesFault(std::string_view bytes) {
+    ResultsFile file = ResultsFileFromBytes(bytes);
+    if (!IsResultsFileText(file)) return HistoryFileFault::NotResults;
+    // Placeholder blocks only (taken before the first race was over): the day waits, it is not bad.
+    if (ReadDayOfFile(0, file, std::nullopt).Races.empty() && UnfinishedVenues(file).empty()) return HistoryFileFault::NoRaces;
+    return HistoryFileFault::None;
+}
+
+HistoryFileFault EntryBytesFault(std::string_view bytes) {
+    return IsEntryFileText(bytes) ? HistoryFileFault::None : HistoryFileFault::NotEntry;
+}
+
+std::u16string HistoryFileFaultText(HistoryFileFault fault, std::u16string_view path) {
+    const std::u16string file = u"ファイル「" + std::u16string(path) + u"」";
+    switch (fault) {
+        case HistoryFileFault::None: break;
+        case HistoryFileFault::NotResults: return file + u"は競走成績ファイルではありません。";
+        case HistoryFileFault::NoRaces: return file + u"には結果の出たレースがありません。";
+        case HistoryFileFault::NotEntry: return file + u"は出走表ファイルではありません。";
+    }
+    return {};
+}
+
+CheckedHistoryDay CheckHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes) {
+    CheckedHistoryDay checked;
+    checked.Day.Date = date;
+    ResultsFile file = ResultsFileFromBytes(resultsBytes);
+    if (!IsResultsFileText(file)) checked.Results = HistoryFileFault::NotResults;
+    if (entryBytes) checked.Entry = EntryBytesFault(*entryBytes);
+    if (!checked.Usable()) return checked;
+    checked.Day = ReadDayOfFile(date, file, entryBytes);
+    if (checked.Day.Races.empty() && !checked.Day.Unfinished) checked.Results = HistoryFileFault::NoRaces;
+    return checked;
 }
 
 RaceHistory::RaceHistory(const std::string& path, int busyMilliseconds) {
@@ -387,11 +435,18 @@ std::vector<int> RaceHistory::Days() const {
     return days;
 }
 
-void RaceHistory::AddDay(const HistoryDay& day) {
+void RaceHistory::AddDay(const HistoryDay& day, const std::vector<HistorySourceFile>& sources) {
     Transaction tx(db_);
-    {
-        Statement del(db_, "DELETE FROM races WHERE date = ?");
+    for (const char* sql : {"DELETE FROM races WHERE date = ?", "DELETE FROM day_files WHERE date = ?"}) {
+        Statement del(db_, sql);
         del.Bind(1, static_cast<long long>(day.Date)).Run();
+    }
+    {
+        Statement file(db_, "INSERT INTO day_files VALUES (?, ?, ?, ?, ?, ?)");
+        for (const HistorySourceFile& f : sources) {
+            file.Bind(1, static_cast<long long>(day.Date)).Bind(2, std::u16string(1, f.Kind)).Bind(3, f.Path);
+            file.Bind(4, f.Size).Bind(5, f.Modified).Bind(6, static_cast<long long>(f.Used)).Run();
+        }
     }
     Statement race(db_, "INSERT INTO races (date, venue, race, void) VALUES (?, ?, ?, ?)");
     Statement boat(db_,
@@ -418,6 +473,17 @@ void RaceHistory::AddDay(const HistoryDay& day) {
     Statement d(db_, "INSERT OR REPLACE INTO days VALUES (?, ?)");
     d.Bind(1, static_cast<long long>(day.Date)).Bind(2, static_cast<long long>(day.Races.size())).Run();
     tx.Commit();
+}
+
+std::vector<HistorySourceFile> RaceHistory::SourcesOfDay(int date) const {
+    std::vector<HistorySourceFile> files;
+    Statement st(db_, "SELECT kind, path, size, modified, used FROM day_files WHERE date = ? ORDER BY rowid");
+    st.Bind(1, static_cast<long long>(date));
+    while (st.Step()) {
+        const std::u16string kind = st.Text(0);
+        files.push_back({kind.empty() ? u'K' : kind[0], st.Text(1), st.Int(2), st.Int(3), st.Int(4) != 0});
+    }
+    return files;
 }
 
 std::vector<HistoryRace> RaceHistory::LoadRaces(const std::string& where, const std::vector<long long>& args) const {
@@ -529,11 +595,91 @@ HistoryStopSignals::~HistoryStopSignals() {
 
 bool HistoryStopSignals::Requested() { return gStopRequested != 0; }
 
+namespace {
+
+// A file found for a day, read and checked: `Fault` says why it cannot be used (empty when it can).
+struct DayFile {
+    HistorySourceFile Source;
+    bool Archive = false;
+    std::string Bytes{};
+    std::u16string Fault{};
+};
+
+// The bytes of a race file by the readers' rules: an archive's single member, or a plain file no
+// larger than the largest member.
+bool ReadDayFile(DayFile& file) {
+    const std::u16string& path = file.Source.Path;
+    if (file.Archive) {
+        std::optional<std::string> member = ReadArchiveMember(path);
+        if (!member) {
+            file.Fault = u"書庫「" + path + u"」を展開できません。";
+            return false;
+        }
+        file.Bytes = std::move(*member);
+        return true;
+    }
+    try {
+        file.Bytes = ReadPlainRaceFile(path);
+        return true;
+    } catch (const AppError& e) {
+        // The size limit names the file itself; any other failure is said here with the name.
+        file.Fault = e.description() == PlainFileTooLargeText(path) ? e.description()
+                                                                    : u"ファイル「" + path + u"」を読めません。";
+        return false;
+    }
+}
+
+// The first file of `files` (archives first, then by path) that reads and passes `check`;
+// nullptr when none does. Every file tried and refused gets its fault.
+DayFile* ChooseDayFile(std::vector<DayFile>& files, HistoryFileFault (*check)(std::string_view)) {
+    for (DayFile& f : files) {
+        if (!ReadDayFile(f)) continue;
+        if (const HistoryFileFault fault = check(f.Bytes); fault != HistoryFileFault::None) {
+            f.Fault = HistoryFileFaultText(fault, f.Source.Path);
+            f.Bytes.clear();
+            continue;
+        }
+        f.Source.Used = true;
+        return &f;
+    }
+    return nullptr;
+}
+
+std::u16string DayText(int date) { return SlashDateText({date / 10000, date / 100 % 100, date % 100}) + u": "; }
+
+std::u16string Faults(const std::vector<DayFile>& files) {
+    std::u16string text;
+    for (const DayFile& f : files) text += f.Fault;
+    return text;
+}
+
+// "競走成績ファイル「used」を使い、「other」は使いませんでした。" and the faults of the files passed over.
+std::u16string ChoiceText(const std::vector<DayFile>& files, const DayFile& used, std::u16string_view kindWords) {
+    std::u16string text = std::u16string(kindWords) + u"「" + used.Source.Path + kHistoryFileUsed;
+    for (const DayFile& f : files)
+        if (&f != &used) text += u"「" + f.Source.Path + u"」";
+    text += kHistoryFilesPassedOver;
+    return text + Faults(files);
+}
+
+// The files found for a day as the database keeps them, to tell whether they changed: by kind,
+// name, size and modification time (a folder moved or renamed is not a change).
+using FileKey = std::tuple<char16_t, std::u16string, long long, long long>;
+std::vector<FileKey> Keys(const std::vector<HistorySourceFile>& files) {
+    std::vector<FileKey> keys;
+    for (const HistorySourceFile& f : files)
+        keys.emplace_back(f.Kind, FromFsPath(ToFsPath(f.Path).filename()), f.Size, f.Modified);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+}  // namespace
+
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
                             const std::function<void(int date)>& progress, const std::function<bool()>& stop) {
-    // Results and entry files by date; a plain file and an archive of the same day: the plain one.
+    // Every results and entry file of each date, wherever it lies below the folder.
     struct DayFiles {
-        std::filesystem::path results, entry;
+        std::vector<DayFile> results, entry;
     };
     std::map<int, DayFiles> days;
     std::error_code ec;
@@ -541,51 +687,80 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
     if (!std::filesystem::is_directory(root, ec)) throw AppError(kPathNotFound);
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::recursive_directory_iterator();
          it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError)) continue;
         const std::u16string name = FromFsPath(it->path().filename());
         const std::optional<int> date = DateOfRaceFileName(name);
         if (!date) continue;
-        const bool results = name[0] == u'K' || name[0] == u'k';
-        std::filesystem::path& slot = results ? days[*date].results : days[*date].entry;
-        if (slot.empty() || !IsLzhArchive(name)) slot = it->path();
+        DayFile file;
+        file.Source.Kind = name[0] == u'K' || name[0] == u'k' ? u'K' : u'B';
+        file.Source.Path = FromFsPath(it->path());
+        file.Source.Size = static_cast<long long>(it->file_size(fileError));
+        const auto modified = it->last_write_time(fileError);
+        file.Source.Modified = static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count());
+        file.Archive = FileHasLzhHeader(file.Source.Path);
+        (file.Source.Kind == u'K' ? days[*date].results : days[*date].entry).push_back(std::move(file));
     }
 
-    auto contents = [](const std::filesystem::path& path) -> std::optional<std::string> {
-        const std::u16string name = FromFsPath(path);
-        if (FileHasLzhHeader(name)) return ReadArchiveMember(name);
-        try {
-            return ReadPlainRaceFile(name);
-        } catch (const AppError&) {
-            return std::nullopt;
-        }
-    };
-
     HistoryUpdate update;
-    for (const auto& [date, files] : days) {
+    // One day: added, read again, left as it is, or refused.
+    auto take = [&](int date, DayFiles& files) {
+        for (std::vector<DayFile>* kind : {&files.results, &files.entry})
+            std::sort(kind->begin(), kind->end(), [](const DayFile& a, const DayFile& b) {
+                return std::pair(!a.Archive, a.Source.Path) < std::pair(!b.Archive, b.Source.Path);
+            });
+        std::vector<HistorySourceFile> found;
+        for (const std::vector<DayFile>* kind : {&files.results, &files.entry})
+            for (const DayFile& f : *kind) found.push_back(f.Source);
+        const bool present = history.HasDay(date);
+        if (present && Keys(history.SourcesOfDay(date)) == Keys(found)) {
+            ++update.DaysPresent;
+            return;
+        }
+
+        const DayFile* results = ChooseDayFile(files.results, ResultsBytesFault);
+        const DayFile* entry = results ? ChooseDayFile(files.entry, EntryBytesFault) : nullptr;
+        const bool entryRefused = results && !files.entry.empty() && !entry;
+        HistoryDay day;
+        if (results && !entryRefused)
+            day = ReadHistoryDay(date, results->Bytes, entry ? std::optional<std::string_view>(entry->Bytes) : std::nullopt);
+        if (day.Unfinished) {
+            ++update.DaysUnfinished;  // taken again once its results are all in
+            return;
+        }
+        if (!results || entryRefused || day.Races.empty()) {
+            std::u16string text = DayText(date) + Faults(files.results) + Faults(files.entry);
+            if (results && day.Races.empty() && !entryRefused) text += HistoryFileFaultText(HistoryFileFault::NoRaces, results->Source.Path);
+            if (present) text += kHistoryDayKept;
+            update.Notes.push_back(std::move(text));
+            ++update.DaysUnreadable;
+            return;
+        }
+        for (const auto& [kind, used, words] : {std::tuple(&files.results, results, u"競走成績ファイル"),
+                                                std::tuple(&files.entry, entry, u"出走表ファイル")})
+            if (kind->size() > 1) update.Notes.push_back(DayText(date) + ChoiceText(*kind, *used, words));
+
+        std::vector<HistorySourceFile> sources;
+        for (const std::vector<DayFile>* kind : {&files.results, &files.entry})
+            for (const DayFile& f : *kind) sources.push_back(f.Source);
+        history.AddDay(day, sources);
+        if (present) {
+            ++update.DaysRedone;
+        } else {
+            ++update.DaysAdded;
+            update.RacesAdded += static_cast<int>(day.Races.size());
+        }
+        if (progress) progress(date);
+    };
+    for (auto& [date, files] : days) {
         if (files.results.empty()) continue;
         if (stop && stop()) {
             update.Stopped = true;
             break;
         }
-        if (history.HasDay(date)) {
-            ++update.DaysPresent;
-            continue;
-        }
-        std::optional<std::string> results = contents(files.results);
-        if (!results) {
-            ++update.DaysUnreadable;
-            continue;
-        }
-        std::optional<std::string> entry = files.entry.empty() ? std::nullopt : contents(files.entry);
-        HistoryDay day = ReadHistoryDay(date, *results, entry ? std::optional<std::string_view>(*entry) : std::nullopt);
-        if (day.Unfinished) {
-            ++update.DaysUnfinished;  // taken again once its results are all in
-            continue;
-        }
-        history.AddDay(day);
-        ++update.DaysAdded;
-        update.RacesAdded += static_cast<int>(day.Races.size());
-        if (progress) progress(date);
+        take(date, files);
+        files = DayFiles{};  // the day's bytes go with it
     }
     return update;
 }

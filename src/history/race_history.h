@@ -5,9 +5,15 @@
 // Each boat of a race holds what the entry file said before the race (racer, class, age, weight,
 // rates, motor and boat, the meeting so far) and what the results file said after it (course
 // taken, start timing, finishing place or status). Each race keeps its payout lines. A day is
-// added in one transaction, so an interrupted update leaves whole days only, and a day already in
-// the database is never read again. Nothing here shows a message: faults come back as values
-// (a day that cannot be read is skipped and counted) or as `HistoryError` for the database itself.
+// added in one transaction, so an interrupted update leaves whole days only.
+//
+// A day is stored only from files that pass the readers' checks (the archive member reader, the
+// plain race file's size limit, the results and entry readers' tests of a published file, and at
+// least one race with results); the database records for each day the files it was read from and
+// those passed over (name, size, modification time), and an update reads a day again when those
+// files changed. Nothing here shows a message: faults come back as values (a day that cannot be
+// read is skipped, counted and described with its files' names) or as `HistoryError` for the
+// database itself.
 #pragma once
 
 #include <array>
@@ -93,6 +99,32 @@ struct HistoryDay {
 // fields. Venue blocks that cannot be read (cut off, not finished, cancelled) are passed over.
 HistoryDay ReadHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes);
 
+// Why the bytes of a file cannot make a day of the history.
+enum class HistoryFileFault {
+    None,
+    NotResults,  // not a results file as published: a web page, nothing but line breaks, other text
+    NoRaces,     // a results file without one race whose results are there (and no venue still to come)
+    NotEntry,    // not an entry file as published: another text, or blocks that cannot be read
+};
+
+// The checks of a day's results file and entry file, alone.
+HistoryFileFault ResultsBytesFault(std::string_view bytes);
+HistoryFileFault EntryBytesFault(std::string_view bytes);
+// "ファイル「path」は競走成績ファイルではありません。" and the like; empty for None.
+std::u16string HistoryFileFaultText(HistoryFileFault fault, std::u16string_view path);
+
+// A day read from its files after their checks: `Day` is what may be stored when `Usable()`.
+struct CheckedHistoryDay {
+    HistoryDay Day{};
+    HistoryFileFault Results = HistoryFileFault::None;
+    HistoryFileFault Entry = HistoryFileFault::None;
+    bool Usable() const { return Results == HistoryFileFault::None && Entry == HistoryFileFault::None; }
+};
+// The one rule of a day's ingestion: the results bytes must pass ResultsBytesFault, the entry
+// bytes (when given) EntryBytesFault, and the day read from both must hold a race unless it is
+// unfinished (`Day.Unfinished`, which is usable but waits for its results).
+CheckedHistoryDay CheckHistoryDay(int date, std::string_view resultsBytes, std::optional<std::string_view> entryBytes);
+
 // Adds to each race read from a results file the entry fields of its boats from the day's entry
 // file (a boat whose racer differs from the results' racer gets none).
 class RaceDay;
@@ -111,6 +143,17 @@ int DayNumber(int date);
 // The yyyymmdd date of a day number.
 int DateOfDayNumber(int dayNumber);
 
+// One file a stored day was read from (`Used`), or a file of the same day and kind passed over
+// for it. A day is read again when the files found for it are no longer these (by name, size and
+// modification time).
+struct HistorySourceFile {
+    char16_t Kind = u'K';    // 'K' results file, 'B' entry file
+    std::u16string Path{};
+    long long Size = 0;
+    long long Modified = 0;  // nanoseconds of the file system's clock
+    bool Used = false;
+};
+
 class RaceHistory {
 public:
     // Opens (creating when missing) the database at `path` and its tables. HistoryError on failure.
@@ -127,8 +170,12 @@ public:
 
     bool HasDay(int date) const;
     std::vector<int> Days() const;
-    // Adds a day in one transaction; a day already there is replaced.
-    void AddDay(const HistoryDay& day);
+    // Adds a day in one transaction with the files it came from; a day already there is replaced
+    // (its former files with it).
+    void AddDay(const HistoryDay& day, const std::vector<HistorySourceFile>& sources = {});
+    // The files recorded for a day; none for a day stored without them (a database made before
+    // files were recorded, or a day added from bytes).
+    std::vector<HistorySourceFile> SourcesOfDay(int date) const;
 
     // Races of the days from..to (inclusive), by date, venue and race.
     std::vector<HistoryRace> Races(int fromDate, int toDate) const;
@@ -149,15 +196,29 @@ private:
 
 struct HistoryUpdate {
     int DaysAdded = 0;
-    int DaysPresent = 0;    // found in the folder but already in the database
-    int DaysUnreadable = 0; // a results file that could not be read or extracted
+    int DaysPresent = 0;    // found in the folder but already in the database from the same files
+    int DaysRedone = 0;     // in the database, read again because its files changed
+    int DaysUnreadable = 0; // no results file (or, where there is one, no entry file) passed the checks
     int DaysUnfinished = 0; // results not all in yet (not added; a later update takes the day)
-    int RacesAdded = 0;
+    int RacesAdded = 0;     // races of the days added
     bool Stopped = false;   // `stop` said yes before every day was taken
+    // One line for each day that could not be read (its files and why) and for each day with two
+    // files of a kind (the file used and the ones passed over), by date.
+    std::vector<std::u16string> Notes{};
 };
 
-// Adds every day of `folder` (and the folders below it) whose results file is there and whose date
-// is not yet in the database, except a day whose results are not all in yet. `progress`, when given, is told each date added.
+// "2024/04/01: " and the day's words, the form of every line of `HistoryUpdate::Notes`.
+inline constexpr char16_t kHistoryFileUsed[] = u"」を使い、";
+inline constexpr char16_t kHistoryFilesPassedOver[] = u"は使いませんでした。";
+inline constexpr char16_t kHistoryDayKept[] = u"データベースには前に読んだ内容を残しています。";
+
+// Brings the database up to the days of `folder` (and the folders below it) whose results file is
+// there: a day not yet in the database is added, a day whose files changed since it was stored is
+// read again, a day stored from the same files is left. A day whose results are not all in yet
+// waits; a day whose files fail the checks is not stored (a day stored before keeps its rows).
+// Where a day has several files of a kind (a plain file and an archive, copies in two folders),
+// the one used is the first that passes the checks, archives first, then by path.
+// `progress`, when given, is told each date added or read again.
 // `stop`, when given, is asked before each day: once it says yes the update ends there, after the
 // last day it committed (`Stopped` set).
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
