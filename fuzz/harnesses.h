@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -70,7 +73,13 @@ inline void EntryFile(std::string_view bytes) {
     ap::ScriptedPlatform platform;
     WriteFile(folder / "B240401.TXT", bytes);
     const ap::EntryLoadResult r = ap::LoadEntryFile(store, platform, nullptr, folderText + u"/B240401.TXT");
-    AQ_FUZZ_CHECK(r.loaded == platform.messages.empty());  // a failure is always told, a success never
+    // A failure is always told; a success only when the text lacked its closing line (a warning).
+    if (r.loaded) {
+        AQ_FUZZ_CHECK(platform.messages.size() <= 1);
+        for (const auto& m : platform.messages) AQ_FUZZ_CHECK(m.icon == ap::MsgIcon::Warning);
+    } else {
+        AQ_FUZZ_CHECK(!platform.messages.empty());
+    }
     if (!r.loaded) {
         AQ_FUZZ_CHECK(store.Day.EntryFileName == u"B000000.TXT" && store.Day.VenueCount == 2);
     }
@@ -191,6 +200,29 @@ inline void Archive(std::string_view bytes) {
     AQ_FUZZ_CHECK(ok == exists);  // a failure must not leave a file, a success must
     if (exists) {
         AQ_FUZZ_CHECK(S_ISREG(st.st_mode) && st.st_size <= ap::kMaxExtractedBytes);
+    }
+    ::unlink(target.c_str());
+}
+
+// The in-memory member reader beside the extractor: the two read an archive by one rule, so they
+// accept the same archives and give the same bytes; the member is never larger than the cap.
+inline void ArchiveMember(std::string_view bytes) {
+    const auto& folder = ScratchFolder();
+    const auto archive = folder / "member.lzh";
+    WriteFile(archive, bytes);
+    const std::u16string archiveText = ap::FromUtf8(archive.string());
+    const std::optional<ap::ArchiveMember> member = ap::ReadArchiveMemberAndName(archiveText);
+    if (member) {
+        AQ_FUZZ_CHECK(static_cast<long long>(member->Bytes.size()) <= ap::kMaxExtractedBytes);
+        ap::IsPlainMemberName(member->StoredName);
+    }
+    const std::string target = (folder / "~member.tmp").string();
+    const bool extracted = ap::ExtractArchive(nullptr, archiveText, ap::FromUtf8(folder.string()), u"~member.tmp");
+    AQ_FUZZ_CHECK(extracted == member.has_value());
+    if (extracted && member) {
+        std::ifstream in(target, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        AQ_FUZZ_CHECK(written == member->Bytes);
     }
     ::unlink(target.c_str());
 }

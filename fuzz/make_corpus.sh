@@ -21,7 +21,7 @@ for seed in 1 7 20240401; do
     "$build/gen_raceday" --seed "$seed" --out "$work/gen$seed" >/dev/null
 done
 
-for t in entry_file racer_file results forecast_check settings archive model history; do mkdir -p "$corpus/$t"; done
+for t in entry_file racer_file results forecast_check settings archive archive_member download_accept model history; do mkdir -p "$corpus/$t"; done
 
 python3 - "$work" "$corpus" "$real" "$data" "$root/models/win_model.ubj" <<'PY'
 import os, re, sys, glob, struct
@@ -98,9 +98,15 @@ put("settings", "plain.ini", "[PATH]\r\nFanDATA=fan2404.txt\r\nFanPATH=/data/\r\
 put("settings", "mixed.ini", b"; comment\r\n[Other]\r\nDataPATH=x\r\n[path]\r\n  fandata = \"fan 2404.lzh\" \r\n[PATH\nF_Format=2\r\n[PATH]\r\nDataPATH = /old/\r")
 put("settings", "empty.ini", b"")
 
-# Archives: the fixtures and the real archives of the day.
+# Archives: the fixtures and the real archives of the day; the member reader takes the same, and
+# the download's acceptance test each archive as the body of the kind its name tells (the first
+# byte chooses the kind: 0 entry, 1 results, 2 racer).
 for path in sorted(glob.glob(os.path.join(data, "*.lzh"))) + sorted(glob.glob(os.path.join(real, "*.lzh"))):
-    put("archive", os.path.basename(path), read(path))
+    name = os.path.basename(path)
+    put("archive", name, read(path))
+    put("archive_member", name, read(path))
+    kind = {"b": 0, "k": 1, "f": 2}.get(name[:1].lower(), 0)
+    put("download_accept", name, bytes([kind]) + read(path))
 
 # Models: the shipped model cut down to a few trees (the XGBoost bytes only: the target frames them
 # as a whole file), as UBJSON read and written back the way XGBoost writes it.
@@ -194,10 +200,12 @@ if command -v lha >/dev/null; then
         [ -f "$corpus/entry_file/$f.txt" ] || continue
         (cd "$work" && cp "$corpus/entry_file/$f.txt" B240401.TXT && rm -f a.lzh &&
             lha aq a.lzh B240401.TXT >/dev/null 2>&1 &&
-            cp a.lzh "$corpus/entry_file/$f.lzh" && cp a.lzh "$corpus/archive/$f.lzh") || true
+            cp a.lzh "$corpus/entry_file/$f.lzh" && cp a.lzh "$corpus/archive/$f.lzh" &&
+            cp a.lzh "$corpus/archive_member/$f.lzh" &&
+            { printf '\0'; cat a.lzh; } > "$corpus/download_accept/$f.lzh") || true
     done
 fi
 
-for t in entry_file racer_file results forecast_check settings archive model history; do
+for t in entry_file racer_file results forecast_check settings archive archive_member download_accept model history; do
     echo "$t: $(ls "$corpus/$t" | wc -l) seeds"
 done

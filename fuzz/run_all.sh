@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
 shift || true
 build="$root/build-fuzz"
-all=(fuzz_entry_file fuzz_racer_file fuzz_results fuzz_forecast_check fuzz_settings fuzz_archive fuzz_model fuzz_history)
+all=(fuzz_entry_file fuzz_racer_file fuzz_results fuzz_forecast_check fuzz_settings fuzz_archive fuzz_archive_member fuzz_download_accept fuzz_model fuzz_history)
 targets=("$@")
 [ $# -eq 0 ] && targets=("${all[@]}")
 
@@ -20,13 +20,16 @@ ninja -C "$build" -j1 gen_raceday "${targets[@]}" >/dev/null || exit 1
 [ -d "$build/corpus" ] || "$root/fuzz/make_corpus.sh" "$build" >/dev/null || exit 1
 
 # Longest input each target mutates: a few venue blocks, a racer file of a few dozen records, a
-# model of a few trees.
+# model of a few trees, an archive of a venue block or two.
 max_len() {
     case "$1" in
         fuzz_entry_file|fuzz_results|fuzz_history) echo 32768 ;;
         fuzz_forecast_check) echo 131072 ;;
         fuzz_racer_file) echo 16384 ;;
         fuzz_archive) echo 32768 ;;
+        # Small archives: a whole-day archive decoded, extracted and read back costs a hundred times
+        # a small one, and the rules are the same for both.
+        fuzz_archive_member|fuzz_download_accept) echo 4096 ;;
         fuzz_model) echo 16384 ;;
         *) echo 4096 ;;
     esac

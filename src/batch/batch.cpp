@@ -38,6 +38,7 @@
 #include "core/text.h"
 #include "core/venues.h"
 #include "input/archive.h"
+#include "input/plain_race_file.h"
 #include "input/racer_file.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
@@ -271,16 +272,23 @@ bool BatchRun::LoadRacerFileAt(const fs::path& path, bool named) {
     }
 }
 
-// A racer file that names none of the day's racers (an empty file, another period's file, a file
-// of another layout) would give forecasts without racer data and no word: say so.
+// A racer file that names none or few of the day's racers (an empty file, another period's file,
+// a file of another layout, line ends or encoding changed) would give forecasts without racer data
+// and no word: say so.
 void BatchRun::WarnWithoutRacersOfTheDay() {
     if (!racerFile_) return;
-    const RacersOfDay racers = CountRacersOfDay(store_);
-    if (racers.boats == 0 || racers.found > 0) return;
-    platform_.ShowMessage(nullptr,
-                          u"ファン手帳ファイル" + Quoted(Shown(*racerFile_)) +
-                              u"に、出走表の選手が一人もいません。選手データなしで予想します。",
-                          MsgIcon::Warning);
+    const RacerTableCheck check = CheckRacerTableOfDay(store_);
+    if (check.Fit == RacerTableFit::NoneFound)
+        platform_.ShowMessage(nullptr,
+                              u"ファン手帳ファイル" + Quoted(Shown(*racerFile_)) +
+                                  u"に、出走表の選手が一人もいません。選手データなしで予想します。",
+                              MsgIcon::Warning);
+    else if (check.Fit == RacerTableFit::MostMissing)
+        platform_.ShowMessage(nullptr,
+                              u"ファン手帳ファイル" + Quoted(Shown(*racerFile_)) + u"に、出走表の選手" +
+                                  IntegerText(check.Boats) + u"人のうち" + IntegerText(check.Missing) +
+                                  u"人がいません。いない選手は選手データなしで予想します。",
+                              MsgIcon::Warning);
 }
 
 // The racer file: `--fan`, opened by exactly the path given, else the one the settings of the
@@ -310,6 +318,12 @@ bool BatchRun::LoadRacers() {
 bool BatchRun::LoadEntry() {
     AddInput(Named(args_.input));
     if (!LoadEntryFile(store_, platform_, nullptr, Absolute(args_.input), false).loaded) return false;
+    // The windows' word for a day without venues sends the user to a menu the command line has not.
+    if (store_.Day.Venues() == 0) {
+        platform_.ShowMessage(nullptr, u"出走表ファイル" + Quoted(Shown(Named(args_.input))) + u"に競艇場のデータがありません。",
+                              MsgIcon::Error);
+        return false;
+    }
     WarnWithoutRacersOfTheDay();
     return true;
 }
@@ -332,14 +346,24 @@ bool BatchRun::StageResults(const std::string& resultsArg, std::u16string_view b
     const std::u16string path = Absolute(resultsArg);
     AddInput(Named(resultsArg));
     const ResultsNames names = ResultsFileNames(baseName);
-    std::string bytes;
+    const bool archive = IsLzhArchive(path);
+    // The size rule of the readers, told here by the name given: past this point they would name
+    // only the private link to it.
+    const long long limit = archive ? kMaxArchiveBytes : kMaxExtractedBytes;
+    if (FileLargerThan(path, limit)) {
+        platform_.ShowMessage(nullptr,
+                              FailureMessage(u"競走結果ファイル" + Quoted(Shown(Named(resultsArg))) + u"を読み込めません。",
+                                             kMarkerPlain,
+                                             AppError(kPathFileAccess, FileTooLargeText(FromFsPath(Shown(Named(resultsArg))), limit))),
+                              MsgIcon::Error);
+        return false;
+    }
     try {
-        bytes = ReadWholeFile(path);
+        ReadWholeFile(path);  // only to see that it can be read
     } catch (const AppError&) {
         platform_.ShowMessage(nullptr, ResultsNotFoundMessage(FileNameOf(path)), MsgIcon::Error);
         return false;
     }
-    const bool archive = IsLzhArchive(path);
     // A damaged archive is told by its own name here: past this point the readers would name
     // only the private copy they extract.
     if (archive && ProbeArchiveSupport() && !ExtractArchive(nullptr, path, Text(folder_.Sub("probe")), u"results.txt")) {
@@ -407,10 +431,6 @@ int BatchRun::Forecast() {
         output.format = ForecastFormat::Own;
         output.venues = {*venue};
     } else {
-        if (store_.Day.Venues() == 0) {
-            platform_.ShowMessage(nullptr, kNoRaceDayMessage, MsgIcon::Warning);
-            return kBatchInputFault;
-        }
         output.venues = AllVenuesOfDay(store_.Day);
     }
     if (!TargetAllowed(target)) return kBatchInputFault;
@@ -421,8 +441,9 @@ int BatchRun::Forecast() {
     } catch (const OutputRefused& e) {
         platform_.ShowMessage(nullptr, e.description(), MsgIcon::Error);
         return kBatchInputFault;
-    } catch (const std::exception&) {
-        platform_.ShowMessage(nullptr, kOutputStoppedMessage, MsgIcon::Error);
+    } catch (const std::exception& e) {
+        // The reason goes with the message: a missing folder, a full disk, a name refused.
+        platform_.ShowMessage(nullptr, FailureMessageOf(kOutputStoppedMessage, kMarkerPlain, e), MsgIcon::Error);
         return kBatchInputFault;
     }
     platform_.ShowMessage(nullptr, kOutputDoneMessage, MsgIcon::Information);
@@ -502,7 +523,8 @@ int BatchRun::Check() {
 
 int BatchRun::Card() {
     const int venue = Number(args_, "--venue", 1, kVenueNumbers);
-    const int race = Number(args_, "--race", 1, kMaxRaces - 1);
+    // Any race number an entry file can hold; one the venue has not is told below by its name.
+    const int race = Number(args_, "--race", 1, kMaxRaces);
     if (!LoadRacers() || !LoadEntry() || !SelectVenue(venue)) return kBatchInputFault;
     if (!store_.Day.RaceExists(store_.WK_RCnt, race)) {
         platform_.ShowMessage(nullptr,
@@ -530,21 +552,22 @@ int BatchRun::Card() {
     std::optional<ModelForecast> model;
     const auto history = args_.Option("--history"), modelFile = args_.Option("--model");
     if (history || modelFile) {
-        const std::string modelPath = modelFile ? ToUtf8(Absolute(*modelFile)) : ShippedModelPath();
-        const std::string historyPath = history ? ToUtf8(Absolute(*history)) : std::string();
+        // Paths go to the model and the history as the bytes given (a name need not be UTF-8).
+        const std::string modelPath = modelFile ? Named(*modelFile).string() : ShippedModelPath();
+        const std::string historyPath = history ? Named(*history).string() : std::string();
         const ModelSources sources = OpenModelSources(modelPath, historyPath);
         // A file the command names (or the shipped model it asks for) that cannot be used is a
         // fault of the command: its reason on standard error, no card.
         if (!sources.Model) {
-            platform_.ShowMessage(nullptr, u"学習モデルのファイル「" + FromUtf8(modelPath) + u"」を読めません: " + FromUtf8(sources.ModelReason),
+            platform_.ShowMessage(nullptr, u"学習モデルのファイル「" + PathText(modelPath) + u"」を読めません: " + FromUtf8(sources.ModelReason),
                                   MsgIcon::Error);
             return kBatchInputFault;
         }
         if (history && !sources.History) {
             platform_.ShowMessage(nullptr,
                                   sources.HistoryKind == HistoryFault::Missing
-                                      ? u"レース履歴のデータベース「" + FromUtf8(historyPath) + u"」が見つかりません。"
-                                      : u"レース履歴のデータベース「" + FromUtf8(historyPath) + u"」を読めません: " +
+                                      ? u"レース履歴のデータベース「" + PathText(historyPath) + u"」が見つかりません。"
+                                      : u"レース履歴のデータベース「" + PathText(historyPath) + u"」を読めません: " +
                                             FromUtf8(sources.HistoryReason),
                                   MsgIcon::Error);
             return kBatchInputFault;
@@ -763,7 +786,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
 #else
     // The history and the model work on their own files, without a private folder.
-    const std::string current = currentFolder.empty() ? std::string() : ToUtf8(currentFolder);
+    const std::string current = currentFolder.empty() ? std::string() : PathBytes(currentFolder);
     if (a.command == "history") return RunHistoryCommand(a.input, a.options, current, out, err);
     if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
 #endif

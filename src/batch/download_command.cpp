@@ -132,7 +132,7 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     const std::u16string here = FromFsPath(current);
     const AppSettings settings = ReadAppSettings(here);
     auto folderOf = [&](const std::optional<std::string>& option, const std::u16string& setting) {
-        std::u16string folder = option ? FromUtf8(*option) : setting;
+        std::u16string folder = option ? PathText(*option) : setting;  // the bytes given, UTF-8 or not
         if (folder.empty()) return here;
         const fs::path p = ToFsPath(folder);
         return p.is_absolute() ? folder : FromFsPath(current / p);

@@ -84,7 +84,7 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
         HistoryUpdate u;
         {
             RaceHistory history(db);
-            u = UpdateHistory(history, FromUtf8(dir), {}, [] { return HistoryStopSignals::Requested(); });
+            u = UpdateHistory(history, PathText(dir), {}, [] { return HistoryStopSignals::Requested(); });
         }
         out << "追加した日: " << u.DaysAdded << "（" << u.RacesAdded << " レース）、既にあった日: " << u.DaysPresent
             << "、読めなかった日: " << u.DaysUnreadable;

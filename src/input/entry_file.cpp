@@ -66,8 +66,11 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-RaceDay ReadEntryFile(std::string_view bytes) {
-    RaceDay day;
+RaceDay ReadEntryFile(std::string_view bytes) { return ReadEntryFileText(bytes).Day; }
+
+EntryFileText ReadEntryFileText(std::string_view bytes) {
+    EntryFileText text;
+    RaceDay& day = text.Day;
     LineReader in(bytes);
     in.Skip(1);
     bool closed = false;
@@ -97,7 +100,15 @@ RaceDay ReadEntryFile(std::string_view bytes) {
     // closing line is counted as if it were there.
     if (!closed && day.VenueCount > 0) ++day.VenueCount;
     for (int slot = 1; slot <= day.Venues(); ++slot) day.SlotOfVenue(VenueNumberOfSlot(day, slot)) = slot;
-    return day;
+    text.Closed = closed;
+    return text;
+}
+
+std::u16string EntryFileCutMessage(const RaceDay& day) {
+    std::u16string text = u"出走表ファイルに終わりの行（FINALB）がありません。ファイルが途中で切れているおそれがあります。";
+    if (day.Venues() == 0) return text;
+    const int venue = VenueNumberOfSlot(day, day.Venues());
+    return text + u"読み込めた最後の競艇場は" + VenueName(venue) + u"（" + TwoDigits(venue) + u"）です。";
 }
 
 bool IsEntryFileText(std::string_view bytes) {

@@ -36,6 +36,19 @@ inline constexpr char16_t kNotAnEntryFile[] = u"指定されたファイルは�
 // empty for the caller.
 RaceDay ReadEntryFile(std::string_view bytes);
 
+// The race day as ReadEntryFile reads it, and whether the text was closed by its "FINALB" line.
+// A text cut exactly after a venue block reads like a whole file of fewer venues: `Closed` false
+// is the only sign that later venues may be missing.
+struct EntryFileText {
+    RaceDay Day;
+    bool Closed = false;
+};
+EntryFileText ReadEntryFileText(std::string_view bytes);
+
+// The warning for a text without its "FINALB" line: it may have been cut, and the last venue read
+// is named.
+std::u16string EntryFileCutMessage(const RaceDay& day);
+
 // True when `bytes` are an entry file as published: the first line is "STARTB" and the whole text
 // reads into a race day whose listed venues all have valid numbers. Used to accept a fetched file.
 bool IsEntryFileText(std::string_view bytes);

@@ -11,16 +11,21 @@
 
 namespace ap {
 
-std::u16string PlainFileTooLargeText(std::u16string_view path) {
+std::u16string FileTooLargeText(std::u16string_view path, long long limit) {
     return u"ファイル「" + std::u16string(path) + u"」は大きすぎます（上限 " +
-           FormatNumber(static_cast<double>(kMaxExtractedBytes), u"#,###,##0") + u" バイト）。";
+           FormatNumber(static_cast<double>(limit), u"#,###,##0") + u" バイト）。";
+}
+
+std::u16string PlainFileTooLargeText(std::u16string_view path) { return FileTooLargeText(path, kMaxExtractedBytes); }
+
+bool FileLargerThan(std::u16string_view path, long long limit) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ToFsPath(path), ec);
+    return !ec && size > static_cast<std::uintmax_t>(limit);
 }
 
 std::string ReadPlainRaceFile(std::u16string_view path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(ToFsPath(path), ec);
-    if (!ec && size > static_cast<std::uintmax_t>(kMaxExtractedBytes))
-        throw AppError(kPathFileAccess, PlainFileTooLargeText(path));
+    if (FileLargerThan(path, kMaxExtractedBytes)) throw AppError(kPathFileAccess, PlainFileTooLargeText(path));
     return ReadWholeFile(path);
 }
 

@@ -12,5 +12,10 @@ namespace ap {
 std::string ReadPlainRaceFile(std::u16string_view path);
 // "ファイル「path」は大きすぎます（上限 N バイト）。"
 std::u16string PlainFileTooLargeText(std::u16string_view path);
+// The same text for a file of another limit (an archive: kMaxArchiveBytes).
+std::u16string FileTooLargeText(std::u16string_view path, long long limit);
+// True when the file at `path` is larger than `limit` bytes (a file that cannot be measured is not:
+// its reader tells why it cannot be read).
+bool FileLargerThan(std::u16string_view path, long long limit);
 
 }  // namespace ap

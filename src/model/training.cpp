@@ -1,4 +1,5 @@
 #include "model/training.h"
+#include "model/xgboost_error.h"
 
 #include <xgboost/c_api.h>
 
@@ -12,9 +13,7 @@
 namespace ap {
 namespace {
 
-void Check(int status) {
-    if (status != 0) throw ModelError(XGBGetLastError());
-}
+void Check(int status) { CheckXGBoost(status); }
 
 // Owns an XGBoost matrix.
 class Matrix {
@@ -39,8 +38,9 @@ BoosterHandle NewBooster(const std::vector<DMatrixHandle>& cache, const TrainSet
     Check(XGBoosterCreate(cache.data(), cache.size(), &b));
     auto set = [&](const char* k, const std::string& v) {
         if (XGBoosterSetParam(b, k, v.c_str()) != 0) {
+            const std::string reason = XGBoostErrorText();
             XGBoosterFree(b);
-            throw ModelError(XGBGetLastError());
+            throw ModelError("XGBoost のエラー（" + reason + "）");
         }
     };
     // The trees learn a score per boat whose softmax over the race is the win probability: the

@@ -1,4 +1,5 @@
 #include "model/win_model.h"
+#include "model/xgboost_error.h"
 
 #include <xgboost/c_api.h>
 
@@ -62,24 +63,7 @@ uint64_t GetNumber(std::string_view in) {
     return v;
 }
 
-// XGBoost's error text without its time stamp, source position and stack trace: the first line's
-// message only.
-std::string XGBoostErrorText() {
-    std::string text = XGBGetLastError();
-    text = text.substr(0, text.find('\n'));
-    // "[12:34:56] /path/to/file.cc:123: message"
-    if (!text.empty() && text[0] == '[') {
-        const std::size_t close = text.find("] ");
-        if (close != std::string::npos) text.erase(0, close + 2);
-        const std::size_t colon = text.find(": ");
-        if (colon != std::string::npos && text.find(' ') > colon) text.erase(0, colon + 2);
-    }
-    return text.empty() ? "不明なエラー" : text;
-}
-
-void Check(int status) {
-    if (status != 0) throw ModelError("XGBoost のエラー（" + XGBoostErrorText() + "）");
-}
+void Check(int status) { CheckXGBoost(status); }
 
 // ---------------------------------------------------------------------------------------------
 // What the loader checks in the model before XGBoost reads it: every value a prediction uses is
@@ -451,5 +435,22 @@ std::array<double, kHistoryBoats> WinModel::Scores(const RaceFeatureRows& rows) 
 }
 
 WinProbabilities WinModel::Predict(const RaceFeatureRows& rows) const { return SoftmaxOfScores(Scores(rows), temperature_); }
+
+std::string XGBoostErrorText() {
+    std::string text = XGBGetLastError();
+    text = text.substr(0, text.find('\n'));
+    // "[12:34:56] /path/to/file.cc:123: message"
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t close = text.find("] ");
+        if (close != std::string::npos) text.erase(0, close + 2);
+        const std::size_t colon = text.find(": ");
+        if (colon != std::string::npos && text.find(' ') > colon) text.erase(0, colon + 2);
+    }
+    return text.empty() ? "不明なエラー" : text;
+}
+
+void CheckXGBoost(int status) {
+    if (status != 0) throw ModelError("XGBoost のエラー（" + XGBoostErrorText() + "）");
+}
 
 }  // namespace ap

@@ -52,7 +52,8 @@ EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, v
             readPath = extraction->Extract(chosenPath, ArchiveCopyName(fileName), kEntryExtractName,
                                            kEntryExtractFailed);
         }
-        RaceDay day = ReadEntryFile(ReadPlainRaceFile(readPath));
+        EntryFileText text = ReadEntryFileText(ReadPlainRaceFile(readPath));
+        RaceDay& day = text.Day;
         day.EntryFileName = entryName;
         result.venues = VenueItems(day);
         store.Day = std::move(day);
@@ -61,6 +62,11 @@ EntryLoadResult LoadEntryFile(RaceDayStore& store, PlatformServices& platform, v
         store.WK_RCnt = 0;
         store.WK_Race = 0;
         result.loaded = true;
+        // A file cut right after a venue block reads like a whole day of fewer venues: said.
+        if (!text.Closed && store.Day.Venues() > 0) {
+            busy.Restore();
+            platform.ShowMessage(owner, EntryFileCutMessage(store.Day), MsgIcon::Warning);
+        }
     } catch (const std::exception& e) {
         busy.Restore();
         result.venues.clear();

@@ -128,4 +128,14 @@ StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& plat
     return StartupOutcome::Ready;
 }
 
+RacerTableCheck CheckRacerTableOfDay(const RaceDayStore& store) {
+    const RacersOfDay racers = CountRacersOfDay(store);
+    RacerTableCheck check;
+    check.Boats = racers.boats;
+    check.Missing = racers.boats - racers.found;
+    if (racers.boats > 0 && racers.found == 0) check.Fit = RacerTableFit::NoneFound;
+    else if (check.Missing * 2 > racers.boats) check.Fit = RacerTableFit::MostMissing;
+    return check;
+}
+
 }  // namespace ap

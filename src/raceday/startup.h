@@ -26,4 +26,20 @@ std::u16string ResolveRacerPath(const std::u16string& path);
 StartupOutcome LoadSettingsAndRacers(RaceDayStore& store, PlatformServices& platform, void* owner,
                                      std::u16string_view startFolder);
 
+// How well the racer table fits the race day loaded. A table that lacks most of the day's racers
+// (another period's file, a copy whose line ends or encoding were changed, so that its records no
+// longer line up) gives forecasts without racer data for those boats: the windows and the command
+// line warn for more than half of them missing, not only for all of them.
+enum class RacerTableFit {
+    Fits,         // no boat with a racer, or at least half of them in the table
+    MostMissing,  // more than half of the boats' racers missing, some found
+    NoneFound,    // none of the boats' racers in the table
+};
+struct RacerTableCheck {
+    RacerTableFit Fit = RacerTableFit::Fits;
+    int Boats = 0;    // boats of the day with a registration number
+    int Missing = 0;  // of them, racers the table does not hold
+};
+RacerTableCheck CheckRacerTableOfDay(const RaceDayStore& store);
+
 }  // namespace ap

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/errors.h"
@@ -152,9 +154,37 @@ const ResultsIndex& IndexOf(const ResultsFile& file) {
 
 }  // namespace
 
+namespace {
+
+// A copy whose CR LF pairs were turned around (LF CR) would read as a blank line after every line,
+// every venue block out of step and each venue "not finished": an LF CR pair is one line end, as
+// CR LF is. The line ends are read in order, so the CR LF CR LF of an empty line stays two ends.
+// Nothing is copied unless such a pair is there.
+std::optional<std::string> WithTurnedLineEndsMended(std::string_view bytes) {
+    std::optional<std::string> mended;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        const bool pair = i + 1 < bytes.size() && (bytes[i + 1] == '\r' || bytes[i + 1] == '\n') && bytes[i + 1] != c;
+        if (pair && c == '\n') {
+            if (!mended) mended.emplace();
+            mended->append(bytes.substr(copied, i - copied));
+            mended->append("\r\n");
+            copied = i + 2;
+        }
+        if (pair) ++i;
+    }
+    if (mended) mended->append(bytes.substr(copied));
+    return mended;
+}
+
+}  // namespace
+
 ResultsFile ResultsFileFromBytes(std::string_view bytes) {
     ResultsFile file;
-    file.Lines = TextLines::FromBytes(bytes);
+    const std::optional<std::string> mended = WithTurnedLineEndsMended(bytes);
+    file.Lines = TextLines::FromBytes(mended ? std::string_view(*mended) : bytes);
     IndexOf(file);
     return file;
 }

@@ -60,7 +60,8 @@ std::vector<int> UnfinishedVenues(const ResultsFile& file);
 // Reads and decodes the whole file (AppError 53/75/76 as for any read). The same bytes as the
 // last call read are not decoded again.
 ResultsFile LoadResultsFile(std::u16string_view path);
-// The same from bytes already in memory.
+// The same from bytes already in memory. Lines end at CR LF, LF or CR, and at LF CR (a copy that
+// turned the CR LF around), so such a copy reads like the file it came from.
 ResultsFile ResultsFileFromBytes(std::string_view bytes);
 
 // The next line; AppError 62 when the file has no more lines.

@@ -30,6 +30,7 @@
 #include "results/result_panel.h"
 #include "raceday/race_day_store.h"
 #include "raceday/result_commands.h"
+#include "raceday/startup.h"
 #include "ui/about_window.h"
 #include "ui/backtest_window.h"
 #include "ui/check_dialog.h"
@@ -312,12 +313,21 @@ void Form1::StepVenue(int step) {
 }
 
 void Form1::WarnWhenNoRacerOfDay() {
-    if (store_.Day.Venues() == 0 || DayHasRacerInTable(store_.Day, store_.Racers())) return;
-    platform_.ShowMessage(Owner(this),
-                          u"ファン手帳ファイルに、この出走表の選手が一人も見つかりません。\r"
-                          u"選手のデータなしで予想します。ファン手帳ファイルの期が出走表の日付に合っているか、"
-                          u"環境設定を確認してください。",
-                          MsgIcon::Warning);
+    if (store_.Day.Venues() == 0) return;
+    const RacerTableCheck check = CheckRacerTableOfDay(store_);
+    if (check.Fit == RacerTableFit::NoneFound)
+        platform_.ShowMessage(Owner(this),
+                              u"ファン手帳ファイルに、この出走表の選手が一人も見つかりません。\r"
+                              u"選手のデータなしで予想します。ファン手帳ファイルの期が出走表の日付に合っているか、"
+                              u"環境設定を確認してください。",
+                              MsgIcon::Warning);
+    else if (check.Fit == RacerTableFit::MostMissing)
+        platform_.ShowMessage(Owner(this),
+                              u"ファン手帳ファイルに、この出走表の選手" + IntegerText(check.Boats) + u"人のうち" +
+                                  IntegerText(check.Missing) + u"人が見つかりません。\r"
+                                  u"見つからない選手は選手のデータなしで予想します。ファン手帳ファイルの期が出走表の日付に"
+                                  u"合っているか、環境設定を確認してください。",
+                              MsgIcon::Warning);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

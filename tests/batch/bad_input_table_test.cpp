@@ -250,6 +250,77 @@ const std::map<std::string, std::function<Outcome()>>& Cases() {
              EXPECT_EQ(w.Bytes("AP.TXT"), w.Bytes("AP-closed.TXT"));
              return r;
          }},
+        {"Entry file cut after its first venue block",
+         [] {
+             Work w;
+             const std::string entry = w.Bytes("B240401.TXT");
+             const size_t end = entry.find("BEND\r\n") + 6;  // the end line of the first block
+             WriteBytes(w / "cut.TXT", entry.substr(0, end));
+             const Outcome r = w.Forecast("cut.TXT", "AP.TXT", "fan2404.txt");
+             EXPECT_TRUE(fs::exists(w / "AP.TXT"));
+             return r;
+         }},
+        {"One-line entry file",
+         [] {
+             Work w;
+             WriteBytes(w / "one.TXT", "STARTB\r\n");
+             return Refused(w, {"forecast", "one.TXT", "-o", "AP.TXT", "--fan", "fan2404.txt"});
+         }},
+        {"Racer file with CR-only line ends",
+         [] {
+             Work w;
+             const std::string old = w.Bytes("fan2404.txt");
+             std::string cr;
+             for (size_t at = 0; at + 412 <= old.size(); at += 412) cr += old.substr(at, 410) + "\x91\xe5\x8d\xe3  \r";
+             WriteBytes(w / "fan-cr.txt", cr);
+             const Outcome r = w.Forecast("B240401.TXT", "AP.TXT", "fan-cr.txt");
+             EXPECT_TRUE(fs::exists(w / "AP.TXT"));
+             return r;
+         }},
+        {"Racer file re-encoded to UTF-8",
+         [] {
+             Work w;
+             const std::string old = w.Bytes("fan2404.txt");
+             std::string utf8;
+             for (size_t at = 0; at + 412 <= old.size(); at += 412)
+                 utf8 += ToUtf8(DecodeCp932(old.substr(at, 410) + "\x91\xe5\x8d\xe3  ")) + "\r\n";
+             WriteBytes(w / "fan-utf8.txt", utf8);
+             const Outcome r = w.Forecast("B240401.TXT", "AP.TXT", "fan-utf8.txt");
+             EXPECT_TRUE(fs::exists(w / "AP.TXT"));
+             return r;
+         }},
+        {"Forecast file into a missing folder",
+         [] {
+             Work w;
+             return Refused(w, {"forecast", "B240401.TXT", "-o", "nowhere/AP.TXT", "--fan", "fan2404.txt"});
+         }},
+        {"Race number the venue has not",
+         [] {
+             Work w;
+             const Outcome r = w.Run({"card", "B240401.TXT", "--venue", FirstVenue(w), "--race", "99", "--fan", "fan2404.txt"});
+             EXPECT_EQ(w.out, "");
+             return r;
+         }},
+        {"Results file with LF CR line ends",
+         [] {
+             Work w;
+             EXPECT_EQ(w.Forecast("B240401.TXT", "AP240401.TXT", "fan2404.txt").status, 0);
+             std::string turned = w.Bytes("K240401.TXT");
+             for (size_t p = 0; (p = turned.find("\r\n", p)) != std::string::npos; p += 2) turned.replace(p, 2, "\n\r");
+             WriteBytes(w / "turned.TXT", turned);
+             const Outcome r = w.Run({"check", "AP240401.TXT", "-o", "AR-turned.TXT", "--results", "turned.TXT"});
+             EXPECT_EQ(w.Run({"check", "AP240401.TXT", "-o", "AR.TXT"}).status, 0);
+             EXPECT_EQ(w.Bytes("AR-turned.TXT"), w.Bytes("AR.TXT"));  // every venue checked as from the file it came from
+             return r;
+         }},
+        {"Results file over the size limit named",
+         [] {
+             Work w;
+             EXPECT_EQ(w.Forecast("B240401.TXT", "AP240401.TXT", "fan2404.txt").status, 0);
+             fs::copy_file(w / "K240401.TXT", w / "big.TXT");
+             fs::resize_file(w / "big.TXT", 64 * 1024 * 1024 + 1);  // sparse: nothing of it is written
+             return Refused(w, {"check", "AP240401.TXT", "-o", "AR.TXT", "--results", "big.TXT"});
+         }},
         {"Settings file over 1 MB",
          [] {
              Work w;

@@ -3,6 +3,8 @@
 // line's faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include <sstream>
@@ -98,6 +100,29 @@ TEST_F(DownloadCommand, FetchesARangeKeepsWhatArrivedAndReportsEachFile) {
     EXPECT_EQ(Lines(again.err).size(), 3u);
     EXPECT_TRUE(Has(again.err, "b240401.lzh: すでにあります"));
     EXPECT_EQ(server.Requests("/B/202404/b240401.lzh"), 1);
+}
+
+// The folder of -d is the bytes given: a name that is not UTF-8 is where the files go and where the
+// race history then reads them.
+TEST_F(DownloadCommand, FolderNamesAreTheBytesGiven) {
+    for (const std::string folder : {"データ", "\x83\x66\x81\x5b\x83\x5e", "d\xe9", "d\xff"}) {
+        SCOPED_TRACE(folder);
+        TempDir here;
+        fs::create_directories(here / folder);
+        std::vector<std::string> args = {"--date", "2024-04-01", "--kinds", "entry,results", "-d", folder, "--history", "h.db"};
+        for (const std::string& b : Bases()) args.push_back(b);
+        const CommandRun r = Download(args, here);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadBytes(here / folder / "b240401.lzh"), ReadBytes(RealData("b240401.lzh")));
+        EXPECT_TRUE(fs::exists(here / folder / "k240401.lzh"));
+        EXPECT_TRUE(Has(r.err, "レース履歴に追加した日: 1")) << r.err;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(here.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {folder, "h.db"};  // no folder of another name
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
 }
 
 // A forced fetch whose body the readers would refuse fails the command and keeps the good file.

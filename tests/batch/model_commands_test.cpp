@@ -90,6 +90,33 @@ TEST_F(ModelCommands, HistoryTrainAndTheCardsModelSection) {
     EXPECT_EQ(rest, nlohmann::json::parse(plain.out));
 }
 
+// Folder and database names are bytes: a name that is not UTF-8 (Shift-JIS, Latin-1) is read and
+// written as given, from a current folder of such a name too.
+TEST_F(ModelCommands, HistoryTakesNamesAsTheBytesGiven) {
+    struct Case {
+        const char* what;
+        std::string current;  // under dir; empty: dir itself
+        std::string folder;
+        std::string database;
+    } cases[] = {
+        {"UTF-8", "", "日", "履歴.db"},
+        {"Shift-JIS folder", "", "\x93\xfa", "h1.db"},
+        {"Latin-1 folder and database", "", "d\xe9", "h\xe9.db"},
+        {"current folder not UTF-8", "c\xff", "d\xff", "h.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path current = c.current.empty() ? dir.path() : dir / c.current;
+        fs::create_directories(current / c.folder);
+        for (const auto& e : fs::directory_iterator(dir / "days")) fs::copy_file(e.path(), current / c.folder / e.path().filename());
+        const Outcome r = Batch({"history", c.folder, "-o", c.database}, current);
+        EXPECT_EQ(r.status, kBatchSuccess) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("追加した日: 3"), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::is_regular_file(current / c.database));
+    }
+}
+
 TEST_F(ModelCommands, MissingFilesAndBadDates) {
     std::vector<std::string> card = {"card", "days/b230603.lzh", "--venue", "7", "--race", "1", "--history", "none.db",
                                      "--model", "none.ubj"};

@@ -41,8 +41,9 @@ struct ExtractCase {
     fs::path expected;  // empty: the extraction must fail
 };
 
-TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
-    const std::vector<ExtractCase> cases = {
+// Archives good and bad, read by the extractor and by the in-memory reader alike.
+std::vector<ExtractCase> ArchiveCases() {
+    return {
         {"lh5", TestData("sample_lh5.lzh"), TestData("sample_sjis.txt")},
         {"lh0", TestData("sample_lh0.lzh"), TestData("sample_sjis.txt")},
         // Member 出走表.TXT named in code page 932 (its last byte 0x5C), made with jlha under a
@@ -57,7 +58,10 @@ TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
         {"missing archive", TestData("no_such_archive.lzh"), {}},
         {"folder as archive", TestData(""), {}},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
+    for (const auto& c : ArchiveCases()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         // A stale file under the target name must not survive, whatever the outcome.
@@ -71,6 +75,30 @@ TEST(ExtractArchive, WritesTheSingleMemberOrNothing) {
             EXPECT_EQ(ReadBytes(dir / "out.tmp"), ReadBytes(c.expected));
         }
     }
+}
+
+// One archive reader for all: what the back-test, the race history and the download read in memory
+// is what the extractor writes, a member named in code page 932 included.
+TEST(ReadArchiveMember, ReadsWhatTheExtractorWrites) {
+    for (const auto& c : ArchiveCases()) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> member = ap::ReadArchiveMember(U(c.archive));
+        const std::optional<ap::ArchiveMember> named = ap::ReadArchiveMemberAndName(U(c.archive));
+        if (c.expected.empty()) {
+            EXPECT_FALSE(member.has_value());
+            EXPECT_FALSE(named.has_value());
+        } else {
+            ASSERT_TRUE(member.has_value());
+            ASSERT_TRUE(named.has_value());
+            EXPECT_EQ(*member, ReadBytes(c.expected));
+            EXPECT_EQ(named->Bytes, *member);
+        }
+    }
+    // The stored name of the member named in code page 932, as UTF-8.
+    const std::optional<ap::ArchiveMember> sjis = ap::ReadArchiveMemberAndName(U(TestData("sjis_name.lzh")));
+    ASSERT_TRUE(sjis.has_value());
+    EXPECT_EQ(sjis->StoredName, "出走表.TXT");
+    EXPECT_TRUE(ap::IsPlainMemberName(sjis->StoredName));
 }
 
 // Bytes after an archive's end mark are no part of it (a transfer that went on, a file glued to

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "gen/lzh.h"
+#include "input/archive.h"
 #include "input/racer_file.h"
 #include "output/output_run.h"
 #include "results/forecast_check.h"
@@ -144,6 +148,29 @@ TEST(Backtest, OneDayEqualsTheCheckReportOfItsForecastFile) {
     for (const char* kase : {"void race", "cancelled race", "dead heat", "refund", "venue without results"})
         EXPECT_GE(seen[kase], 1) << kase;
     EXPECT_EQ(seen["skipped"], 1);  // the generated day with a venue not finished
+}
+
+// Archives whose members are named in code page 932 (made by a Japanese archiver) count as the
+// official ones do: the back-test reads them with the one archive reader the extractor uses.
+TEST(Backtest, ArchivesWithMembersNamedInCodePage932) {
+    TempDir official, renamed;
+    const std::pair<const char*, const char*> archives[] = {{"b240401.lzh", "\x8f\x6f\x91\x96\x95\x5c.TXT"},
+                                                             {"k240401.lzh", "\x8c\x8b\x89\xca.TXT"}};
+    for (const auto& [name, member] : archives) {
+        fs::copy_file(RealData(name), official / name);
+        const std::optional<std::string> bytes = ReadArchiveMember(FromFsPath(RealData(name)));
+        ASSERT_TRUE(bytes.has_value());
+        WriteBytes(renamed / name, gen::LzhStoredArchive(member, *bytes, 0));
+    }
+    const BacktestResult a = RunSpan(official.path(), "2024-04-01", "2024-04-01");
+    const BacktestResult b = RunSpan(renamed.path(), "2024-04-01", "2024-04-01");
+    ASSERT_EQ(b.Days.size(), 1u);
+    EXPECT_FALSE(b.Days[0].Skipped);
+    EXPECT_GT(b.Total.Races, 0);
+    EXPECT_EQ(b.Total.Races, a.Total.Races);
+    EXPECT_EQ(b.Total.Hits, a.Total.Hits);
+    EXPECT_EQ(b.Total.Stake, a.Total.Stake);
+    EXPECT_EQ(b.Total.Return, a.Total.Return);
 }
 
 TEST(Backtest, SkippedDaysAreListedWithTheirReasons) {

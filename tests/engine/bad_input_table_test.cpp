@@ -237,6 +237,37 @@ const std::map<std::string, std::function<std::vector<Shown>()>>& Cases() {
              EXPECT_EQ(r.venues.size(), static_cast<size_t>(venues));
              return ShownBy(day.platform);
          }},
+        {"Entry file cut after its first venue block",
+         [] {
+             Day day;
+             std::string entry = day.Bytes("B240401.TXT");
+             WriteBytes(day.dir / "B240402.TXT", entry.substr(0, entry.find("BEND\r\n") + 6));
+             const EntryLoadResult r = LoadEntryFile(day.store, day.platform, nullptr, day.dir.text() + u"/B240402.TXT");
+             EXPECT_TRUE(r.loaded);
+             EXPECT_EQ(day.store.Day.Venues(), 1);
+             return ShownBy(day.platform);
+         }},
+        {"Results file with LF CR line ends",
+         [] {
+             Day day;
+             day.store.DataFolder = day.dir.text() + u"/";
+             day.store.WK_RCnt = 1;
+             day.store.WK_Race = 1;
+             const auto panel = [&] {
+                 return Result_Print(day.store, day.platform, nullptr, {1, 1}, u" 1-2   1-3 ", u"連勝複式");
+             };
+             fs::remove(day.dir / "k240401.lzh");
+             const ResultPanel straight = panel();
+             std::string turned = day.Bytes("K240401.TXT");
+             for (size_t p = 0; (p = turned.find("\r\n", p)) != std::string::npos; p += 2) turned.replace(p, 2, "\n\r");
+             WriteBytes(day.dir / "K240401.TXT", turned);
+             const ResultPanel read = panel();
+             EXPECT_TRUE(straight.Picture3Visible);
+             EXPECT_EQ(read.Picture3Visible, straight.Picture3Visible);
+             EXPECT_EQ(read.Summary, straight.Summary);
+             EXPECT_FALSE(read.Failure.has_value());
+             return ShownBy(day.platform);
+         }},
         {"Results file truncated", [] { return PanelOver([](const std::string& k) { return Head(k, 32); }); }},
         {"Results file missing a venue",
          [] { return PanelOver([](const std::string& k) { return Without(k, "23KBGN", "23KEND"); }); }},

@@ -131,6 +131,44 @@ TEST(ReadEntryFile, BlocksWithoutDataDuplicatesAndAMissingClosingLine) {
     EXPECT_EQ(stop.VenueCount, 3);
 }
 
+// A text cut right after a venue block reads like a whole day of fewer venues; only the missing
+// "FINALB" line tells, and the load says so, naming the last venue read.
+TEST(ReadEntryFile, ATextWithoutItsClosingLineIsToldAndNamesTheLastVenue) {
+    const char16_t kHead[] = u"出走表ファイルに終わりの行（FINALB）がありません。ファイルが途中で切れているおそれがあります。";
+    struct Case {
+        const char* what;
+        Lines lines;
+        bool closed;
+        std::u16string warning;  // empty: the load shows nothing
+    } cases[] = {
+        {"whole file", EntryLines({VenueBlock(u"02", 2), VenueBlock(u"12", 1)}), true, u""},
+        {"cut after the last block", EntryLines({VenueBlock(u"02", 2), VenueBlock(u"12", 1)}, false), false,
+         kHead + std::u16string(u"読み込めた最後の競艇場は住之江（12）です。")},
+        {"cut after the first block", EntryLines({VenueBlock(u"02", 2)}, false), false,
+         kHead + std::u16string(u"読み込めた最後の競艇場は戸田（02）です。")},
+        {"cut after a block without data", EntryLines({VenueBlock(u"02", 1), EmptyVenueBlock(u"24")}, false), false,
+         kHead + std::u16string(u"読み込めた最後の競艇場は大村（24）です。")},
+        {"closing line only", EntryLines({}), true, u""},
+        {"head line only", EntryLines({}, false), false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = EntryBytes(c.lines);
+        EXPECT_EQ(ReadEntryFileText(bytes).Closed, c.closed);
+        LoadFixture f;
+        const EntryLoadResult r = f.Load(f.Put("B1.TXT", bytes));
+        EXPECT_TRUE(r.loaded);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(f.platform.messages.empty());
+        } else {
+            ASSERT_EQ(f.platform.messages.size(), 1u);
+            EXPECT_EQ(f.platform.messages[0].text, c.warning);
+            EXPECT_EQ(f.platform.messages[0].icon, MsgIcon::Warning);
+        }
+        EXPECT_EQ(f.platform.busyDepth, 0);
+    }
+}
+
 TEST(ReadEntryFile, BadTextsRaiseTheirErrorNumbers) {
     Lines cut = EntryLines({VenueBlock(u"02", 2)});
     cut.resize(30);  // ends inside the second race

@@ -14,6 +14,7 @@
 
 #define AQ_FUZZ_CHECK(condition) EXPECT_TRUE(condition) << #condition
 #include "../../fuzz/harnesses.h"
+#include "../../fuzz/download_harness.h"
 #include "../../fuzz/model_harness.h"
 #include "test_support.h"
 
@@ -25,7 +26,8 @@ const std::map<std::string, std::function<void(std::string_view)>> kReaders = {
     {"entry_file", apfuzz::EntryFile}, {"racer_file", apfuzz::RacerFile},
     {"results", apfuzz::Results},      {"forecast_check", apfuzz::ForecastCheck},
     {"settings", apfuzz::Settings},    {"archive", apfuzz::Archive},
-    {"model", apfuzz::ModelFile},
+    {"model", apfuzz::ModelFile},      {"archive_member", apfuzz::ArchiveMember},
+    {"download_accept", apfuzz::DownloadAccept},
 };
 
 // Reproducers that still fail, with the file whose fix they wait for.

@@ -470,3 +470,25 @@ TEST(ResultsIndex, FindsWhatAWalkOverTheLinesFinds) {
         }
     }
 }
+
+// Lines end at CR LF, LF, CR, and at LF CR (a copy that turned each CR LF around): every form of
+// the same text gives the same lines, its empty lines kept.
+TEST(ResultsFileLines, EveryFormOfLineEndGivesTheSameLines) {
+    const std::vector<std::u16string> expected = {u"STARTK", u"01KBGN", u"", u"01KEND", u"FINALK"};
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF", "STARTK\r\n01KBGN\r\n\r\n01KEND\r\nFINALK\r\n"},
+        {"LF", "STARTK\n01KBGN\n\n01KEND\nFINALK\n"},
+        {"CR", "STARTK\r01KBGN\r\r01KEND\rFINALK\r"},
+        {"LF CR", "STARTK\n\r01KBGN\n\r\n\r01KEND\n\rFINALK\n\r"},
+        {"LF CR, the last line without its end", "STARTK\n\r01KBGN\n\r\n\r01KEND\n\rFINALK"},
+        {"CR LF, then LF CR", "STARTK\r\n01KBGN\r\n\n\r01KEND\n\rFINALK\n\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ResultsFile file = ResultsFileFromBytes(c.bytes);
+        EXPECT_EQ(static_cast<std::vector<std::u16string>>(file.Lines), expected);
+    }
+}

@@ -9,7 +9,10 @@
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "entry_fixture.h"
 #include "input/archive.h"
+#include "input/entry_file.h"
+#include "input/racer_file.h"
 #include "raceday/race_day_store.h"
 #include "test_support.h"
 
@@ -225,3 +228,48 @@ TEST_F(StartupTest, TooManyRacersFailWithTheGenericMessage) {
 }
 
 }  // namespace
+
+// The racer table against the day loaded: a warning once more than half of the day's racers are
+// missing (a file of another period, line ends or encoding changed), not only when all are.
+TEST(RacerTableOfDay, MostMissingIsToldNotOnlyAllMissing) {
+    // Two races of six boats: racers 4001-4006 and 4101-4106.
+    const ap::RaceDay day = ap::ReadEntryFile(aptest::EntryBytes(aptest::EntryLines({aptest::VenueBlock(u"02", 2)})));
+    const auto table = [](std::vector<int> numbers) {
+        std::string bytes;
+        for (int n : numbers) {
+            std::string record = std::to_string(n);
+            record.resize(412, ' ');
+            bytes += record;
+        }
+        return ap::ParseRacerRecords(bytes);
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> racers;
+        bool venues;
+        ap::RacerTableFit fit;
+        int missing;
+    } cases[] = {
+        {"every racer", {4001, 4002, 4003, 4004, 4005, 4006, 4101, 4102, 4103, 4104, 4105, 4106}, true,
+         ap::RacerTableFit::Fits, 0},
+        {"one rookie missing", {4001, 4002, 4003, 4004, 4005, 4006, 4101, 4102, 4103, 4104, 4105}, true,
+         ap::RacerTableFit::Fits, 1},
+        {"half of them", {4001, 4002, 4003, 4004, 4005, 4006, 9999}, true, ap::RacerTableFit::Fits, 6},
+        {"one fewer than half", {4001, 4002, 4003, 4004, 4005}, true, ap::RacerTableFit::MostMissing, 7},
+        {"one found by chance", {1234, 4106, 5678}, true, ap::RacerTableFit::MostMissing, 11},
+        {"none of them", {1234, 5678}, true, ap::RacerTableFit::NoneFound, 12},
+        {"empty table", {}, true, ap::RacerTableFit::NoneFound, 12},
+        {"no venue loaded", {1234}, false, ap::RacerTableFit::Fits, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ap::RaceDayStore store;
+        if (c.venues) store.Day = day;
+        store.RacerTable = table(c.racers);
+        store.RacerCount = static_cast<int>(store.RacerTable.size());
+        const ap::RacerTableCheck check = ap::CheckRacerTableOfDay(store);
+        EXPECT_EQ(check.Fit, c.fit);
+        EXPECT_EQ(check.Missing, c.missing);
+        EXPECT_EQ(check.Boats, c.venues ? 12 : 0);
+    }
+}
