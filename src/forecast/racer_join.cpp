@@ -30,6 +30,7 @@ RacerJoin JoinRacer(std::span<const RacerRecord> racers, std::u16string_view num
         }
         // The raw digits, not CurrentAbility(): scaling down and up again would not give back 5230.
         join.AbilityIndex = record.NumberField(171, 4);
+        join.Starts = record.Starts();
     }
     join.A_STBar = StartBarWidth(join.A_Start);
     return join;

@@ -25,6 +25,11 @@ struct RacerJoin {
     std::array<int, 6> CourseStarts{};         // starts from course k (element k-1)
     std::array<std::u16string, 6> CourseAverageStartDigits{};  // hundredths as stored, per course
     double AbilityIndex = 0;                   // current ability index x100, as stored (5230 = 52.30)
+    int Starts = 0;                            // starts of the period (出走回数), 0 when not found
+
+    // The start timing is the racer's own: a record with at least one start. A rookie's record
+    // (no starts) holds 0.00, which is no start at all; the forecast still counts it as read.
+    bool HasStartRecord() const { return Found && Starts > 0; }
 };
 
 // Motor and boat bars of one boat row. The boat bar continues the motor bar on the same row: its

@@ -13,7 +13,7 @@ VenueChange SelectSlot(RaceDayStore& store, PlatformServices& platform, void* ow
                        std::u16string_view messageHead) {
     VenueChange change;
     const RaceDay& day = store.Day;
-    if (day.VenueDateLine(slot).empty()) {
+    if (!VenueHasProgramme(day, slot)) {
         platform.ShowMessage(owner, std::u16string(messageHead) + kVenueSuffix + u"\r" + kDataNotPublished,
                              MsgIcon::Warning);
         return change;
@@ -34,6 +34,10 @@ VenueChange SelectSlot(RaceDayStore& store, PlatformServices& platform, void* ow
 bool HasCurrentVenue(const RaceDayStore& store) { return IsListedSlot(store.Day, store.WK_RCnt); }
 
 }  // namespace
+
+bool VenueHasProgramme(const RaceDay& day, int slot) {
+    return IsListedSlot(day, slot) && !day.VenueDateLine(slot).empty();
+}
 
 bool RaceDayGuard(const RaceDayStore& store, PlatformServices& platform, void* owner) {
     if (!store.Jyo.empty()) return true;

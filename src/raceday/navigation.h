@@ -39,6 +39,10 @@ struct VenueChange {
     std::vector<std::u16string> raceItems{};  // the race list; race 1 is current
 };
 
+// True when the venue of `slot` has its programme in the race day (its races can be shown); a
+// venue listed without one answers a choice with the not-published message.
+bool VenueHasProgramme(const RaceDay& day, int slot);
+
 // A venue button of the entry window: venue number n (its slot is the later block of a venue
 // listed twice). A venue whose data is not published yet gets the venue name + "競艇場" message.
 VenueChange ChooseVenue(RaceDayStore& store, PlatformServices& platform, void* owner, int venue);

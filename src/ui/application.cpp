@@ -75,9 +75,14 @@ bool Application::Start() {
         if (outcome == StartupOutcome::Ready) break;
         if (outcome == StartupOutcome::SettingsMissing) {
             // First start: the user names the racer file and the format, and start-up reads the
-            // settings again; "ｷｬﾝｾﾙ" ends the program.
+            // settings again; without a racer file it goes on at once with no racer data (the
+            // settings name none to read). "ｷｬﾝｾﾙ" ends the program.
             Form9 settings(store_, platform_, splash_.get(), /*firstStart=*/true);
-            if (settings.exec() == QDialog::Accepted) continue;
+            if (settings.exec() == QDialog::Accepted) {
+                entryToOpen_ = settings.EntryToLoad();
+                if (settings.WithoutRacerFile()) break;
+                continue;
+            }
             exitCode_ = 0;
         } else {
             exitCode_ = 1;
@@ -105,7 +110,7 @@ void Application::ShowMainWindows() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         mainWindow_->setGeometry(screen->availableGeometry());
     mainWindow_->showMaximized();
-    QTimer::singleShot(0, mainWindow_.get(), &Form1::OpenEntryWindow);
+    QTimer::singleShot(0, mainWindow_.get(), [this] { mainWindow_->OpenEntryWindowWithFile(entryToOpen_); });
 }
 
 int Application::Run() {

@@ -39,6 +39,9 @@ public:
     RaceDayStore& Store() { return store_; }
     frmSplash* Splash() const { return splash_.get(); }
     Form1* MainWindow() const { return mainWindow_.get(); }
+    // An entry archive fetched from the settings window of a first start, loaded into the entry
+    // window the main window opens ("" when none).
+    const std::u16string& EntryToOpen() const { return entryToOpen_; }
     // How long the splash stays after loading, in milliseconds (tests use 0).
     void SetSplashDelay(int milliseconds) { splashDelay_ = milliseconds; }
 
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<Form1> mainWindow_;
     int splashDelay_ = 1500;
     int exitCode_ = 0;
+    std::u16string entryToOpen_;
 };
 
 }  // namespace ap

@@ -98,6 +98,13 @@ const Breakdown* FindBreakdown(const BacktestResult& r, const std::string& id) {
     return nullptr;
 }
 
+// "　2024-06-03〜2024-06-30", or one date for a run of one day.
+QString PeriodCaption(const BacktestResult& r) {
+    const QString from = QString::fromStdString(IsoDateText(r.From));
+    const QString to = QString::fromStdString(IsoDateText(r.To));
+    return QStringLiteral("　") + (from == to ? from : from + QStringLiteral("〜") + to);
+}
+
 QChart* NewChart(const QString& title) {
     auto* chart = new QChart;
     chart->setTitle(title);
@@ -460,7 +467,8 @@ void BacktestWindow::ShowResult(const BacktestResult& r, const std::vector<Model
     for (int c = 0; c < DayTable->columnCount(); ++c) DayTable->setColumnWidth(c, DayTable->columnWidth(c) + 12);
 
     // Cumulative stake and return after each day, and 75 % of the stake for reference.
-    QChart* cumulative = NewChart(QStringLiteral("累計の投資額と回収額"));
+    // The pictures are saved alone: their titles name the period.
+    QChart* cumulative = NewChart(QStringLiteral("累計の投資額と回収額") + PeriodCaption(r));
     auto* stake = new QLineSeries;
     stake->setName(QStringLiteral("累計投資額"));
     auto* ret = new QLineSeries;
@@ -499,7 +507,7 @@ void BacktestWindow::ShowResult(const BacktestResult& r, const std::vector<Model
     delete old;
 
     // Return % by venue, one bar a venue.
-    QChart* venues = NewChart(QStringLiteral("場別の回収率（％）"));
+    QChart* venues = NewChart(QStringLiteral("場別の回収率（％）") + PeriodCaption(r));
     auto* set = new QBarSet(QStringLiteral("回収率（％）"));
     QStringList names;
     double highest = 100;
@@ -576,7 +584,9 @@ void BacktestWindow::CsvButton_Click() {
         platform_.ShowSaveFileDialog(this, {{u"CSVファイル(*.csv)", u"*.csv"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}}, u"", name);
     if (path.empty()) return;
     try {
-        WriteFileAtomically(path, BacktestCsvWithModel(*result_, modelResult_));
+        // UTF-8 with its byte-order mark: spreadsheet programs read a CSV without one in the
+        // system's legacy code page and garble the Japanese.
+        WriteFileAtomically(path, std::string(kCsvByteOrderMark) + BacktestCsvWithModel(*result_, modelResult_));
     } catch (const AppError& e) {
         platform_.ShowMessage(this, u"ファイルを保存できませんでした。\r" + e.description(), MsgIcon::Error);
     }
@@ -585,7 +595,8 @@ void BacktestWindow::CsvButton_Click() {
 void BacktestWindow::PngButton_Click() {
     QChartView* view = ChartInView();
     if (!result_ || !view) return;
-    const std::u16string name = view == CumulativeChart ? u"backtest_cumulative.png" : u"backtest_venues.png";
+    const std::u16string name = (view == CumulativeChart ? u"backtest_cumulative_" : u"backtest_venues_") +
+                                FromUtf8(IsoDateText(result_->From)) + u"_" + FromUtf8(IsoDateText(result_->To)) + u".png";
     const std::u16string path =
         platform_.ShowSaveFileDialog(this, {{u"PNG画像(*.png)", u"*.png"}, {u"全てのﾌｧｲﾙ(*.*)", u"*.*"}}, u"", name);
     if (path.empty()) return;
@@ -612,6 +623,7 @@ void ShowBacktestWindow(RaceDayStore& store, PlatformServices& platform, QWidget
     if (!window) {
         window = new BacktestWindow(store, platform, owner);
         window->setAttribute(Qt::WA_DeleteOnClose, true);
+        CentreOver(window, owner ? owner->window() : nullptr);
     }
     window->show();
     window->raise();

@@ -6,7 +6,7 @@
 // what the pools pay back on average), the return by venue as a bar chart, and tables by verdict,
 // race number, month and bet type, and, when the learned model's file and the race history database
 // of the settings are there, the model's ways of buying on the same races. The tables export as CSV,
-// the chart in view as PNG.
+// the chart in view as PNG, its title naming the period.
 #pragma once
 
 #include <QWidget>
@@ -35,6 +35,8 @@ class PlatformServices;
 
 // First line of the message of a run that could not be done; the cause follows on the next line.
 inline constexpr char16_t kBacktestFailed[] = u"バックテストを実行できませんでした。";
+// The saved CSV opens with it (UTF-8's byte-order mark), so spreadsheet programs read it as UTF-8.
+inline constexpr char kCsvByteOrderMark[] = "\xEF\xBB\xBF";
 
 class BacktestWindow : public QWidget {
     Q_OBJECT

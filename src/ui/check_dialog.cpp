@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "core/files.h"
 #include "core/platform.h"
 #include "results/forecast_check.h"
 #include "raceday/check_command.h"
@@ -16,7 +18,7 @@
 
 namespace ap {
 
-Form5::Form5(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
+Form5::Form5(RaceDayStore& store, PlatformServices& platform, QWidget* parent, const std::u16string& proposedFile)
     : QDialog(parent, FixedDialogFlags()),
       store_(store),
       platform_(platform) {
@@ -63,6 +65,10 @@ Form5::Form5(RaceDayStore& store, PlatformServices& platform, QWidget* parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    std::error_code ec;
+    if (!proposedFile.empty() && std::filesystem::is_regular_file(ToFsPath(proposedFile), ec))
+        Text1->setText(QString::fromStdU16String(proposedFile));
+
     connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &Form5::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form5::Command4_Click);
@@ -80,8 +86,9 @@ void Form5::Command3_Click() {
 
 void Form5::Command4_Click() { reject(); }
 
-void ShowForecastCheckDialog(RaceDayStore& store, PlatformServices& platform, QWidget* parent) {
-    Form5 dialog(store, platform, parent);
+void ShowForecastCheckDialog(RaceDayStore& store, PlatformServices& platform, QWidget* parent,
+                             const std::u16string& proposedFile) {
+    Form5 dialog(store, platform, parent, proposedFile);
     dialog.exec();
 }
 

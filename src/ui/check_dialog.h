@@ -2,9 +2,11 @@
 // check it against the results file of its day. "参照" opens the chooser in `DataFolder`; "照合開始"
 // runs the check (`RunForecastCheck`) and, when the user asks for it, shows the report in the
 // program's own text window. The dialog stays open after a check; closing it forgets the path.
+// It opens with the forecast file an output run of this session wrote, when that file is there.
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +20,8 @@ class PlatformServices;
 class Form5 : public QDialog {
     Q_OBJECT
 public:
-    Form5(RaceDayStore& store, PlatformServices& platform, QWidget* parent = nullptr);
+    Form5(RaceDayStore& store, PlatformServices& platform, QWidget* parent = nullptr,
+          const std::u16string& proposedFile = {});
 
     QLabel* Label1_0 = nullptr;
     QLineEdit* Text1 = nullptr;        // path of the forecast file
@@ -37,7 +40,9 @@ private:
     PlatformServices& platform_;
 };
 
-// Opens a fresh `Form5` as a modal dialog over `parent`.
-void ShowForecastCheckDialog(RaceDayStore& store, PlatformServices& platform, QWidget* parent);
+// Opens a fresh `Form5` as a modal dialog over `parent`, `proposedFile` in its path field when
+// that file exists.
+void ShowForecastCheckDialog(RaceDayStore& store, PlatformServices& platform, QWidget* parent,
+                             const std::u16string& proposedFile = {});
 
 }  // namespace ap

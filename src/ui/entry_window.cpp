@@ -123,9 +123,9 @@ void Form2::Command3_Click(int venue) {
 
 void Form2::Command4_Click() {
     // The run hides this window and shows it again when it ends; from then on it is modeless.
+    const Form1::Place before = mainWindow_ ? mainWindow_->CurrentPlace() : Form1::Place{};
     const OutputRunResult run = StartAllVenueOutput(store_, platform_, this);
-    if ((run.end == OutputRunEnd::Completed || run.end == OutputRunEnd::Failed) && mainWindow_)
-        mainWindow_->ShowCurrentVenueAndRace();
+    if (mainWindow_) mainWindow_->OutputRunEnded(before, run);
 }
 
 }  // namespace ap

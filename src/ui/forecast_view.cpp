@@ -19,6 +19,15 @@ static void InitForecastPictures() { Q_INIT_RESOURCE(resources); }
 
 namespace ap {
 
+QString StartMark(const RacerJoin& racer, const QString& timing) {
+    return racer.HasStartRecord() ? timing : QString::fromUtf16(kNoRecordMark);
+}
+
+QString StartTip(const RacerJoin& racer) {
+    if (racer.HasStartRecord()) return {};
+    return QString::fromUtf16(racer.Found ? kNoStartsTip : kNoRecordTip);
+}
+
 namespace fview {
 
 namespace {

@@ -9,6 +9,7 @@
 // object names and are public members, for the tests. The view must not outlive the window.
 #pragma once
 
+#include <QString>
 #include <array>
 
 class QLabel;
@@ -24,6 +25,13 @@ struct RaceCard;
 // would make him look like the best starter, so where it is drawn it reads this instead.
 inline constexpr char16_t kNoRecordMark[] = u"データなし";
 inline constexpr char16_t kNoRecordTip[] = u"ファン手帳ファイルにこの選手の記録がありません。";
+inline constexpr char16_t kNoStartsTip[] = u"この選手はファン手帳ファイルの期間に出走がありません（出走回数 0）。";
+
+struct RacerJoin;
+// The start timing's mark and tooltip of a racer: "データなし" with the reason when the racer file
+// has no record of him or a record without starts; otherwise his timing and no tooltip.
+QString StartMark(const RacerJoin& racer, const QString& timing);
+QString StartTip(const RacerJoin& racer);
 
 class ForecastView {
 public:

@@ -127,11 +127,11 @@ void ForecastView::BuildBasicTab(Form1& w) {
 void ForecastView::ShowStartTiming(const Forecast& f) {
     for (int i = 0; i < 6; ++i) {
         const RacerJoin& racer = f.Racers[i];
-        // The bar of a racer without a record keeps its computed length but cannot pass for a
-        // real start: grey, with "データなし" in place of the timing.
-        const bool noRecord = !racer.Found;
-        A_Start[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Q(racer.A_Start));
-        const QString tip = noRecord ? QString::fromUtf16(kNoRecordTip) : QString();
+        // The bar of a racer without a record, or without a start in it, keeps its computed length
+        // but cannot pass for a real start: grey, with "データなし" in place of the timing.
+        const bool noRecord = !racer.HasStartRecord();
+        A_Start[i]->setText(StartMark(racer, Q(racer.A_Start)));
+        const QString tip = StartTip(racer);
         A_Start[i]->setToolTip(tip);
         A_STBar[i]->setToolTip(tip);
         SetStyle(A_STBar[i], noRecord ? kNoRecordBarStyle : kStartBarStyle);

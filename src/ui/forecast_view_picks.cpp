@@ -167,10 +167,10 @@ void ForecastView::ShowTable(const Forecast& f) {
         Y_Name[i]->setText(Q(s.Y_Name[i]));
         Pow[i]->setText(Q(s.Pow[i]));
         Mt[i]->setText(Q(s.Mt[i]));
-        // The score of a racer without a record counts as computed; only its start is not his.
-        const bool noRecord = !f.Racers[i].Found;
-        St[i]->setText(noRecord ? QString::fromUtf16(kNoRecordMark) : Q(s.St[i]));
-        const QString tip = noRecord ? QString::fromUtf16(kNoRecordTip) : QString();
+        // The score of a racer without a record (or without a start) counts as computed; only its
+        // start is not his.
+        St[i]->setText(StartMark(f.Racers[i], Q(s.St[i])));
+        const QString tip = StartTip(f.Racers[i]);
         St[i]->setToolTip(tip);
         Y_Name[i]->setToolTip(tip);
         Total[i]->setText(Q(s.Total[i]));

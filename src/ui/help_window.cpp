@@ -1,4 +1,5 @@
 #include "ui/help_window.h"
+#include "ui/qt_helpers.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -73,7 +74,10 @@ void HelpWindow::ShowContents() { Browser->setSource(QUrl(QString::fromUtf16(kHe
 
 HelpWindow* OpenHelp(QWidget* parent) {
     static QPointer<HelpWindow> window;
-    if (!window) window = new HelpWindow(parent);
+    if (!window) {
+        window = new HelpWindow(parent);
+        CentreOver(window, parent ? parent->window() : nullptr);
+    }
     window->ShowContents();
     window->show();
     window->raise();

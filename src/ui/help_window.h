@@ -23,6 +23,8 @@ inline constexpr char16_t kHelpContentsPage[] = u"qrc:/help/index.html";
 inline constexpr char16_t kHomePageDefault[] = u"https://kelp-works.example/aquaprog/";
 inline constexpr char16_t kHomePageRefused[] = u"ホームページのアドレスが正しくありません。";
 inline constexpr char16_t kHomePageNotOpened[] = u"ホームページを開けませんでした。";
+inline constexpr char16_t kHomePageNotSet[] =
+    u"A/Pのホームページのアドレスが設定されていません。\r環境設定の「A/Pのホームページ」に入力してください。";
 
 class HelpWindow : public QWidget {
     Q_OBJECT

@@ -307,9 +307,19 @@ void Form1::BuildKeys() {
 
 void Form1::StepVenue(int step) {
     if (!RaceDayGuard()) return;
-    const int index = Combo1->currentIndex() + step;
-    if (index < 0 || index >= Combo1->count()) return;
-    Combo1->setCurrentIndex(index);  // runs the venue choice once, as a choice in the list does
+    // Venues without a programme are passed over: stopping at one would show its message at every
+    // press and never get past it. When only such venues lie that way, the nearest is chosen, so
+    // its message says why nothing moved.
+    int target = -1;
+    for (int index = Combo1->currentIndex() + step; index >= 0 && index < Combo1->count(); index += step) {
+        if (VenueHasProgramme(store_.Day, index + 1)) {
+            target = index;
+            break;
+        }
+        if (target < 0) target = index;
+    }
+    if (target < 0) return;
+    Combo1->setCurrentIndex(target);  // runs the venue choice once, as a choice in the list does
 }
 
 void Form1::WarnWhenNoRacerOfDay() {
@@ -665,6 +675,30 @@ void Form1::ShowCurrentVenueAndRace() {
     ShowVenue(venue);
 }
 
+Form1::Place Form1::CurrentPlace() const { return {store_.Jyo, store_.WK_RCnt, store_.WK_Race}; }
+
+void Form1::ShowPlaceAfterRun(const Place& before) {
+    const RaceDay& day = store_.Day;
+    if (!before.Jyo.empty() && before.slot >= 1 && before.slot <= day.Venues() && before.race >= 1 &&
+        before.race <= day.VenueRaceCount(before.slot)) {
+        store_.Jyo = before.Jyo;
+        store_.WK_RCnt = before.slot;
+        store_.WK_Race = before.race;
+    }
+    ShowCurrentVenueAndRace();
+}
+
+void Form1::OutputRunEnded(const Place& before, const OutputRunResult& run) {
+    if (run.end == OutputRunEnd::Completed && run.format == ForecastFormat::Own && !run.path.empty())
+        lastForecastFile_ = run.path;
+    if (run.end == OutputRunEnd::Completed || run.end == OutputRunEnd::Failed) ShowPlaceAfterRun(before);
+}
+
+void Form1::SelectCurrentVenueInList() {
+    const QSignalBlocker block(Combo1);
+    Combo1->setCurrentIndex(store_.Jyo.empty() ? -1 : store_.WK_RCnt - 1);
+}
+
 void Form1::SelectCurrentRaceInList() {
     const QSignalBlocker block(Combo2);
     Combo2->setCurrentIndex(store_.WK_Race - 1);
@@ -729,8 +763,8 @@ void Form1::Command1_Click() { ShowRaceResultWindow(store_, platform_, this); }
 
 void Form1::Command2_Click() {
     if (!RaceDayGuard()) return;
-    const OutputRunResult run = StartSingleVenueOutput(store_, platform_, this);
-    if (run.end == OutputRunEnd::Completed || run.end == OutputRunEnd::Failed) ShowCurrentVenueAndRace();
+    const Place before = CurrentPlace();
+    OutputRunEnded(before, StartSingleVenueOutput(store_, platform_, this));
 }
 
 void Form1::Command3_Click() {
@@ -755,7 +789,9 @@ void Form1::Combo1_Click(int index) {
     if (index < 0) return;
     BusyPointer busy(platform_);
     try {
-        ShowVenue(ChangeVenue(store_, platform_, Owner(this), index));
+        const VenueChange change = ChangeVenue(store_, platform_, Owner(this), index);
+        if (!change.changed) SelectCurrentVenueInList();  // the card stays, and so must the list
+        ShowVenue(change);
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
@@ -791,8 +827,9 @@ void Form1::Hayami_DblClick(int row) {
 
 void Form1::mnuFilePrint_Click() {
     FileMenu([this] {
+        const Place before = CurrentPlace();
         const PrintEnd end = PrintForecasts(store_, platform_, this);
-        if (end == PrintEnd::Printed || end == PrintEnd::Failed) ShowCurrentVenueAndRace();
+        if (end == PrintEnd::Printed || end == PrintEnd::Failed) ShowPlaceAfterRun(before);
     });
 }
 
@@ -801,10 +838,21 @@ void Form1::mnuFileExit_Click() {
     QCoreApplication::exit(0);
 }
 
-void Form1::mnuToolCheck_Click() { ShowForecastCheckDialog(store_, platform_, this); }
+void Form1::mnuToolCheck_Click() { ShowForecastCheckDialog(store_, platform_, this, lastForecastFile_); }
 void Form1::mnuHelpContents_Click() { OpenHelp(this); }
 
-void Form1::mnuHelpHomePage_Click() { OpenHomePage(platform_, HomePageAddress(store_.AppFolder), Owner(this)); }
+void Form1::mnuHelpHomePage_Click() {
+    const std::u16string address = HomePageAddress(store_.AppFolder);
+    if (address != kHomePageDefault) {
+        OpenHomePage(platform_, address, Owner(this));
+        return;
+    }
+    // The built-in address only holds the place of a real one: the user is shown where to set it.
+    platform_.ShowMessage(Owner(this), kHomePageNotSet, MsgIcon::Information);
+    Form9 settings(store_, platform_, this);
+    settings.FocusHomePage();
+    settings.exec();
+}
 
 void Form1::mnuHelpAbout_Click() { ShowAbout(store_, this); }
 

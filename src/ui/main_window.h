@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output_run.h"
 #include "raceday/navigation.h"
 
 class QAction;
@@ -99,6 +100,22 @@ public:
     // After an output run or printing moved the current race: the lists set to the store's venue
     // and race (without running their handlers) and that race drawn.
     void ShowCurrentVenueAndRace();
+    // Where the user was: the current venue and race before a command that walks the races
+    // (an output run, a print) and leaves the store on the last race it wrote.
+    struct Place {
+        std::u16string Jyo{};
+        int slot = 0;
+        int race = 0;
+    };
+    Place CurrentPlace() const;
+    // After such a command: `before` made current again and shown, the lists set to it. With no
+    // venue current before, the race the command ended on is shown.
+    void ShowPlaceAfterRun(const Place& before);
+    // An output run ended: the race of `before` shown again, and a forecast file of this program's
+    // own format that it wrote offered to the forecast check next.
+    void OutputRunEnded(const Place& before, const OutputRunResult& run);
+    // The forecast file the check dialog proposes ("" when no run wrote one).
+    const std::u16string& LastForecastFile() const { return lastForecastFile_; }
     // Headers, race list, race card and panels emptied, as before any venue was chosen.
     void ClearRace();
     // The venue after (`step` 1) or before (-1) the current one in the venue list, as if chosen
@@ -205,6 +222,7 @@ private:
     // Marks the rows of racers the racer file has no record of.
     void MarkRacersWithoutRecord(const Forecast& forecast);
     void SelectCurrentRaceInList();
+    void SelectCurrentVenueInList();
     // Runs one file-menu action under the menu's error handler.
     template <typename Action>
     void FileMenu(Action action);
@@ -219,6 +237,7 @@ private:
     // item is a choice that changed no index; any other was handled as a change already.
     int combo1AtPress_ = -1;
     int combo2AtPress_ = -1;
+    std::u16string lastForecastFile_;
 };
 
 }  // namespace ap

@@ -1,5 +1,6 @@
 #include "ui/print_forecasts.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -8,10 +9,13 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <exception>
 #include <memory>
 
 #include "core/errors.h"
+#include "core/files.h"
+#include "output/forecast_file.h"
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
 #include "output/print_layout.h"
@@ -90,6 +94,14 @@ void UseA4Portrait(QPrinter& printer) {
 
 }  // namespace
 
+std::u16string ProposedPrintFile(const RaceDayStore& store) {
+    std::u16string folder = store.DataFolder.empty() ? store.AppFolder : store.DataFolder;
+    if (!folder.empty() && folder.back() != u'/') folder += u'/';
+    std::u16string day = NameUpToFirstDot(DefaultForecastFileName(store.Day.EntryFileName, ForecastFormat::Own));
+    day.pop_back();  // its dot
+    return folder + day + u"_" + store.Jyo + u".pdf";
+}
+
 PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent, QPrinter* forTests) {
     if (!RaceDayGuard(store, platform, parent)) return PrintEnd::NotStarted;
 
@@ -99,9 +111,19 @@ PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer = own.get();
         UseA4Portrait(*printer);
+        // Printing to a file proposes the race files' folder, not the home folder. Setting the file
+        // chooses printing to a file, so the system's default printer is chosen again after it.
+        const QString proposed = Q(ProposedPrintFile(store));
+        printer->setDocName(QFileInfo(proposed).completeBaseName());
+        printer->setOutputFileName(proposed);
+        if (const QString printerName = QPrinterInfo::defaultPrinterName(); !printerName.isEmpty())
+            printer->setPrinterName(printerName);
         QPrintDialog dialog(printer, parent);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         if (dialog.exec() != QDialog::Accepted) return PrintEnd::Cancelled;
+        // A printer chosen in the dialog prints on paper, never into the proposed file.
+        if (printer->outputFormat() == QPrinter::NativeFormat && !printer->outputFileName().isEmpty())
+            printer->setOutputFileName(QString());
     }
 
     BusyPointer busy(platform);

@@ -26,6 +26,10 @@ inline constexpr char16_t kPrinterErrorDescription[] = u"プリンタで印刷�
 
 enum class PrintEnd { NotStarted, Cancelled, Printed, Failed };
 
+// The file the printer dialog proposes for printing to a file: in the race files' folder, named
+// after the day and the current venue ("AP240401_桐生.pdf"). The print job takes the same name.
+std::u16string ProposedPrintFile(const RaceDayStore& store);
+
 // `forTests`: a printer already set up (a PDF file); the printer dialog is then not shown.
 PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent,
                         QPrinter* forTests = nullptr);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSpacerItem>
 #include <QUrl>
+#include <algorithm>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -45,17 +46,20 @@ QString QtPlatform::MessageText(std::u16string_view text) {
     return s;
 }
 
-namespace {
+int CaptionWidth(const QWidget& window) {
+    QFont captionFont = window.font();
+    captionFont.setBold(true);
+    if (captionFont.pointSizeF() > 0) captionFont.setPointSizeF(std::max(captionFont.pointSizeF() * 1.25, 11.0));
+    return QFontMetrics(captionFont).horizontalAdvance(window.windowTitle()) + TwipsToPixels(kCaptionExtraTwips, &window);
+}
 
-// The title bar's own icon and buttons beside the caption.
-constexpr double kCaptionExtraTwips = 2400;
+namespace {
 
 // The caption is drawn in the title bar beside the window's buttons; a box narrower than the
 // program's title would cut it short ("競艇予想… gnosis"), so its layout keeps room for the whole.
+// The box builds its layout anew whenever its icon or buttons change: this comes last.
 void KeepRoomForCaption(QMessageBox& box) {
-    QFont captionFont = box.font();
-    captionFont.setBold(true);
-    const int needed = QFontMetrics(captionFont).horizontalAdvance(box.windowTitle()) + TwipsToPixels(kCaptionExtraTwips, &box);
+    const int needed = CaptionWidth(box);
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid) return;
     grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
@@ -67,7 +71,6 @@ void KeepRoomForCaption(QMessageBox& box) {
 MsgAnswer QtPlatform::ShowMessage(void* owner, std::u16string_view text, MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(static_cast<QWidget*>(owner));
     box.setWindowTitle(Q(kProgramTitle));
-    KeepRoomForCaption(box);
     box.setIcon(QtIcon(icon));
     box.setTextFormat(Qt::PlainText);
     box.setText(MessageText(text));
@@ -78,6 +81,7 @@ MsgAnswer QtPlatform::ShowMessage(void* owner, std::u16string_view text, MsgIcon
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    KeepRoomForCaption(box);
     const int answer = box.exec();
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;

@@ -19,6 +19,12 @@ namespace ap {
 // the Qt side can turn it back into a QWidget* whatever class the window is.
 inline void* Owner(QWidget* window) { return window; }
 
+// Room in the title bar for the window's icon and buttons beside the caption, in twips.
+inline constexpr double kCaptionExtraTwips = 2400;
+// The width a window needs for its whole caption (its window title) in a window manager's title
+// bar, which draws it bold and often larger than the window's own text.
+int CaptionWidth(const QWidget& window);
+
 class QtPlatform : public PlatformServices {
 public:
     explicit QtPlatform(QString startFolder);

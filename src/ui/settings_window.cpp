@@ -7,14 +7,17 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/settings.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "raceday/race_day_store.h"
 #include "ui/download_addresses_frame.h"
+#include "ui/download_window.h"
 #include "ui/help_window.h"
 #include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
@@ -47,7 +50,28 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, b
     Command3->setAutoDefault(false);
     fanRow->addWidget(Fan_DF, 1);
     fanRow->addWidget(Command3);
+    if (firstStart_) {
+        // No racer file yet: the window that fetches one is offered here, before any other window.
+        Command5 = new QPushButton(QString::fromUtf16(kDownloadWindowTitle) + QStringLiteral("…"), FanFrame);
+        Command5->setObjectName(QStringLiteral("Command5"));
+        Command5->setAutoDefault(false);
+        fanRow->addWidget(Command5);
+        Fan_DF->setPlaceholderText(QStringLiteral("空欄のままでも始められます（選手のデータなしで予想）"));
+    }
     layout->addWidget(FanFrame);
+
+    DataFrame = new QGroupBox(QStringLiteral("レースファイルのフォルダ（出走表・競走成績・ダウンロード先）"), this);
+    DataFrame->setObjectName(QStringLiteral("DataFrame"));
+    auto* dataRow = new QHBoxLayout(DataFrame);
+    Data_DF = new QLineEdit(DataFrame);
+    Data_DF->setObjectName(QStringLiteral("Data_DF"));
+    Data_DF->setPlaceholderText(QStringLiteral("空欄：ファン手帳ファイルのフォルダ"));
+    Command4 = new QPushButton(QStringLiteral("参照"), DataFrame);
+    Command4->setObjectName(QStringLiteral("Command4"));
+    Command4->setAutoDefault(false);
+    dataRow->addWidget(Data_DF, 1);
+    dataRow->addWidget(Command4);
+    layout->addWidget(DataFrame);
 
     FormatFrame = new QGroupBox(QStringLiteral("予想出力ファイル形式"), this);
     FormatFrame->setObjectName(QStringLiteral("FormatFrame"));
@@ -89,7 +113,11 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, b
 
     // The racer file as the settings file holds it now, not as this run started with it.
     const AppSettings settings = ReadAppSettings(store_.AppFolder);
-    Fan_DF->setText(QString::fromStdU16String(settings.FanPath + settings.FanData));
+    // An empty racer file name shows as an empty field, not as a bare folder.
+    Fan_DF->setText(settings.FanData.empty() ? QString() : QString::fromStdU16String(settings.FanPath + settings.FanData));
+    Data_DF->setText(QString::fromStdU16String(settings.DataPath));
+    fanAtOpen_ = Fan_DF->text();
+    dataAtOpen_ = Data_DF->text();
     Option1->setChecked(store_.OutputFormat == u"1");
     Option2->setChecked(store_.OutputFormat == u"2");
     HomePage->setText(QString::fromStdU16String(HomePageAddress(store_.AppFolder)));
@@ -97,11 +125,17 @@ Form9::Form9(RaceDayStore& store, PlatformServices& platform, QWidget* parent, b
     connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form9::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form9::Command4_Click);
+    if (Command5) connect(Command5, &QPushButton::clicked, this, &Form9::Command5_Click);
 }
 
 void Form9::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    if (focusHomePage_) {
+        HomePage->setFocus(Qt::OtherFocusReason);
+        HomePage->selectAll();
+    }
 }
 
 void Form9::Command3_Click() {
@@ -114,19 +148,54 @@ void Form9::Command3_Click() {
     if (!chosen.empty()) Fan_DF->setText(QString::fromStdU16String(chosen));
 }
 
+void Form9::Command4_Click() {
+    const std::u16string chosen = platform_.ShowFolderDialog(Owner(this), Data_DF->text().toStdU16String());
+    if (!chosen.empty()) Data_DF->setText(QString::fromStdU16String(chosen.back() == u'/' ? chosen : chosen + u'/'));
+}
+
+void Form9::Command5_Click() {
+    // The download goes to the race-file folder typed here, when it exists.
+    const std::u16string typed = Data_DF->text().trimmed().toStdU16String();
+    std::error_code ec;
+    if (!typed.empty() && std::filesystem::is_directory(ToFsPath(typed), ec))
+        store_.DataFolder = typed.back() == u'/' ? typed : typed + u'/';
+    DownloadWindow download(store_, platform_, this);
+    download.exec();
+    // A racer file taken there is in the settings now.
+    const AppSettings settings = ReadAppSettings(store_.AppFolder);
+    if (!settings.FanData.empty()) {
+        Fan_DF->setText(QString::fromStdU16String(settings.FanPath + settings.FanData));
+        fanAtOpen_ = Fan_DF->text();
+    }
+    if (!download.EntryToLoad().empty()) entryToLoad_ = download.EntryToLoad();
+}
+
 void Form9::Command1_Click() {
     if (platform_.ShowMessage(Owner(this), kSettingsQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     const std::u16string path = Fan_DF->text().toStdU16String();
-    if (path.empty()) {
+    const bool withoutRacerFile = path.empty() && firstStart_;
+    if (path.empty() && !firstStart_) {
         platform_.ShowMessage(Owner(this), kSettingsUnchanged, MsgIcon::Information);
         return;
     }
-    // The race files' folder follows the racer file's folder; both keep their trailing separator.
+    // The racer file's folder and name; both folders keep their trailing separator.
     const size_t last = path.rfind(u'/');
     const size_t k = last == std::u16string::npos ? 0 : last + 1;
     const std::u16string folder = path.substr(0, k);
     const std::u16string name = path.substr(k);
+    // The race-file folder as typed, when the user changed it; it must exist.
+    const bool dataChanged = Data_DF->text() != dataAtOpen_;
+    std::u16string dataFolder = Data_DF->text().trimmed().toStdU16String();
+    if (dataChanged && !dataFolder.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(ToFsPath(dataFolder), ec)) {
+            platform_.ShowMessage(Owner(this), std::u16string(kDataFolderMissing) + u"\r" + dataFolder, MsgIcon::Warning);
+            Data_DF->setFocus();
+            return;
+        }
+        if (dataFolder.back() != u'/') dataFolder += u'/';
+    }
     const std::u16string format = Option1->isChecked() ? u"1" : Option2->isChecked() ? u"2" : u"";
     // An empty address stands for the default one; anything else must be a web address.
     const QString homePage = HomePage->text().trimmed();
@@ -141,15 +210,21 @@ void Form9::Command1_Click() {
         return;
     }
     AppSettings settings = ReadAppSettings(store_.AppFolder);
-    settings.DataPath = folder;
-    settings.FanData = name;
-    settings.FanPath = folder;
+    const bool racerChanged = !withoutRacerFile && Fan_DF->text() != fanAtOpen_;
+    if (racerChanged || (!withoutRacerFile && settings.FanData.empty())) {
+        settings.FanData = name;
+        settings.FanPath = folder;
+    }
+    if (dataChanged)
+        settings.DataPath = dataFolder;
+    else if (settings.DataPath.empty() && racerChanged)
+        settings.DataPath = folder;  // no race-file folder yet: the racer file's, as before
     settings.OutputFormat = format;
     if (address != HomePageAddress(store_.AppFolder)) settings.HomePage = address;
     DownloadFrame->ApplyTo(settings);
     try {
         WriteAppSettings(settings, store_.AppFolder);
-        store_.DataFolder = folder;
+        if (!settings.DataPath.empty()) store_.DataFolder = settings.DataPath;
         store_.OutputFormat = format;
     } catch (const SettingsValueRefused& refused) {
         platform_.ShowMessage(Owner(this), refused.message(), MsgIcon::Error);
@@ -161,6 +236,8 @@ void Form9::Command1_Click() {
                               MsgIcon::Error);
         return;
     }
+    withoutRacerFile_ = withoutRacerFile;
+    if (withoutRacerFile) platform_.ShowMessage(Owner(this), kStartWithoutRacerFile, MsgIcon::Information);
     if (!firstStart_) platform_.ShowMessage(Owner(this), kSettingsChanged, MsgIcon::Information);
     accept();
 }

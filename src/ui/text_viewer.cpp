@@ -42,6 +42,9 @@ TextViewer::TextViewer(const QString& title, const std::u16string& text, QWidget
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
+    // Read-only text takes no keys to move in it; with the keyboard's selection it takes them all
+    // (Ctrl+Home and Ctrl+End to the report's first and last line, the arrows, Ctrl+C).
+    Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setFont(ReportFont());
     Text1->setPlainText(QString::fromStdU16String(text));

@@ -23,6 +23,12 @@ public:
     }
     RacerBytes& AverageStart(const std::string& digits) { return Put(80, digits); }
     RacerBytes& Ability(const std::string& digits) { return Put(171, digits); }
+    // Starts of the period (出走回数); a record left blank there has none, as a rookie's.
+    RacerBytes& Starts(int starts) {
+        char field[8];
+        std::snprintf(field, sizeof field, "%3d", starts);
+        return Put(73, field);
+    }
     // Starts from course c and, when given, the average start timing from it in hundredths.
     RacerBytes& Course(int c, int starts, const std::string& averageStart = "") {
         char field[8];

@@ -123,7 +123,7 @@ TEST(BacktestWindow, RunsOffTheWindowThreadRemembersAndExports) {
         // Exports: the tables as CSV, the chart in view as PNG.
         platform.files.push_back(FromFsPath(out / "t.csv"));
         QTest::mouseClick(w.CsvButton, Qt::LeftButton);
-        EXPECT_EQ(ReadBytes(out / "t.csv"), BacktestCsv(r));
+        EXPECT_EQ(ReadBytes(out / "t.csv"), std::string(kCsvByteOrderMark) + BacktestCsv(r));
         w.Tabs->setCurrentIndex(0);
         EXPECT_FALSE(w.PngButton->isEnabled());  // no chart on the summary tab
         w.Tabs->setCurrentWidget(w.CumulativeChart);
@@ -131,6 +131,11 @@ TEST(BacktestWindow, RunsOffTheWindowThreadRemembersAndExports) {
         platform.files.push_back(FromFsPath(out / "c.png"));
         QTest::mouseClick(w.PngButton, Qt::LeftButton);
         EXPECT_EQ(ReadBytes(out / "c.png").substr(0, 4), "\x89PNG");
+        // A picture saved alone says which days it covers, in its title and its proposed name.
+        for (QChartView* chart : {w.CumulativeChart, w.VenueChart})
+            EXPECT_TRUE(chart->chart()->title().endsWith(QStringLiteral("　2024-06-03〜2024-06-05")))
+                << chart->chart()->title().toStdString();
+        EXPECT_EQ(platform.choosers.back().proposedName, u"backtest_cumulative_2024-06-03_2024-06-05.png");
         EXPECT_TRUE(platform.messages.empty());
     }
     // The choices are in the settings file and come back in a new window.
@@ -253,7 +258,8 @@ TEST(BacktestWindow, TheModelsWaysOfBuyingWhenTheHistoryIsThere) {
 
     platform.files.push_back(FromFsPath(out / "t.csv"));
     QTest::mouseClick(w.CsvButton, Qt::LeftButton);
-    EXPECT_EQ(ReadBytes(out / "t.csv"), BacktestCsvWithModel(*w.Result(), model));
+    // The engine's table behind the byte-order mark that spreadsheet programs need to read UTF-8.
+    EXPECT_EQ(ReadBytes(out / "t.csv"), std::string(kCsvByteOrderMark) + BacktestCsvWithModel(*w.Result(), model));
 }
 
 TEST(BacktestWindow, Pictures) {

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
 #include <cstdlib>
 
 #include "core/text.h"
@@ -95,4 +98,30 @@ TEST(CheckDialog, EmptyPathAsksForAFile) {
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, kCheckChooseFileFirst);
     EXPECT_TRUE(platform.choosers.empty());
+}
+
+// The report window moves through the report with the keyboard: Ctrl+End to its last line,
+// Ctrl+Home back to its first, though the text cannot be edited.
+TEST(TextViewer, CtrlHomeAndCtrlEndReachBothEndsOfTheReport) {
+    std::u16string text;
+    for (int line = 1; line <= 300; ++line) text += u"照合結果 " + ap::FromUtf8(std::to_string(line)) + u"\n";
+    ap::TextViewer viewer(QStringLiteral("report.txt"), text);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.Text1->setFocus();
+    QScrollBar* bar = viewer.Text1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        bool atEnd;
+    };
+    for (const Case& c : {Case{"Ctrl+End", Qt::Key_End, true}, Case{"Ctrl+Home", Qt::Key_Home, false},
+                          Case{"Ctrl+End again", Qt::Key_End, true}}) {
+        QTest::keyClick(viewer.Text1, c.key, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), c.atEnd ? bar->maximum() : bar->minimum()) << c.what;
+        EXPECT_EQ(viewer.Text1->textCursor().blockNumber(), c.atEnd ? viewer.Text1->blockCount() - 1 : 0) << c.what;
+    }
+    EXPECT_TRUE(viewer.Text1->isReadOnly());
+    EXPECT_EQ(viewer.Text1->toPlainText().toStdU16String(), text);
 }

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "output/output_run.h"
 #include "raceday/navigation.h"
+#include "ui/entry_window.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
 #include "engine/output_fixture.h"
@@ -103,6 +104,46 @@ TEST(CloseDuringRun, AsksAndOnYesStopsAfterTheRaceThenCloses) {
             EXPECT_EQ(closed.count(), 1) << what;
         }
     }
+}
+
+// The run as a user starts it: from the entry window the file menu opened over the main window,
+// which stays modal until the run ends. Yes to the close question closes the main window whether
+// the closing comes before or after the entry window's modal loop has ended.
+TEST(CloseDuringRun, AllVenueRunFromTheOpenedEntryWindowClosesTheMainWindowOnYes) {
+    aptest::GeneratedDay day;
+    RunPlatform platform;
+    Form1 form(day.store, platform);
+    QSignalSpy closed(&form, &Form1::closed);
+    form.show();
+
+    bool asked = false, ran = false;
+    platform.duringRun = [&] {
+        if (asked || day.store.WK_Race != 3) return;
+        asked = true;
+        platform.answers = {MsgAnswer::Yes};
+        form.close();
+    };
+    aptest::WhenModal<Form2>([&](Form2* entry) {
+        platform.files.push_back(day.dir.text() + u"/AP240401.TXT");
+        entry->Command4->click();
+        ran = true;
+        platform.duringRun = nullptr;
+        // The closing happens from the event loop, here still the entry window's.
+        aptest::WaitFor([&] { return closed.count() > 0; });
+        if (entry->isVisible()) entry->reject();  // a window that failed to close ends the test here
+    });
+    form.OpenEntryWindowWithFile(day.dir.text() + u"/B240401.TXT");
+    aptest::WaitFor([&] { return closed.count() > 0; });
+
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[0].text, kCancelQuestion);
+    EXPECT_EQ(platform.messages[1].text, kOutputDoneMessage);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(form.isVisible());
+    // The program is ending: no window of it is left on screen.
+    EXPECT_TRUE(!form.EntryWindow() || !form.EntryWindow()->isVisible());
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ protected:
     void SetUp() override {
         // Boat 1's racer keeps to course 1, boat 2's splits 70/30 between courses 2 and 1, boat 3's
         // starts from course 6 and is slow (0.31 s leaves no start bar); boats 4..6 are not in the table.
-        fctest::SetRacers(store, {RacerBytes("1001").AverageStart("014").Ability("6000").Course(1, 20, "013"),
-                                  RacerBytes("1002").AverageStart("017").Ability("5230").Course(2, 7, "016").Course(1, 3, "018"),
-                                  RacerBytes("1003").AverageStart("031").Ability("4000").Course(6, 12, "025")});
+        fctest::SetRacers(store, {RacerBytes("1001").Starts(80).AverageStart("014").Ability("6000").Course(1, 20, "013"),
+                                  RacerBytes("1002").Starts(60).AverageStart("017").Ability("5230").Course(2, 7, "016").Course(1, 3, "018"),
+                                  RacerBytes("1003").Starts(40).AverageStart("031").Ability("4000").Course(6, 12, "025")});
         card = fctest::MakeCard();
         card.M_Fuku[0] = u" 35.21";
         card.B_Fuku[0] = u" 41.36";
@@ -71,7 +71,7 @@ TEST_F(ForecastViewTest, BasicDataBarsFollowTheForecast) {
 
     for (int i = 0; i < 6; ++i) {
         // A racer without a record reads "データなし"; his computed bar keeps its length.
-        EXPECT_EQ(view.A_Start[i]->text(), f.Racers[i].Found ? Text(f.Racers[i].A_Start) : QString::fromUtf16(ap::kNoRecordMark));
+        EXPECT_EQ(view.A_Start[i]->text(), f.Racers[i].HasStartRecord() ? Text(f.Racers[i].A_Start) : QString::fromUtf16(ap::kNoRecordMark));
         EXPECT_EQ(view.A_STBar[i]->width(), ap::TwipsToPixels(f.Racers[i].A_STBar, view.A_STBar[i]));
         EXPECT_EQ(view.Moter[i]->text(), Text(f.Bars[i].MoterCaption));
         EXPECT_EQ(view.Borat[i]->text(), Text(f.Bars[i].BoratCaption));
@@ -164,7 +164,7 @@ TEST_F(ForecastViewTest, TableRowsUnderTheirCaptions) {
         EXPECT_EQ(view.Y_Name[i]->text(), Text(card.N_Name[i]));
         EXPECT_EQ(view.Pow[i]->text(), Text(f.Scores.Pow[i]));
         EXPECT_EQ(view.Mt[i]->text(), Text(f.Scores.Mt[i]));
-        EXPECT_EQ(view.St[i]->text(), f.Racers[i].Found ? Text(f.Scores.St[i]) : QString::fromUtf16(ap::kNoRecordMark));
+        EXPECT_EQ(view.St[i]->text(), f.Racers[i].HasStartRecord() ? Text(f.Scores.St[i]) : QString::fromUtf16(ap::kNoRecordMark));
         EXPECT_EQ(view.Total[i]->text(), Text(f.Scores.Total[i]));
     }
     QStringList marks;

@@ -19,6 +19,12 @@
 #include "ui/main_window.h"
 #include "ui/racer_detail_window.h"
 #include "ui/settings_window.h"
+#include "ui/help_window.h"
+#include "ui/qt_helpers.h"
+#include "core/settings.h"
+#include "test_support.h"
+#include <QApplication>
+#include <QLineEdit>
 #include "ui_helpers.h"
 
 namespace {
@@ -204,6 +210,87 @@ TEST_F(MainWindow, SettingsMenuOpensTheSettingsWindow) {
     });
     form.mnuToolSettings->trigger();
     EXPECT_TRUE(opened);
+}
+
+TEST_F(MainWindow, HomePageMenuOpensTheSettingsAtTheAddressWhileNoneIsSet) {
+    aptest::TempDir app;
+    store.AppFolder = app.text();
+    struct Case {
+        const char* what;
+        const char16_t* address;  // in the settings file; nullptr: none
+        bool opensSettings;
+    };
+    const Case cases[] = {
+        {"no address set", nullptr, true},
+        {"an address set", u"https://example.com/ap/", false},
+    };
+    for (const Case& c : cases) {
+        if (c.address) ap::WriteIniValue(u"WEB", u"HomePage", c.address, app.text());
+        platform.messages.clear();
+        platform.openedUrls.clear();
+        bool opened = false;
+        if (c.opensSettings) {
+            WhenModal<ap::Form9>([&](ap::Form9* settings) {
+                opened = true;
+                EXPECT_EQ(settings->focusWidget(), settings->HomePage) << c.what;
+                EXPECT_EQ(settings->HomePage->selectedText(), settings->HomePage->text()) << c.what;
+                settings->Command2->click();
+            });
+        }
+        form.mnuHelpHomePage->trigger();
+        EXPECT_EQ(opened, c.opensSettings) << c.what;
+        if (c.opensSettings) {
+            ASSERT_EQ(platform.messages.size(), 1u) << c.what;
+            EXPECT_EQ(platform.messages[0].text, ap::kHomePageNotSet) << c.what;
+            EXPECT_TRUE(platform.openedUrls.empty()) << c.what;
+        } else {
+            EXPECT_TRUE(platform.messages.empty()) << c.what;
+            ASSERT_EQ(platform.openedUrls.size(), 1u) << c.what;
+            EXPECT_EQ(platform.openedUrls[0], c.address) << c.what;
+        }
+    }
+}
+
+// Windows that open beside the main window (help, back-test) open centred on it, kept on its
+// screen, never at the screen's corner.
+TEST(CentreOver, CentresOnTheWindowAndKeepsToTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        QRect over;
+        QSize size;
+        QPoint topLeft;
+    };
+    const QPoint centre = screen.center();
+    const Case cases[] = {
+        {"inside", QRect(screen.topLeft() + QPoint(100, 50), QSize(500, 400)), QSize(300, 200), screen.topLeft() + QPoint(200, 150)},
+        {"over the right edge", QRect(screen.right() - 199, centre.y() - 100, 200, 200), QSize(300, 100),
+         QPoint(screen.right() + 1 - 300, centre.y() - 50)},
+        {"over the top edge", QRect(centre.x() - 50, screen.top(), 100, 40), QSize(100, 200), QPoint(centre.x() - 50, screen.top())},
+        {"larger than the screen", QRect(screen.topLeft() + QPoint(10, 10), QSize(100, 100)), screen.size() + QSize(200, 200),
+         screen.topLeft()},
+    };
+    for (const Case& c : cases) {
+        QWidget over;
+        over.setGeometry(c.over);
+        QWidget window;
+        window.resize(c.size);
+        ap::CentreOver(&window, &over);
+        EXPECT_EQ(window.pos(), c.topLeft) << c.what;
+    }
+}
+
+TEST(HelpWindow, OpensCentredOnTheWindowItIsOpenedFrom) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.setGeometry(QRect(screen.topLeft() + QPoint(screen.width() / 4, screen.height() / 4), screen.size() / 2));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ap::HelpWindow* help = ap::OpenHelp(&main);
+    ASSERT_NE(help, nullptr);
+    ASSERT_LE(help->width(), screen.width());
+    EXPECT_NEAR(help->frameGeometry().center().x(), main.frameGeometry().center().x(), 2);
+    help->close();
 }
 
 TEST_F(MainWindow, FitsOnSmallAndLargeScreensWithoutClipping) {

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "core/errors.h"
 #include "test_support.h"
@@ -174,17 +175,34 @@ TEST(QtPlatform, OnlyWebAddressesAreOpened) {
 
 }  // namespace
 
-// The program's title fits the caption of a box with a short text.
+// The program's title fits the caption of a box whatever its text, icon and buttons: the title
+// bold and larger than the box's text, beside the title bar's icon and buttons.
 TEST(QtPlatform, MessageBoxIsWideEnoughForTheProgramTitle) {
-    ap::QtPlatform platform(QDir::currentPath());
-    bool checked = false;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
-        checked = true;
-        QFont caption = box->font();
-        caption.setBold(true);
-        EXPECT_GT(box->width(), QFontMetrics(caption).horizontalAdvance(box->windowTitle()));
-        box->button(QMessageBox::Ok)->click();
-    });
-    platform.ShowMessage(nullptr, u"短い", ap::MsgIcon::Information);
-    EXPECT_TRUE(checked);
+    struct Case {
+        const char16_t* text;
+        ap::MsgIcon icon;
+        ap::MsgButtons buttons;
+    };
+    const Case cases[] = {
+        {u"短い", ap::MsgIcon::Information, ap::MsgButtons::Ok},
+        {u"印刷完了", ap::MsgIcon::None, ap::MsgButtons::Ok},
+        {u"処理を中断してもよろしいですか？", ap::MsgIcon::Question, ap::MsgButtons::YesNo},
+        {u"停止", ap::MsgIcon::Error, ap::MsgButtons::Ok},
+    };
+    for (const Case& c : cases) {
+        ap::QtPlatform platform(QDir::currentPath());
+        bool checked = false;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            checked = true;
+            QFont caption = box->font();
+            caption.setBold(true);
+            caption.setPointSizeF(std::max(caption.pointSizeF() * 1.25, 11.0));
+            const int titleBarButtons = 3 * 32;
+            EXPECT_GE(box->width(), QFontMetrics(caption).horizontalAdvance(box->windowTitle()) + titleBarButtons)
+                << QString::fromUtf16(c.text).toStdString();
+            box->reject();
+        });
+        platform.ShowMessage(nullptr, c.text, c.icon, c.buttons);
+        EXPECT_TRUE(checked);
+    }
 }

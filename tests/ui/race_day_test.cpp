@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QTabWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +23,7 @@
 #include <memory>
 #include <set>
 
+#include "core/files.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/venues.h"
@@ -30,11 +36,13 @@
 #include "raceday/result_commands.h"
 #include "test_support.h"
 #include "output/output_run.h"
+#include "ui/check_dialog.h"
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/forecast_view.h"
 #include "ui/main_window.h"
 #include "ui/member_list_window.h"
+#include "ui/print_forecasts.h"
 #include "ui/result_panel_view.h"
 #include "ui/result_window.h"
 #include "ui_helpers.h"
@@ -276,14 +284,15 @@ TEST_F(RaceDayOnScreen, AVenueWithoutDataInTheListLeavesTheCardOnThePreviousRace
     form->Command3->click();
     const std::vector<QString> before = CardCaptions(*form);
     const QString jyo = form->Jyo->text();
+    const std::u16string noDataItem = form->Combo1->itemText(kNoDataBlock - 1).toStdU16String();
     shown->clear();
 
     form->Combo1->setCurrentIndex(kNoDataBlock - 1);
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text,
-              form->Combo1->currentText().toStdU16String() + u"競艇場\rこの場のデータ更新は、21:00に予定されています。");
+    EXPECT_EQ(platform.messages[0].text, noDataItem + u"競艇場\rこの場のデータ更新は、21:00に予定されています。");
     EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Warning);
-    EXPECT_EQ(form->Combo1->currentIndex(), kNoDataBlock - 1);  // the list shows the new venue
+    // After the message the list names the venue the card shows, not the one without data.
+    EXPECT_EQ(form->Combo1->currentIndex(), kNormalBlock - 1);
     EXPECT_EQ(store.WK_RCnt, kNormalBlock);
     EXPECT_EQ(store.WK_Race, 2);
     EXPECT_EQ(CardCaptions(*form), before);
@@ -294,6 +303,27 @@ TEST_F(RaceDayOnScreen, AVenueWithoutDataInTheListLeavesTheCardOnThePreviousRace
     form->Command3->click();
     EXPECT_EQ(store.WK_Race, 3);
     EXPECT_EQ(store.WK_RCnt, kNormalBlock);
+}
+
+TEST_F(RaceDayOnScreen, VenueKeysPassOverAVenueWithoutData) {
+    LoadAndChoose(kCancelledBlock);
+    struct Case {
+        const char* what;
+        int step;
+        int slotBefore, slotAfter;
+    };
+    const Case cases[] = {
+        {"Ctrl+PageDown", 1, kCancelledBlock, kElevenRacesBlock},
+        {"Ctrl+PageUp", -1, kElevenRacesBlock, kCancelledBlock},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(store.WK_RCnt, c.slotBefore) << c.what;
+        form->StepVenue(c.step);
+        EXPECT_TRUE(platform.messages.empty()) << c.what;
+        EXPECT_EQ(store.WK_RCnt, c.slotAfter) << c.what;
+        EXPECT_EQ(store.WK_Race, 1) << c.what;
+        ExpectCardOfCurrentRace(c.what);
+    }
 }
 
 TEST_F(RaceDayOnScreen, HayamiJumpsToTheRaceItNamesAndIgnoresOthers) {
@@ -447,11 +477,14 @@ TEST_F(RaceDayOnScreen, AllVenueRunFromTheEntryWindowLeavesItModelessAndShowsThe
 
 TEST_F(RaceDayOnScreen, SingleVenueRunAndMemberListFromTheToolbar) {
     LoadAndChoose(kElevenRacesBlock);
+    for (int k = 0; k < 3; ++k) form->Command3->click();
     platform.files.push_back(DataFile("AP240401.TXT"));
     form->Command2->click();
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, ap::kOutputDoneMessage);
-    EXPECT_EQ(store.WK_Race, 11);  // the run ends on the venue's last race, and so does the window
+    // The run walked to the venue's last race; the window comes back to the race shown before.
+    EXPECT_EQ(store.WK_RCnt, kElevenRacesBlock);
+    EXPECT_EQ(store.WK_Race, 4);
     ExpectCardOfCurrentRace("after the run");
 
     bool listed = false;
@@ -586,3 +619,145 @@ TEST_F(RaceDayOnScreen, Pictures) {
 }
 
 }  // namespace
+
+// The panel's colour as painted, sampled in a corner of its body (no control stands there).
+QColor PanelColour(ap::Form1& form) {
+    const QImage image = form.ResultPanel->grab().toImage();
+    return image.pixelColor(2, 2);
+}
+
+// The first time the tab "舟券予想" shows after start-up, the panel has the colour of the race
+// drawn last, whatever races were drawn while the tab was hidden.
+TEST_F(RaceDayOnScreen, ResultPanelColourOnTheFirstShowingOfItsTabIsTheCurrentRaces) {
+    LoadAndChoose(kNormalBlock);
+    int hitRace = 0, missRace = 0;
+    for (int race = 1; race <= store.Day.VenueRaceCount(kNormalBlock); ++race) {
+        ap::RaceDayStore copy = store;
+        copy.WK_Race = race;
+        ap::ScriptedPlatform quiet;
+        const ap::RaceCard card = aptest::CardOfCurrentRace(copy);
+        const std::u16string picks = aptest::ForecastOfCurrentRace(copy, card, ap::kForecastInteractive).Picks.ForecastPicksText;
+        const ap::ResultPanel p = ap::Result_Print(copy, quiet, nullptr, {kNormalBlock, race}, picks, card.Toriatukai, {});
+        if (!p.Picture3Visible || !p.Status.empty()) continue;
+        if (p.HitColours && !hitRace) hitRace = race;
+        if (!p.HitColours && !missRace) missRace = race;
+    }
+    ASSERT_NE(hitRace, 0);
+    ASSERT_NE(missRace, 0);
+
+    const QColor white(255, 255, 255), cyan(0, 255, 255);
+    struct Case {
+        const char* what;
+        std::vector<int> races;  // drawn in this order while the tab is hidden; the last stays
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"a hit, then a miss", {hitRace, missRace}, white},
+        {"a miss, then a hit", {missRace, hitRace}, cyan},
+        {"a hit, a miss, a hit", {hitRace, missRace, hitRace}, cyan},
+        {"a hit only", {hitRace}, cyan},
+    };
+    for (const Case& c : cases) {
+        ap::RaceDayStore fresh;
+        fresh.AppFolder = app.text();
+        fresh.ArchiveSupport = 1;
+        fresh.RacerTable = store.RacerTable;
+        fresh.RacerCount = store.RacerCount;
+        ap::Form1 main(fresh, platform);
+        main.resize(1366, 768);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_EQ(main.SSTab1->currentIndex(), 0);
+        {
+            ap::Form2 entry(fresh, platform, &main);
+            Load(entry, DataFile("B240401.TXT"));
+            entry.Command3[VenueOfSlot(kNormalBlock)]->click();
+        }
+        for (int race : c.races) {
+            main.Combo2->setCurrentIndex(race - 1);
+            QCoreApplication::processEvents();
+        }
+        main.SSTab1->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(PanelColour(main), c.colour) << c.what << ": " << PanelColour(main).name().toStdString();
+    }
+}
+
+// Output runs and printing walk the venue's races; afterwards the window shows the race the user
+// was on, its lists set to it, not the last race written.
+TEST_F(RaceDayOnScreen, OutputRunsAndPrintingComeBackToTheRaceShownBefore) {
+    const bool printerAttached = !QPrinterInfo::defaultPrinterName().isEmpty();
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char16_t* done;  // the completion message
+    };
+    const Case cases[] = {
+        {"toolbar output run", [&] {
+             platform.files.push_back(DataFile("AP240401.TXT"));
+             form->Command2->click();
+         }, ap::kOutputDoneMessage},
+        {"file menu output run", [&] {
+             platform.files.push_back(DataFile("AP240401.TXT"));
+             form->mnuFileOutput->trigger();
+         }, ap::kOutputDoneMessage},
+        {"all-venue run of the entry window", [&] {
+             // The entry window stays on screen, modeless, after an earlier run.
+             ASSERT_NE(form->EntryWindow(), nullptr);
+             platform.files.push_back(DataFile("AP240401.TXT"));
+             form->EntryWindow()->Command4->click();
+         }, ap::kOutputDoneMessage},
+        {"print", [&] {
+             // Printing to a file, as the dialog offers it where no printer is attached.
+             WhenModal<QPrintDialog>([&](QPrintDialog* dialog) { dialog->accept(); });
+             form->mnuFilePrint->trigger();
+         }, u"印刷完了"},
+    };
+    // A day loaded and written once from the entry window, which then stays, and a venue chosen.
+    WhenModal<ap::Form2>([&](ap::Form2* entry) {
+        Load(*entry, DataFile("B240401.TXT"));
+        platform.files.push_back(DataFile("AP240401.TXT"));
+        entry->Command4->click();  // the run ends the entry window's modal loop
+    });
+    form->mnuFileOpen->trigger();
+    form->Combo1->setCurrentIndex(kElevenRacesBlock - 1);
+    ASSERT_EQ(store.WK_RCnt, kElevenRacesBlock);
+    for (const Case& c : cases) {
+        if (printerAttached && std::string(c.what) == "print") continue;  // never print on paper in a test
+        form->Combo2->setCurrentIndex(4);  // race 5
+        platform.messages.clear();
+        c.run();
+        ASSERT_FALSE(platform.messages.empty()) << c.what;
+        EXPECT_EQ(platform.messages.back().text, c.done) << c.what;
+        EXPECT_EQ(store.WK_RCnt, kElevenRacesBlock) << c.what;
+        EXPECT_EQ(store.WK_Race, 5) << c.what;
+        ExpectCardOfCurrentRace(c.what);
+    }
+    if (!printerAttached) {
+        // The printed file went where the dialog proposed it: the race files' folder, named after
+        // the day and the venue.
+        const std::u16string pdf = ap::ProposedPrintFile(store);
+        EXPECT_EQ(pdf, DataFile("AP240401_") + store.Jyo + u".pdf");
+        EXPECT_TRUE(fs::exists(ap::ToFsPath(pdf)));
+    }
+}
+
+TEST_F(RaceDayOnScreen, TheCheckDialogOffersTheForecastFileJustWritten) {
+    LoadAndChoose(kNormalBlock);
+    auto proposed = [&] {
+        QString text;
+        WhenModal<ap::Form5>([&](ap::Form5* dialog) {
+            text = dialog->Text1->text();
+            dialog->reject();
+        });
+        form->mnuToolCheck->trigger();
+        return text;
+    };
+    EXPECT_TRUE(proposed().isEmpty());  // nothing written yet
+    platform.files.push_back(DataFile("APtest.TXT"));
+    form->Command2->click();
+    EXPECT_EQ(proposed().toStdU16String(), DataFile("APtest.TXT"));
+    // A file that is gone is not proposed.
+    fs::remove(ap::ToFsPath(DataFile("APtest.TXT")));
+    EXPECT_TRUE(proposed().isEmpty());
+}

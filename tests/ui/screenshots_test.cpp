@@ -101,6 +101,17 @@ TEST(Screenshots, StartUpWindows) {
         });
         form.OpenSettingsWindow();
     }
+    {
+        // The settings window of a first start: no racer file yet, the download offered.
+        aptest::TempDir app;
+        ap::RaceDayStore store;
+        store.AppFolder = app.text();
+        ap::ScriptedPlatform platform;
+        ap::Form9 first(store, platform, nullptr, /*firstStart=*/true);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        EXPECT_TRUE(first.grab().save(folder + QStringLiteral("/settings_first_start.png")));
+    }
 }
 
 // The real race day: each tab of a race at the two common screen sizes, a race whose racers the
@@ -123,15 +134,22 @@ TEST(Screenshots, RealRaceDay) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         const ap::EntryLoadResult loaded = ap::LoadEntryFile(store, platform, nullptr, real + u"/B240401.TXT");
         ASSERT_TRUE(loaded.loaded);
-        // Every racer of the day's first venue has a record, but for boats 2 and 5 of race 1.
+        // Every racer of the day's first venue has a record, but for boats 2 and 5 of race 1; the
+        // racer of boat 3 of race 1 is a rookie without starts.
         auto numberOf = [&](int race, int b) { return ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, race, b), 3, 4)); };
         const std::set<std::string> unknown{numberOf(1, 2), numberOf(1, 5)};
+        const std::string rookie = numberOf(1, 3);
         std::vector<fctest::RacerBytes> racers;
         for (int race = 1; race <= store.Day.VenueRaceCount(1); ++race) {
             for (int b = 1; b <= 6; ++b) {
                 const std::string number = numberOf(race, b);
                 if (unknown.count(number)) continue;
+                if (number == rookie) {
+                    racers.push_back(fctest::RacerBytes(number).Starts(0).AverageStart("000").Ability("0000"));
+                    continue;
+                }
                 racers.push_back(fctest::RacerBytes(number)
+                                     .Starts(40 + b * 5)
                                      .AverageStart("0" + std::to_string(10 + (race * 7 + b * 3) % 15))
                                      .Ability(std::to_string(4500 + b * 250))
                                      .Course(b, 20 + b, "015")

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <filesystem>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,11 +74,11 @@ TEST_F(SettingsWindow, OkWritesTheFoldersNameAndFormat) {
     EXPECT_EQ(platform.messages[1].icon, ap::MsgIcon::Information);
     EXPECT_EQ(form.result(), QDialog::Accepted);
 
-    EXPECT_EQ(Ini(u"DataPATH"), u"/home/user/データ/");
+    EXPECT_EQ(Ini(u"DataPATH"), u"/srv/race/");  // the race files stay where they are
     EXPECT_EQ(Ini(u"FanPATH"), u"/home/user/データ/");
     EXPECT_EQ(Ini(u"FanDATA"), u"FAN2410.LZH");
     EXPECT_EQ(Ini(u"F_Format"), u"2");
-    EXPECT_EQ(store.DataFolder, u"/home/user/データ/");
+    EXPECT_EQ(store.DataFolder, u"/srv/race/");
     EXPECT_EQ(store.OutputFormat, u"2");
 }
 
@@ -90,8 +91,59 @@ TEST_F(SettingsWindow, NoOptionSelectedWritesAnEmptyFormatAndABareNameEmptyFolde
     EXPECT_EQ(store.OutputFormat, u"");
     EXPECT_EQ(Ini(u"FanDATA"), u"fan2404.txt");
     EXPECT_EQ(Ini(u"FanPATH"), u"");
-    EXPECT_EQ(Ini(u"DataPATH"), u"");
+    EXPECT_EQ(Ini(u"DataPATH"), u"/srv/race/");
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsWindow, OkWritesOnlyTheFoldersTheUserChanged) {
+    std::filesystem::create_directory(dir / "races");
+    const std::u16string races = dir.text() + u"/races";
+    struct Case {
+        const char* what;
+        const char* ini;           // the settings file before
+        std::u16string racerFile;  // typed into the racer field ("" leaves it)
+        std::u16string dataFolder; // typed into the race-file folder field ("" leaves it)
+        std::u16string fanPath, fanData, dataPath;  // written
+    };
+    const char* kFull = "[PATH]\r\nFanPATH=/srv/fan/\r\nFanDATA=fan2404.txt\r\nDataPATH=/srv/race/\r\nF_Format=1\r\n";
+    const char* kNoData = "[PATH]\r\nFanPATH=/srv/fan/\r\nFanDATA=fan2404.txt\r\nF_Format=1\r\n";
+    const Case cases[] = {
+        {"nothing changed", kFull, u"", u"", u"/srv/fan/", u"fan2404.txt", u"/srv/race/"},
+        {"a new racer file", kFull, u"/home/u/fan2410.txt", u"", u"/home/u/", u"fan2410.txt", u"/srv/race/"},
+        {"a new race-file folder", kFull, u"", races, u"/srv/fan/", u"fan2404.txt", races + u"/"},
+        {"both", kFull, u"/home/u/fan2410.txt", races + u"/", u"/home/u/", u"fan2410.txt", races + u"/"},
+        {"a new racer file, no race-file folder yet", kNoData, u"/home/u/fan2410.txt", u"", u"/home/u/", u"fan2410.txt",
+         u"/home/u/"},
+    };
+    for (const Case& c : cases) {
+        aptest::WriteBytes(dir / "AquaProg.ini", c.ini);
+        store.DataFolder = u"/srv/race/";
+        platform.messages.clear();
+        ap::Form9 form(store, platform);
+        EXPECT_EQ(form.Data_DF->text().toStdU16String(), std::u16string(c.ini == kFull ? u"/srv/race/" : u"")) << c.what;
+        if (!c.racerFile.empty()) form.Fan_DF->setText(QString::fromStdU16String(c.racerFile));
+        if (!c.dataFolder.empty()) form.Data_DF->setText(QString::fromStdU16String(c.dataFolder));
+        form.Command1->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(Ini(u"FanPATH"), c.fanPath) << c.what;
+        EXPECT_EQ(Ini(u"FanDATA"), c.fanData) << c.what;
+        EXPECT_EQ(Ini(u"DataPATH"), c.dataPath) << c.what;
+        EXPECT_EQ(store.DataFolder, c.dataPath) << c.what;
+    }
+}
+
+TEST_F(SettingsWindow, ARaceFileFolderThatDoesNotExistIsRefusedAndTheWindowStays) {
+    const std::string before = aptest::ReadBytes(dir / "AquaProg.ini");
+    ap::Form9 form(store, platform);
+    form.show();
+    form.Data_DF->setText(QStringLiteral("/no/such/folder"));
+    form.Command1->click();
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[1].text, std::u16string(ap::kDataFolderMissing) + u"\r/no/such/folder");
+    EXPECT_EQ(platform.messages[1].icon, ap::MsgIcon::Warning);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(aptest::ReadBytes(dir / "AquaProg.ini"), before);
+    form.reject();
 }
 
 TEST_F(SettingsWindow, NoOrAnEmptyPathChangesNothingAndTheWindowStays) {

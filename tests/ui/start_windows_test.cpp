@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "test_support.h"
 #include "ui/application.h"
+#include "ui/download_window.h"
 #include "ui/settings_window.h"
 #include "ui/splash_window.h"
 #include "ui_helpers.h"
@@ -112,6 +113,53 @@ TEST_F(FirstStart, SettingsWindowOpensAndStartUpGoesOnAfterOk) {
     EXPECT_GT(application.Store().RacerCount, 0);
     EXPECT_FALSE(application.Splash()->isVisible());
     EXPECT_EQ(application.MainWindow(), nullptr);  // the caller opens it next
+}
+
+TEST_F(FirstStart, WithoutARacerFileStartUpGoesOnWithoutRacerData) {
+    std::filesystem::create_directory(dir / "races");
+    const std::u16string races = dir.text() + u"/races/";
+    WhenModal<ap::Form9>([&](ap::Form9* form) {
+        form->Data_DF->setText(QString::fromStdU16String(races));
+        form->Command1->click();  // the racer file left empty
+    });
+
+    ASSERT_TRUE(application.Start());
+
+    ASSERT_EQ(platform.messages.size(), 3u);
+    EXPECT_EQ(platform.messages[1].text, ap::kSettingsQuestion);
+    EXPECT_EQ(platform.messages[2].text, ap::kStartWithoutRacerFile);
+    EXPECT_EQ(platform.messages[2].icon, ap::MsgIcon::Information);
+    EXPECT_EQ(application.Store().RacerCount, 0);
+    EXPECT_EQ(application.Store().DataFolder, races);
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"DataPATH", dir.text()), races);
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanDATA", dir.text()), u"");
+    EXPECT_FALSE(application.Splash()->isVisible());
+}
+
+TEST_F(FirstStart, TheSettingsWindowOffersTheDownloadIntoTheRaceFileFolder) {
+    std::filesystem::create_directory(dir / "races");
+    const std::u16string races = dir.text() + u"/races";
+    bool offered = false;
+    WhenModal<ap::Form9>([&](ap::Form9* form) {
+        ASSERT_NE(form->Command5, nullptr);
+        EXPECT_TRUE(form->Command5->isVisible());
+        form->Data_DF->setText(QString::fromStdU16String(races));
+        WhenModal<ap::DownloadWindow>([&](ap::DownloadWindow* download) {
+            offered = true;
+            EXPECT_TRUE(download->DataFolderLabel->text().contains(QString::fromStdU16String(races))) << download->DataFolderLabel->text().toStdString();
+            download->CloseButton->click();
+        });
+        form->Command5->click();
+        form->Command2->click();
+    });
+    EXPECT_FALSE(application.Start());
+    EXPECT_TRUE(offered);
+
+    // Opened from the menu, the settings window has no such button: the menu has the download.
+    ap::RaceDayStore store;
+    store.AppFolder = dir.text();
+    ap::Form9 settings(store, platform);
+    EXPECT_EQ(settings.Command5, nullptr);
 }
 
 TEST_F(FirstStart, CancelInTheSettingsWindowEndsTheProgram) {

@@ -76,8 +76,8 @@ protected:
 // A racer table holding the racers of boats 1 and 3 of the first race of slot 1 and nobody else.
 void RacersOfBoatsOneAndThree(ap::RaceDayStore& store) {
     auto number = [&](int boat) { return ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, 1, boat), 3, 4)); };
-    fctest::SetRacers(store, {RacerBytes(number(1)).AverageStart("014").Ability("6000").Course(1, 20, "013"),
-                              RacerBytes(number(3)).AverageStart("017").Ability("5230").Course(3, 10, "016")});
+    fctest::SetRacers(store, {RacerBytes(number(1)).Starts(80).AverageStart("014").Ability("6000").Course(1, 20, "013"),
+                              RacerBytes(number(3)).Starts(60).AverageStart("017").Ability("5230").Course(3, 10, "016")});
 }
 
 TEST_F(WorkingADay, PageKeysStepRacesAndVenuesFromAnywhereInTheWindow) {
@@ -221,7 +221,7 @@ TEST_F(WorkingADay, RacersWithoutARecordAreMarkedButScoredAsComputed) {
 
     // A race whose racers all have records shows no mark left over.
     std::vector<RacerBytes> everyone;
-    for (int b = 1; b <= 6; ++b) everyone.push_back(RacerBytes(ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, 1, b), 3, 4))));
+    for (int b = 1; b <= 6; ++b) everyone.push_back(RacerBytes(ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, 1, b), 3, 4))).Starts(50));
     fctest::SetRacers(store, everyone);
     form->Combo2->setCurrentIndex(1);
     form->Combo2->setCurrentIndex(0);
@@ -229,6 +229,50 @@ TEST_F(WorkingADay, RacersWithoutARecordAreMarkedButScoredAsComputed) {
         EXPECT_NE(view.A_Start[i]->text(), kNoRecord) << i;
         EXPECT_FALSE(form->Card[i].N_No->property("noRecord").toBool()) << i;
         EXPECT_TRUE(view.A_Start[i]->toolTip().isEmpty()) << i;
+    }
+}
+
+TEST_F(WorkingADay, RookiesWithoutStartsAreMarkedLikeRacersWithoutARecord) {
+    LoadRealDay();
+    ShowActive();
+    auto number = [&](int boat) { return ap::ToUtf8(ap::Mid(store.Day.BoatLine(1, 1, boat), 3, 4)); };
+    struct Case {
+        const char* what;
+        int boat;
+        QString timing;      // the start timing shown, or the mark
+        const char16_t* tip;  // the tooltip of the timing, the bar and the table's ST
+        bool greyBar;
+        bool cardMarked;      // the card's number and name marked as having no record
+    };
+    const QString mark = QString::fromUtf16(ap::kNoRecordMark);
+    const Case cases[] = {
+        {"a racer with starts", 1, QStringLiteral(" 0.14"), u"", false, false},
+        {"a rookie without starts", 2, mark, ap::kNoStartsTip, true, false},
+        {"a rookie whose starts field is blank", 3, mark, ap::kNoStartsTip, true, false},
+        {"a racer without a record", 4, mark, ap::kNoRecordTip, true, true},
+    };
+    fctest::SetRacers(store, {RacerBytes(number(1)).Starts(80).AverageStart("014").Ability("6000"),
+                              RacerBytes(number(2)).Starts(0).AverageStart("000").Ability("0000"),
+                              RacerBytes(number(3)).AverageStart("000"),
+                              RacerBytes(number(5)).Starts(40).AverageStart("016"),
+                              RacerBytes(number(6)).Starts(40).AverageStart("018")});
+    form->Combo2->setCurrentIndex(1);
+    form->Combo2->setCurrentIndex(0);  // race 1 drawn again with the new table
+    ap::RaceDayStore copy = store;
+    const ap::RaceCard card = aptest::CardOfCurrentRace(copy);
+    const ap::Forecast f = ap::ForecastRace(copy.Racers(), card, ap::kForecastInteractive);
+    ap::ForecastView& view = form->Forecasts();
+    for (const Case& c : cases) {
+        const int i = c.boat - 1;
+        EXPECT_EQ(view.A_Start[i]->text(), c.timing) << c.what;
+        EXPECT_EQ(view.St[i]->text() == mark, c.timing == mark) << c.what;
+        for (const QWidget* w : {static_cast<const QWidget*>(view.A_Start[i]), static_cast<const QWidget*>(view.A_STBar[i]),
+                                 static_cast<const QWidget*>(view.St[i])})
+            EXPECT_EQ(w->toolTip(), QString::fromUtf16(c.tip)) << c.what << " " << w->objectName().toStdString();
+        EXPECT_EQ(view.A_STBar[i]->styleSheet().contains(QStringLiteral("#c4c4c4")), c.greyBar) << c.what;
+        EXPECT_EQ(form->Card[i].N_No->property("noRecord").toBool(), c.cardMarked) << c.what;
+        // The forecast's arithmetic is untouched: the table's total is the computed one.
+        EXPECT_EQ(view.Total[i]->text(), QString::fromStdU16String(f.Scores.Total[i])) << c.what;
     }
 }
 
