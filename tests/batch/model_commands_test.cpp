@@ -6,12 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
 
 #include "core/files.h"
 #include "core/text.h"
+#include "input/archive.h"
 #include "model/model_forecast.h"
 #include "model/ubjson.h"
 #include "batch/batch.h"
@@ -187,3 +189,22 @@ TEST_F(ModelCommands, UnusableModelOrHistoryFailsTheCommandWithItsReason) {
 }
 
 }  // namespace
+
+// The history command says what it could not read and which of two files it used, and counts the
+// days read again because their files changed.
+TEST_F(ModelCommands, HistoryNamesTheFilesOfTheDaysItReadOrRefused) {
+    aptest::WriteBytes(dir / "days" / "K230604.TXT", "<html><body>Not Found</body></html>\r\n");
+    aptest::WriteBytes(dir / "days" / "K230601.TXT",
+                       *ReadArchiveMember(FromFsPath(aptest::TestData("history/k230601.lzh"))));
+    Outcome r = Batch({"history", "days", "-o", "h.db"}, dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    for (const char* words : {"追加した日: 3", "読めなかった日: 1", "2023/06/04: ファイル「", "K230604.TXT」は競走成績ファイルではありません。",
+                              "2023/06/01: 競走成績ファイル「", "k230601.lzh」を使い、「", "K230601.TXT」は使いませんでした。"})
+        EXPECT_NE(r.out.find(words), std::string::npos) << words << "\n" << r.out;
+
+    fs::last_write_time(dir / "days" / "K230601.TXT", fs::last_write_time(dir / "days" / "K230601.TXT") + std::chrono::seconds(5));
+    r = Batch({"history", "days", "-o", "h.db"}, dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    EXPECT_NE(r.out.find("既にあった日: 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ファイルが変わって読み直した日: 1"), std::string::npos) << r.out;
+}
