@@ -82,21 +82,6 @@ std::u16string LastCatchMessage(std::u16string_view firstText, std::u16string_vi
     return FailureMessageOf(firstText, marker, error, AppError(InternalError().number(), ExceptionText(error)));
 }
 
-std::u16string NotPublishedMessage(std::u16string_view date, std::u16string_view file) {
-    return std::u16string(date) + u" の " + std::u16string(file) + u" はまだ公開されていません。";
-}
-
-std::u16string HttpStatusMessage(std::u16string_view file, long status) {
-    return std::u16string(file) + u" をダウンロードできませんでした。\rサーバーの応答: HTTP " + IntegerText(status);
-}
-
-std::u16string ConnectionFailedMessage(std::u16string_view file, std::u16string_view what,
-                                       std::u16string_view systemText) {
-    std::u16string m = std::u16string(file) + u" をダウンロードできませんでした。\r" + std::u16string(what);
-    if (!systemText.empty()) m += u"\r(" + std::u16string(systemText) + u")";
-    return m;
-}
-
 std::u16string WrongContentMessage(std::u16string_view file, std::u16string_view kindName) {
     return std::u16string(file) + u" は" + std::u16string(kindName) + u"のlzhファイルではありません。保存しませんでした。";
 }

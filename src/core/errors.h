@@ -77,17 +77,10 @@ std::u16string ExceptionText(const std::exception& error);
 // exception outside the numbering, number 51 and the exception's own words.
 std::u16string LastCatchMessage(std::u16string_view firstText, std::u16string_view marker, const std::exception& error);
 
-// Messages of fetching the day's files from the official service. `file` is the archive's name
-// ("b240401.lzh"), `date` the race date as "2024/04/01", `systemText` what the system reported.
+// Messages of fetching the day's files from the official service (those of a failed request are
+// download/download.h's). `file` is the archive's name ("b240401.lzh"), `date` the race date as
+// "2024/04/01", `systemText` what the system reported.
 inline constexpr char16_t kFetchCancelled[] = u"ダウンロードを中断しました。";
-// Not there yet: a 404 for today or a later date.
-std::u16string NotPublishedMessage(std::u16string_view date, std::u16string_view file);
-// Any other answer than success, with its status code.
-std::u16string HttpStatusMessage(std::u16string_view file, long status);
-// No connection, a name that does not resolve, a timeout, a transfer cut off. `what` is the short
-// Japanese reason, `systemText` the library's own words.
-std::u16string ConnectionFailedMessage(std::u16string_view file, std::u16string_view what,
-                                       std::u16string_view systemText);
 // The body was not an archive of the kind asked for; `kindName` is "出走表ファイル" and so on.
 std::u16string WrongContentMessage(std::u16string_view file, std::u16string_view kindName);
 // The body went past the largest archive the program reads.

@@ -29,6 +29,11 @@ public:
     // A modal message box captioned with the program title.
     virtual MsgAnswer ShowMessage(void* owner, std::u16string_view text, MsgIcon icon,
                                   MsgButtons buttons = MsgButtons::Ok) = 0;
+    // The same with an OK button and a technical part the user opens only when he wants it.
+    virtual void ShowMessageWithDetails(void* owner, std::u16string_view text, std::u16string_view /*details*/,
+                                        MsgIcon icon) {
+        ShowMessage(owner, text, icon);
+    }
     // Full path of the chosen file, or "" when the user cancels. The first filter is selected.
     virtual std::u16string ShowOpenFileDialog(void* owner, const std::vector<FileFilter>& filters,
                                               std::u16string_view initialFolder) = 0;
@@ -71,6 +76,7 @@ public:
         std::u16string text;
         MsgIcon icon;
         MsgButtons buttons;
+        std::u16string details{};
     };
     struct ChooserCall {
         bool save;
@@ -94,6 +100,9 @@ public:
         MsgAnswer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    void ShowMessageWithDetails(void*, std::u16string_view text, std::u16string_view details, MsgIcon icon) override {
+        messages.push_back({std::u16string(text), icon, MsgButtons::Ok, std::u16string(details)});
     }
     std::u16string ShowOpenFileDialog(void*, const std::vector<FileFilter>& filters,
                                       std::u16string_view initialFolder) override {

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -174,21 +175,21 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     return 0;
 }
 
-std::u16string ConnectionReason(CURLcode code) {
+FetchCause CauseOfCode(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return u"サーバー名を解決できませんでした。";
-        case CURLE_COULDNT_CONNECT: return u"サーバーに接続できませんでした。";
-        case CURLE_OPERATION_TIMEDOUT: return u"時間内に応答がありませんでした（または転送が遅すぎました）。";
+        case CURLE_COULDNT_RESOLVE_PROXY: return FetchCause::NameNotFound;
+        case CURLE_COULDNT_CONNECT: return FetchCause::ConnectionRefused;
+        case CURLE_OPERATION_TIMEDOUT: return FetchCause::TimedOut;
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING: return u"転送が途中で切れました。";
+        case CURLE_GOT_NOTHING: return FetchCause::CutOff;
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
-        case CURLE_TOO_MANY_REDIRECTS: return u"アドレスまたは転送先が正しくありません（http と https だけを使います）。";
+        case CURLE_TOO_MANY_REDIRECTS: return FetchCause::BadAddress;
         case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CONNECT_ERROR: return u"安全な接続を確立できませんでした。";
-        default: return u"通信に失敗しました。";
+        case CURLE_SSL_CONNECT_ERROR: return FetchCause::SecureConnection;
+        default: return FetchCause::Connection;
     }
 }
 
@@ -400,13 +401,21 @@ namespace {
 struct TransferFailure {
     FetchStatus Status;
     std::u16string Message;
+    FetchCause Cause = FetchCause::None;
+    std::u16string Details{};
 };
+
+TransferFailure FailureOfCause(FetchStatus status, FetchCause cause, const std::u16string& fileName,
+                               const std::string& url, std::u16string_view said) {
+    return {status, FetchFailureMessage(fileName, cause), cause,
+            fileName + u": " + FromUtf8(url) + u"\r" + std::u16string(said)};
+}
 
 // What went wrong with a finished request: nullopt when it succeeded (status 200, the whole body
 // written) and the body is to be judged. `closed`: the body's file closed without an error.
 std::optional<TransferFailure> FailureOf(const HttpTransfer& t, bool closed, const FetchRequest& request,
                                          const std::u16string& fileName, const std::u16string& folderText,
-                                         const CalendarDate& today) {
+                                         const std::string& url, const CalendarDate& today) {
     if (t.code == CURLE_ABORTED_BY_CALLBACK || (t.observer->Cancelled && t.observer->Cancelled()))
         return TransferFailure{FetchStatus::Cancelled, kFetchCancelled};
     if (t.tooLarge || t.code == CURLE_FILESIZE_EXCEEDED)
@@ -416,15 +425,16 @@ std::optional<TransferFailure> FailureOf(const HttpTransfer& t, bool closed, con
                                FolderNotWritableMessage(folderText, SystemErrorDescription(t.writeErrno))};
     if (t.code != CURLE_OK) {
         const char* said = t.errorText[0] ? t.errorText : curl_easy_strerror(t.code);
-        return TransferFailure{FetchStatus::ConnectionFailed,
-                               ConnectionFailedMessage(fileName, ConnectionReason(t.code), FromUtf8(said))};
+        return FailureOfCause(FetchStatus::ConnectionFailed, CauseOfCode(t.code), fileName, url, FromUtf8(said));
     }
     if (t.httpCode == 200) return std::nullopt;
+    const std::u16string status = u"HTTP " + IntegerText(t.httpCode);
     // The service answers 404 for a file it has not put out yet; a racer period's file is always
     // of the past and still appears weeks late.
     if (t.httpCode == 404 && (request.Kind == FetchKind::Racer || request.Date >= today))
-        return TransferFailure{FetchStatus::NotPublished, NotPublishedMessage(SlashDateText(request.Date), fileName)};
-    return TransferFailure{FetchStatus::HttpError, HttpStatusMessage(fileName, t.httpCode)};
+        return FailureOfCause(FetchStatus::NotPublished, FetchCause::NotPublishedYet, fileName, url, status);
+    return FailureOfCause(FetchStatus::HttpError, t.httpCode == 404 ? FetchCause::NotOnServer : FetchCause::ServerRefused,
+                          fileName, url, status);
 }
 
 }  // namespace
@@ -436,9 +446,12 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     out.FileName = fileName;
     const std::string folder = FolderPath(request.Folder);
     const std::u16string folderText = request.Folder.empty() ? FromFsPath(folder) : request.Folder;
-    auto fail = [&](FetchStatus status, std::u16string message) {
+    auto fail = [&](FetchStatus status, std::u16string message, FetchCause cause = FetchCause::None,
+                    std::u16string details = {}) {
         out.Status = status;
         out.Message = std::move(message);
+        out.Cause = cause;
+        out.Details = std::move(details);
         return out;
     };
 
@@ -475,8 +488,8 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     const bool closed = part.Close();
     if (!sent) return fail(FetchStatus::Cancelled, kFetchCancelled);
 
-    if (const std::optional<TransferFailure> failed = FailureOf(transfer, closed, request, fileName, folderText, today_))
-        return fail(failed->Status, failed->Message);
+    if (const std::optional<TransferFailure> failed = FailureOf(transfer, closed, request, fileName, folderText, url, today_))
+        return fail(failed->Status, failed->Message, failed->Cause, failed->Details);
     if (observer.Progress) observer.Progress({request.Kind, fileName, transfer.received, transfer.received});
 
     const ArchiveCheck check = CheckArchive(request.Kind, FromFsPath(part.path()), fileName);
@@ -491,6 +504,65 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     out.UnfinishedVenues = check.UnfinishedVenues;
     if (!out.UnfinishedVenues.empty()) out.Message = UnfinishedResultsMessage(fileName, VenueNames(out.UnfinishedVenues));
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+std::u16string FetchCauseText(FetchCause cause) {
+    switch (cause) {
+        case FetchCause::None: return {};
+        case FetchCause::ConnectionRefused:
+            return u"サーバーに接続できませんでした（接続を断られました）。サーバーが止まっているか、アドレスが違います。";
+        case FetchCause::NameNotFound:
+            return u"サーバーが見つかりませんでした。インターネットにつながっているか、アドレスが正しいか確かめてください。";
+        case FetchCause::TimedOut:
+            return u"時間内に応答がありませんでした（または転送が遅すぎました）。しばらくしてからもう一度ダウンロードしてください。";
+        case FetchCause::CutOff: return u"転送が途中で切れました。もう一度ダウンロードしてください。";
+        case FetchCause::SecureConnection: return u"安全な接続を確立できませんでした。";
+        case FetchCause::BadAddress: return u"アドレスまたは転送先が正しくありません（http と https だけを使います）。";
+        case FetchCause::Connection: return u"通信に失敗しました。";
+        case FetchCause::NotPublishedYet: return u"まだ公開されていません。公開されてからもう一度ダウンロードしてください。";
+        case FetchCause::NotOnServer: return u"サーバーにありません。その日の公式データは公開されていません。";
+        case FetchCause::ServerRefused: return u"サーバーがファイルを渡しませんでした。しばらくしてからもう一度ダウンロードしてください。";
+    }
+    return {};
+}
+
+namespace {
+
+std::u16string NotFetchedLine(std::u16string_view files) {
+    return std::u16string(files) + u" をダウンロードできませんでした。";
+}
+
+}  // namespace
+
+std::u16string FetchFailureMessage(std::u16string_view fileName, FetchCause cause) {
+    return NotFetchedLine(fileName) + u"\r" + FetchCauseText(cause);
+}
+
+FetchFailures DescribeFailures(const std::vector<FetchOutcome>& outcomes) {
+    std::vector<std::pair<FetchCause, std::u16string>> causes;  // cause, its files
+    std::vector<std::u16string> own;
+    FetchFailures f;
+    for (const FetchOutcome& o : outcomes) {
+        if (o.Ok() || o.Status == FetchStatus::Cancelled) continue;
+        if (!o.Details.empty()) f.Details += (f.Details.empty() ? u"" : u"\r") + o.Details;
+        if (o.Cause == FetchCause::None) {
+            own.push_back(o.Message);
+            continue;
+        }
+        auto it = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return c.first == o.Cause; });
+        if (it == causes.end()) {
+            causes.emplace_back(o.Cause, o.FileName);
+        } else {
+            it->second += u"、" + o.FileName;
+        }
+    }
+    for (const auto& [cause, files] : causes)
+        f.Text += (f.Text.empty() ? u"" : u"\r") + NotFetchedLine(files) + u"\r" + FetchCauseText(cause);
+    for (const std::u16string& m : own) f.Text += (f.Text.empty() ? u"" : u"\r") + m;
+    return f;
 }
 
 }  // namespace ap

@@ -87,6 +87,22 @@ enum class FetchStatus {
     Cancelled,
 };
 
+// Why a request failed, as the user is told: one Japanese text per cause (FetchCauseText), the
+// same whichever file it concerns, so a run that fails for one reason says it once.
+enum class FetchCause {
+    None,               // no request failed (or the failure has a message of its own)
+    ConnectionRefused,  // the server's machine answered but nothing listens there
+    NameNotFound,       // the server's name does not resolve
+    TimedOut,           // no answer in time, or a transfer too slow
+    CutOff,             // the transfer broke off
+    SecureConnection,   // no secure connection could be made
+    BadAddress,         // an address or a redirect that is not http or https
+    Connection,         // any other failure of the connection
+    NotPublishedYet,    // 404 for today or a later day, or for a racer file (they come weeks late)
+    NotOnServer,        // 404 for a past day
+    ServerRefused,      // any other status than success
+};
+
 struct FetchOutcome {
     FetchKind Kind = FetchKind::Entry;
     FetchStatus Status = FetchStatus::Cancelled;
@@ -94,10 +110,28 @@ struct FetchOutcome {
     std::u16string Path;      // where it is (Fetched, AlreadyThere)
     long HttpCode = 0;
     std::u16string Message;   // why it failed; for results, also which venues are unfinished
+    FetchCause Cause = FetchCause::None;
+    // The technical side of a failed request, for a details part: the address, the server's
+    // status, the network library's own words.
+    std::u16string Details;
     std::vector<int> UnfinishedVenues;  // results archive: venues still in placeholder blocks
 
     bool Ok() const { return Status == FetchStatus::Fetched || Status == FetchStatus::AlreadyThere; }
 };
+
+// The Japanese text of a cause (empty for None).
+std::u16string FetchCauseText(FetchCause cause);
+// One file's failure of cause `cause`: "b240401.lzh をダウンロードできませんでした。" and the cause.
+std::u16string FetchFailureMessage(std::u16string_view fileName, FetchCause cause);
+
+// The failures of a run, as one message: the files of each cause named together before its text
+// (causes in the order first met), then the failures with a message of their own; cancelled
+// files are left out. `Details` holds each failed file's technical side, a line each.
+struct FetchFailures {
+    std::u16string Text;     // empty when nothing failed
+    std::u16string Details;
+};
+FetchFailures DescribeFailures(const std::vector<FetchOutcome>& outcomes);
 
 // Progress of the file being fetched: bytes received and the size announced (-1 unknown).
 struct FetchProgress {

@@ -279,4 +279,21 @@ RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
     return past;
 }
 
+RacerPast PastOfDay(const RaceHistory& history, int date, const std::unordered_set<int>& racers) {
+    RacerPast past;
+    const int day = DayNumber(date);
+    // A month at a time, so only the runs kept are held, never a year of whole races.
+    constexpr int kDaysPerRead = 31;
+    for (int from = day - kLongWindow; from < day; from += kDaysPerRead) {
+        const int to = std::min(from + kDaysPerRead, day) - 1;
+        for (HistoryRace& r : history.Races(DateOfDayNumber(from), DateOfDayNumber(to))) {
+            // The venue's tally counts every boat; the runs are kept only for the day's racers.
+            for (HistoryBoat& b : r.Boats)
+                if (!racers.contains(b.Racer)) b.Racer = 0;
+            past.Add(r);
+        }
+    }
+    return past;
+}
+
 }  // namespace ap

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history/race_history.h"
@@ -87,5 +88,11 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past);
 // The racers' runs and the venue's course tally needed for `race`, read from the history (the
 // twelve months before its day).
 RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race);
+
+// The same past for every race of day `date` whose racers are among `racers`, read in one pass over
+// the twelve months before the day (a month of races at a time) instead of a query per racer: the
+// runs of those racers and every venue's course tally. RaceFeatures of such a race gives with it
+// exactly what it gives with PastOfRace.
+RacerPast PastOfDay(const RaceHistory& history, int date, const std::unordered_set<int>& racers);
 
 }  // namespace ap

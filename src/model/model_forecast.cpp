@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "input/race_day.h"
 
 #ifndef AQ_SHIPPED_MODEL
 #define AQ_SHIPPED_MODEL "models/win_model.ubj"
@@ -50,8 +51,12 @@ ModelSources OpenModelSources(const std::string& modelPath, const std::string& h
 }
 
 ModelForecast ForecastWithModel(const WinModel& model, const RaceHistory& history, const HistoryRace& race) {
+    return ForecastWithModel(model, PastOfRace(history, race), race);
+}
+
+ModelForecast ForecastWithModel(const WinModel& model, const RacerPast& past, const HistoryRace& race) {
     ModelForecast f;
-    const RaceProbabilities p = model.PredictRace(RaceFeatures(race, PastOfRace(history, race)));
+    const RaceProbabilities p = model.PredictRace(RaceFeatures(race, past));
     f.Available = true;
     f.Win = p.Win;
     f.TopExactas.assign(p.Exacta.begin(), p.Exacta.begin() + kShownExactas);
@@ -59,8 +64,13 @@ ModelForecast ForecastWithModel(const WinModel& model, const RaceHistory& histor
     return f;
 }
 
-ModelForecast ForecastWithModel(const ModelSources& sources, const RaceDay& day, int slot, int race,
-                                std::u16string_view entryFileName) {
+namespace {
+
+// The forecast of one race of a race day, or the line saying why there is none; `predict` gives
+// the forecast of the race in its history form.
+template <typename Predict>
+ModelForecast ForecastOfEntryRace(const ModelSources& sources, const RaceDay& day, int slot, int race,
+                                  std::u16string_view entryFileName, Predict predict) {
     ModelForecast f;
     if (!sources.Model || !sources.History) {
         f.Unavailable = sources.Problem;
@@ -72,13 +82,57 @@ ModelForecast ForecastWithModel(const ModelSources& sources, const RaceDay& day,
         return f;
     }
     try {
-        return ForecastWithModel(*sources.Model, *sources.History, EntryRace(day, slot, race, *date));
+        return predict(EntryRace(day, slot, race, *date), *date);
     } catch (const AppError&) {
     } catch (const HistoryError&) {
     } catch (const ModelError&) {
     }
     f.Unavailable = kModelFailed;
     return f;
+}
+
+}  // namespace
+
+ModelForecast ForecastWithModel(const ModelSources& sources, const RaceDay& day, int slot, int race,
+                                std::u16string_view entryFileName) {
+    return ForecastOfEntryRace(sources, day, slot, race, entryFileName, [&](const HistoryRace& r, int) {
+        return ForecastWithModel(*sources.Model, *sources.History, r);
+    });
+}
+
+ModelForecast DayModelForecasts::Forecast(const ModelSources& sources, const RaceDay& day, int slot, int race,
+                                          std::u16string_view entryFileName) {
+    return ForecastOfEntryRace(sources, day, slot, race, entryFileName, [&](const HistoryRace& r, int date) {
+        if (!Holds(r)) ReadDay(*sources.History, day, date);
+        return ForecastWithModel(*sources.Model, past_, r);
+    });
+}
+
+bool DayModelForecasts::Holds(const HistoryRace& race) const {
+    if (reads_ == 0 || race.Date != date_) return false;
+    for (const HistoryBoat& b : race.Boats)
+        if (b.Racer != 0 && !racers_.contains(b.Racer)) return false;
+    return true;
+}
+
+void DayModelForecasts::ReadDay(const RaceHistory& history, const RaceDay& day, int date) {
+    std::unordered_set<int> racers;
+    for (int slot = 1; slot <= day.Venues(); ++slot) {
+        for (int race = 1; race <= day.VenueRaceCount(slot); ++race) {
+            try {
+                for (const HistoryBoat& b : EntryRace(day, slot, race, date).Boats)
+                    if (b.Racer != 0) racers.insert(b.Racer);
+            } catch (const AppError&) {
+                // A race that cannot be read has no forecast of its own; the others still do.
+            }
+        }
+    }
+    // Kept only once read whole: a failed read leaves nothing half-read to be taken for the day.
+    RacerPast past = PastOfDay(history, date, racers);
+    past_ = std::move(past);
+    racers_ = std::move(racers);
+    date_ = date;
+    ++reads_;
 }
 
 std::u16string ProbabilityText(double probability) { return FormatNumber(probability * 100, u"#0.0") + u"％"; }

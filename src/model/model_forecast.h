@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "model/features.h"
 #include "model/win_model.h"
 
 namespace ap {
@@ -57,6 +59,30 @@ ModelForecast ForecastWithModel(const ModelSources& sources, const RaceDay& day,
                                 std::u16string_view entryFileName);
 // The same for a race already in its history form (its date set).
 ModelForecast ForecastWithModel(const WinModel& model, const RaceHistory& history, const HistoryRace& race);
+// The same with the racers' past already read (it must hold the race's racers and venue).
+ModelForecast ForecastWithModel(const WinModel& model, const RacerPast& past, const HistoryRace& race);
+
+// The forecasts of a race day shown race after race (the 舟券予想 panel). The history is read once
+// for the whole day, when its first race is asked for (PastOfDay with every racer of the day);
+// after that a race change only computes the race's features and predicts. The past read depends
+// only on the date and the racers, so it is kept while the races asked for are of that date and
+// their racers among those read; another day is read anew. Gives what ForecastWithModel of
+// `sources` gives.
+class DayModelForecasts {
+public:
+    ModelForecast Forecast(const ModelSources& sources, const RaceDay& day, int slot, int race,
+                           std::u16string_view entryFileName);
+    // How many times the history has been read.
+    int HistoryReads() const { return reads_; }
+
+private:
+    bool Holds(const HistoryRace& race) const;
+    void ReadDay(const RaceHistory& history, const RaceDay& day, int date);
+    int date_ = 0;
+    int reads_ = 0;
+    std::unordered_set<int> racers_;
+    RacerPast past_;
+};
 
 // A probability as the panel shows it: "53.2％".
 std::u16string ProbabilityText(double probability);

@@ -138,4 +138,20 @@ RacerTableCheck CheckRacerTableOfDay(const RaceDayStore& store) {
     return check;
 }
 
+std::optional<RacerPeriodMismatch> CheckRacerPeriod(std::u16string_view racerFileName,
+                                                    std::u16string_view entryFileName) {
+    const std::optional<RacerPeriod> inUse = ParseRacerFileName(FileNameOf(racerFileName));
+    const std::optional<DayFileName> day = ParseDayFileName(FileNameOf(entryFileName));
+    if (!inUse || !day) return std::nullopt;
+    const RacerPeriod wanted = RacerPeriodFor(day->Day);
+    if (*inUse == wanted || *inUse == PreviousPeriod(wanted)) return std::nullopt;
+    return RacerPeriodMismatch{day->Day, wanted};
+}
+
+std::u16string RacerPeriodQuestion(std::u16string_view racerFileName, const RacerPeriodMismatch& mismatch) {
+    return u"使用中のファン手帳ファイル " + std::u16string(FileNameOf(racerFileName)) + u" は、" +
+           SlashDateText(mismatch.Day) + u" の出走表の期のものではありません（選手のデータがこの日のものと違います）。\r" +
+           u"この日の期のファン手帳ファイルは " + RacerFileStem(mismatch.Wanted) + u" です。ダウンロードしますか？";
+}
+
 }  // namespace ap

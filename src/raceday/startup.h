@@ -4,7 +4,11 @@
 // the settings window of a first start) are the caller's.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/calendar.h"
 
 namespace ap {
 
@@ -41,5 +45,20 @@ struct RacerTableCheck {
     int Missing = 0;  // of them, racers the table does not hold
 };
 RacerTableCheck CheckRacerTableOfDay(const RaceDayStore& store);
+
+// The racer file in use against the race day loaded. A day wants the racer file of the period in
+// force on its date; the one before it still serves until that one is published. When the file in
+// use (`racerFileName`, as the settings name it) is of another period, the day's date and the
+// file it should use; nullopt when it fits or when the file's period or the day's date cannot be
+// told from the names.
+struct RacerPeriodMismatch {
+    CalendarDate Day;
+    RacerPeriod Wanted;
+};
+std::optional<RacerPeriodMismatch> CheckRacerPeriod(std::u16string_view racerFileName,
+                                                    std::u16string_view entryFileName);
+// The one question shown on loading such a day: which file is in use, which one the day wants,
+// and whether to fetch that one.
+std::u16string RacerPeriodQuestion(std::u16string_view racerFileName, const RacerPeriodMismatch& mismatch);
 
 }  // namespace ap

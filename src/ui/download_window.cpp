@@ -188,6 +188,11 @@ std::u16string DownloadWindow::FanFolder() const {
     return fanPath.empty() ? WithTrailingBackslash(store_.AppFolder) : fanPath;
 }
 
+void DownloadWindow::ChooseRacerFileOf(const CalendarDate& day) {
+    DateEdit->setDate(QDate(day.Year, day.Month, day.Day));
+    for (FetchKind kind : kKinds) Kind[Row(kind)]->setChecked(kind == FetchKind::Racer);
+}
+
 void DownloadWindow::DateChanged() {
     const CalendarDate date = DateOf(DateEdit->date());
     FileName[Row(FetchKind::Entry)]->setText(Q(DayArchiveName(FetchKind::Entry, date)));
@@ -304,7 +309,9 @@ void DownloadWindow::ShowOutcome(const FetchOutcome& o) {
         case FetchStatus::AlreadyThere: text = QStringLiteral("保存済み"); break;
         case FetchStatus::Cancelled: text = QStringLiteral("中断"); break;
         case FetchStatus::NotPublished: text = QStringLiteral("未公開"); break;
-        case FetchStatus::HttpError: text = QStringLiteral("失敗（HTTP %1）").arg(o.HttpCode); break;
+        case FetchStatus::HttpError:
+            text = o.Cause == FetchCause::NotOnServer ? QStringLiteral("サーバーになし") : QStringLiteral("失敗（HTTP %1）").arg(o.HttpCode);
+            break;
         default: text = QStringLiteral("失敗"); break;
     }
     Bytes[r]->setText(text);
@@ -331,12 +338,18 @@ void DownloadWindow::WorkDone() {
 }
 
 void DownloadWindow::AskFollowUps() {
-    std::u16string failures, notes;
-    for (const FetchOutcome& o : outcomes_) {
-        if (!o.Ok() && o.Status != FetchStatus::Cancelled) failures += (failures.empty() ? u"" : u"\r") + o.Message;
+    std::u16string notes;
+    for (const FetchOutcome& o : outcomes_)
         if (o.Ok() && !o.Message.empty()) notes += (notes.empty() ? u"" : u"\r") + o.Message;
+    // One message for the run's failures: each cause once, naming its files; the addresses and
+    // the network's own words only in the details part.
+    const FetchFailures failures = DescribeFailures(outcomes_);
+    if (!failures.Text.empty()) {
+        if (failures.Details.empty())
+            platform_.ShowMessage(Owner(this), failures.Text, MsgIcon::Error);
+        else
+            platform_.ShowMessageWithDetails(Owner(this), failures.Text, failures.Details, MsgIcon::Error);
     }
-    if (!failures.empty()) platform_.ShowMessage(Owner(this), failures, MsgIcon::Error);
     if (!notes.empty()) platform_.ShowMessage(Owner(this), notes, MsgIcon::Information);
 
     for (const FetchOutcome& o : outcomes_) {

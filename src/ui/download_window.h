@@ -52,6 +52,8 @@ public:
     QPushButton* CloseButton = nullptr;        // 閉じる
 
     bool Running() const { return worker_ != nullptr; }
+    // Set for fetching only the racer file of the period in force on `day`.
+    void ChooseRacerFileOf(const CalendarDate& day);
     // The entry archive to load after the dialog ends ("" when none).
     const std::u16string& EntryToLoad() const { return entryToLoad_; }
     // Set when the racer table was reloaded from a new file.

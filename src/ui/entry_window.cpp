@@ -110,7 +110,8 @@ void Form2::ShowLoad(const EntryLoadResult& result) {
     EnableVenues(result.venues);
     if (mainWindow_) {
         mainWindow_->ShowLoadedRaceDay(result.venues);
-        mainWindow_->WarnWhenNoRacerOfDay();
+        // A racer file of another period is said once, with the offer to fetch the right one.
+        if (!mainWindow_->OfferRacerFileOfDay()) mainWindow_->WarnWhenNoRacerOfDay();
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <utility>
 
+#include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -600,6 +601,25 @@ void Form1::OpenDownloadWindow() {
     // The racer table changed under the race shown: draw it again with the new statistics.
     if (download.RacersReloaded() && store_.WK_RCnt != 0 && store_.WK_Race != 0) ShowCurrentRace();
     if (!download.EntryToLoad().empty()) OpenEntryWindowWithFile(download.EntryToLoad());
+}
+
+bool Form1::OfferRacerFileOfDay() {
+    std::u16string racerFile;
+    try {
+        racerFile = ReadAppSettings(store_.AppFolder).FanData;
+    } catch (const AppError&) {
+        return false;
+    }
+    const std::optional<RacerPeriodMismatch> mismatch = CheckRacerPeriod(racerFile, store_.Day.EntryFileName);
+    if (!mismatch) return false;
+    if (platform_.ShowMessage(Owner(this), RacerPeriodQuestion(racerFile, *mismatch), MsgIcon::Question,
+                              MsgButtons::YesNo) != MsgAnswer::Yes)
+        return true;
+    DownloadWindow download(store_, platform_, this);
+    download.ChooseRacerFileOf(mismatch->Day);
+    download.exec();
+    if (download.RacersReloaded() && store_.WK_RCnt != 0 && store_.WK_Race != 0) ShowCurrentRace();
+    return true;
 }
 
 void Form1::OpenSettingsWindow() {

@@ -123,6 +123,9 @@ public:
     void StepVenue(int step);
     // Says once, as a warning, that the racer file holds none of the racers of the day just loaded.
     void WarnWhenNoRacerOfDay();
+    // On loading a day whose racer file in use is of another period: says so, naming the file the
+    // day wants, and offers to fetch it. True when it asked.
+    bool OfferRacerFileOfDay();
 
     // Toolbar.
     QToolBar* Toolbar1 = nullptr;

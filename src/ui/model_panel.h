@@ -1,11 +1,13 @@
-// The panel "学習モデル予想" of the 舟券予想 tab: the learned model's win probability of each boat
-// as a bar in the boat's colour with its percentage, the three most likely exactas and the five
-// most likely trifectas; or one line saying why there is none. It sits beside the forecast of the
-// fixed recipe and changes nothing of it.
+// The panel "学習モデル予想" of the 舟券予想 tab: the learned model's win probabilities as one bar
+// across the panel, a segment per boat in its colour (outlined) as long as its share, with its
+// percentage; below it the three most likely exactas and the five most likely trifectas, a line
+// each; or one line saying why there is none. Three short rows, so the tab keeps the height it has
+// without the model. It sits beside the forecast of the fixed recipe and changes nothing of it.
 //
 // The model file and the history database are those the settings name ("ModelFile", "HistoryDB"
 // in section "PATH"), by default in the program's data folder; they are opened once, when the
-// first race is shown.
+// first race is shown. What the model needs of the history is read once per race day, when its
+// first race is shown; a race change then only predicts.
 #pragma once
 
 #include <QFrame>
@@ -19,6 +21,7 @@ namespace ap {
 struct RaceDayStore;
 struct ModelForecast;
 struct ModelSources;
+class DayModelForecasts;
 
 class ModelPanel : public QFrame {
     Q_OBJECT
@@ -37,9 +40,14 @@ public:
     QLabel* ModelExactas = nullptr;           // three lines "1-2　18.4%"
     QLabel* ModelTrifectas = nullptr;         // five lines
 
+    // How many times the history has been read for the races shown.
+    int HistoryReads() const;
+
 private:
     QWidget* figures_ = nullptr;
+    QWidget* strip_ = nullptr;
     std::unique_ptr<ModelSources> sources_;
+    std::unique_ptr<DayModelForecasts> day_;
 };
 
 }  // namespace ap

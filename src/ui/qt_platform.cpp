@@ -87,6 +87,19 @@ MsgAnswer QtPlatform::ShowMessage(void* owner, std::u16string_view text, MsgIcon
     return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
+void QtPlatform::ShowMessageWithDetails(void* owner, std::u16string_view text, std::u16string_view details,
+                                        MsgIcon icon) {
+    QMessageBox box(static_cast<QWidget*>(owner));
+    box.setWindowTitle(Q(kProgramTitle));
+    KeepRoomForCaption(box);
+    box.setIcon(QtIcon(icon));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(MessageText(text));
+    box.setDetailedText(MessageText(details));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
 QStringList QtPlatform::QtNameFilters(const std::vector<FileFilter>& filters) {
     QStringList out;
     for (const FileFilter& f : filters) {

@@ -31,6 +31,8 @@ public:
 
     MsgAnswer ShowMessage(void* owner, std::u16string_view text, MsgIcon icon,
                           MsgButtons buttons = MsgButtons::Ok) override;
+    void ShowMessageWithDetails(void* owner, std::u16string_view text, std::u16string_view details,
+                                MsgIcon icon) override;
     std::u16string ShowOpenFileDialog(void* owner, const std::vector<FileFilter>& filters,
                                       std::u16string_view initialFolder) override;
     std::u16string ShowSaveFileDialog(void* owner, const std::vector<FileFilter>& filters,

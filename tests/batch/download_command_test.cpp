@@ -85,7 +85,7 @@ TEST_F(DownloadCommand, FetchesARangeKeepsWhatArrivedAndReportsEachFile) {
     EXPECT_TRUE(Has(lines[1], "k240401.lzh: ダウンロードしました")) << lines[1];
     EXPECT_TRUE(Has(lines[2], "fan2310.lzh: ダウンロードしました")) << lines[2];
     EXPECT_TRUE(Has(lines[3], "2024/04/02 b240402.lzh: b240402.lzh をダウンロードできませんでした。")) << lines[3];
-    EXPECT_EQ(lines[4], "サーバーの応答: HTTP 404");
+    EXPECT_EQ(lines[4], "サーバーにありません。その日の公式データは公開されていません。");
     EXPECT_TRUE(Has(lines[5], "k240402.lzh: ダウンロードしました")) << lines[5];
     EXPECT_TRUE(Has(lines[6], "fan2310.lzh: すでにあります")) << lines[6];
     EXPECT_EQ(ReadBytes(current / "data" / "b240401.lzh"), ReadBytes(RealData("b240401.lzh")));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -158,11 +163,11 @@ TEST(Downloader, FetchesGoodArchivesAndRefusesEveryFault) {
          },
          kDay, FetchStatus::Fetched, {}, "b240401.lzh", RealData("b240401.lzh")},
         {"404 of today", FetchKind::Entry, [&](auto& s) { s.Status(bPath, 404); }, kDay, FetchStatus::NotPublished,
-         {"2024/04/01", "b240401.lzh", "まだ公開されていません"}, nullptr},
+         {"b240401.lzh", "まだ公開されていません"}, nullptr},
         {"404 of a past day", FetchKind::Entry, [&](auto& s) { s.Status(bPath, 404); }, later, FetchStatus::HttpError,
-         {"b240401.lzh", "HTTP 404"}, nullptr},
+         {"b240401.lzh", "サーバーにありません"}, nullptr},
         {"server error", FetchKind::Results, [&](auto& s) { s.Status("/K/202404/k240401.lzh", 503); }, kDay,
-         FetchStatus::HttpError, {"k240401.lzh", "HTTP 503"}, nullptr},
+         FetchStatus::HttpError, {"k240401.lzh", "サーバーがファイルを渡しませんでした"}, nullptr},
         {"HTML page with 200", FetchKind::Entry,
          [&](auto& s) { s.Serve(bPath, "<html><body>メンテナンス中</body></html>", "text/html"); }, kDay,
          FetchStatus::WrongContent, {"b240401.lzh", "出走表ファイル"}, nullptr},
@@ -307,7 +312,7 @@ TEST(Downloader, AServerThatNeverAnswersTimesOut) {
     const ap::FetchOutcome o = d.Fetch({FetchKind::Entry, kDay, dir.text()});
     EXPECT_EQ(o.Status, FetchStatus::ConnectionFailed);
     EXPECT_NE(Utf8(o.Message).find("時間内に応答がありませんでした"), std::string::npos) << Utf8(o.Message);
-    EXPECT_NE(Utf8(o.Message).find("timed out"), std::string::npos) << Utf8(o.Message);  // the library's own words
+    EXPECT_NE(Utf8(o.Details).find("timed out"), std::string::npos) << Utf8(o.Details);  // the library's own words
     EXPECT_TRUE(FilesIn(dir.path()).empty());
 }
 
@@ -417,6 +422,141 @@ TEST(DownloadSettings, AddressesHaveOfficialDefaultsAndTheirOwnSection) {
     EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanDATA", dir.text()), u"fan2310.lzh");
     EXPECT_EQ(ap::ReadIniValue(u"DOWNLOAD", u"ResultsURL", dir.text()), u"http://127.0.0.1:1/K/");
     EXPECT_EQ(ap::ReadIniValue(u"PATH", u"ResultsURL", dir.text()), u"");
+}
+
+// A loopback address nothing listens on: a port the system gave out and took back.
+std::string ClosedPortUrl(const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + path;
+}
+
+TEST(DownloadMessages, EachFailureHasItsCauseTheSameJapaneseTextForEveryFileAndTheTechnicalTextApart) {
+    const std::string b = ReadBytes(RealData("b240401.lzh"));
+    const char* bPath = "/B/202404/b240401.lzh";
+    const struct {
+        const char* name;
+        FetchKind kind;
+        std::function<void(LocalHttpServer&)> serve;
+        bool serverDown;
+        ap::CalendarDate today;
+        ap::FetchCause cause;
+        const char* inDetails;  // the technical side, never in the message
+    } cases[] = {
+        {"server down", FetchKind::Entry, {}, true, kDay, ap::FetchCause::ConnectionRefused, "127.0.0.1"},
+        {"404 of today", FetchKind::Entry, [&](auto& s) { s.Status(bPath, 404); }, false, kDay,
+         ap::FetchCause::NotPublishedYet, "HTTP 404"},
+        {"404 of a later day", FetchKind::Results, [&](auto& s) { s.Status("/K/202404/k240401.lzh", 404); }, false,
+         {2024, 3, 30}, ap::FetchCause::NotPublishedYet, "HTTP 404"},
+        {"404 of a past day", FetchKind::Results, [&](auto& s) { s.Status("/K/202404/k240401.lzh", 404); }, false,
+         {2024, 4, 5}, ap::FetchCause::NotOnServer, "HTTP 404"},
+        {"404 of both racer files", FetchKind::Racer,
+         [&](auto& s) {
+             s.Status("/fan/fan2310.lzh", 404);
+             s.Status("/fan/fan2304.lzh", 404);
+         },
+         false, {2024, 4, 5}, ap::FetchCause::NotPublishedYet, "HTTP 404"},
+        {"server error", FetchKind::Entry, [&](auto& s) { s.Status(bPath, 503); }, false, kDay,
+         ap::FetchCause::ServerRefused, "HTTP 503"},
+        {"cut off", FetchKind::Entry, [&](auto& s) { s.CutOff(bPath, b); }, false, kDay, ap::FetchCause::CutOff,
+         "/B/202404/b240401.lzh"},
+        {"redirect to a file address", FetchKind::Entry, [&](auto& s) { s.Redirect(bPath, "file:///etc/passwd"); },
+         false, kDay, ap::FetchCause::BadAddress, "/B/202404/b240401.lzh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        if (c.serve) c.serve(server);
+        ap::DownloadAddresses addresses = AddressesOf(server);
+        if (c.serverDown) addresses = {ap::FromUtf8(ClosedPortUrl("/B/")), u"", u""};
+        TempDir dir;
+        const ap::FetchOutcome o = FetchInto(dir, addresses, c.kind, c.today);
+        EXPECT_EQ(o.Cause, c.cause) << Utf8(o.Message);
+        EXPECT_EQ(o.Message, ap::FetchFailureMessage(o.FileName, c.cause));
+        EXPECT_NE(Utf8(o.Details).find(c.inDetails), std::string::npos) << Utf8(o.Details);
+        EXPECT_EQ(Utf8(o.Details).rfind(Utf8(o.FileName) + ": http://127.0.0.1:", 0), 0u) << Utf8(o.Details);
+        // No English and no address in what the user reads first.
+        for (char16_t ch : o.Message) EXPECT_FALSE(ch >= u'A' && ch <= u'Z') << Utf8(o.Message);
+        EXPECT_TRUE(FilesIn(dir.path()).empty());
+    }
+}
+
+TEST(DownloadMessages, TheTextsOfTheCauses) {
+    const struct {
+        ap::FetchCause cause;
+        const char* text;
+    } cases[] = {
+        {ap::FetchCause::None, ""},
+        {ap::FetchCause::ConnectionRefused, "サーバーに接続できませんでした（接続を断られました）。サーバーが止まっているか、アドレスが違います。"},
+        {ap::FetchCause::NameNotFound, "サーバーが見つかりませんでした。インターネットにつながっているか、アドレスが正しいか確かめてください。"},
+        {ap::FetchCause::TimedOut, "時間内に応答がありませんでした（または転送が遅すぎました）。しばらくしてからもう一度ダウンロードしてください。"},
+        {ap::FetchCause::NotPublishedYet, "まだ公開されていません。公開されてからもう一度ダウンロードしてください。"},
+        {ap::FetchCause::NotOnServer, "サーバーにありません。その日の公式データは公開されていません。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8(ap::FetchCauseText(c.cause)), c.text);
+    EXPECT_EQ(Utf8(ap::FetchFailureMessage(u"b240401.lzh", ap::FetchCause::NotOnServer)),
+              "b240401.lzh をダウンロードできませんでした。\rサーバーにありません。その日の公式データは公開されていません。");
+}
+
+ap::FetchOutcome Failed(FetchKind kind, const char16_t* file, FetchStatus status, ap::FetchCause cause,
+                        const char16_t* message = u"", const char16_t* details = u"") {
+    ap::FetchOutcome o;
+    o.Kind = kind;
+    o.FileName = file;
+    o.Status = status;
+    o.Cause = cause;
+    o.Message = cause == ap::FetchCause::None ? std::u16string(message) : ap::FetchFailureMessage(file, cause);
+    o.Details = details;
+    return o;
+}
+
+TEST(DownloadMessages, ARunSaysEachCauseOnceNamingItsFiles) {
+    using C = ap::FetchCause;
+    const ap::FetchOutcome refusedB = Failed(FetchKind::Entry, u"b240401.lzh", FetchStatus::ConnectionFailed,
+                                             C::ConnectionRefused, u"", u"b240401.lzh: http://x/B\rrefused");
+    const ap::FetchOutcome refusedK = Failed(FetchKind::Results, u"k240401.lzh", FetchStatus::ConnectionFailed,
+                                             C::ConnectionRefused, u"", u"k240401.lzh: http://x/K\rrefused");
+    const ap::FetchOutcome refusedF = Failed(FetchKind::Racer, u"fan2310.lzh", FetchStatus::ConnectionFailed,
+                                             C::ConnectionRefused, u"", u"fan2310.lzh: http://x/F\rrefused");
+    const ap::FetchOutcome lateK =
+        Failed(FetchKind::Results, u"k240401.lzh", FetchStatus::NotPublished, C::NotPublishedYet, u"", u"k: 404");
+    const ap::FetchOutcome lateF =
+        Failed(FetchKind::Racer, u"fan2310.lzh", FetchStatus::NotPublished, C::NotPublishedYet, u"", u"f: 404");
+    const ap::FetchOutcome html = Failed(FetchKind::Entry, u"b240401.lzh", FetchStatus::WrongContent, C::None,
+                                         u"b240401.lzh は出走表ファイルのlzhファイルではありません。保存しませんでした。");
+    ap::FetchOutcome fetched;
+    fetched.Status = FetchStatus::Fetched;
+    fetched.FileName = u"b240401.lzh";
+    ap::FetchOutcome cancelled = Failed(FetchKind::Racer, u"fan2310.lzh", FetchStatus::Cancelled, C::None, u"中断");
+
+    const std::u16string refused = ap::FetchCauseText(C::ConnectionRefused);
+    const std::u16string late = ap::FetchCauseText(C::NotPublishedYet);
+    const struct {
+        const char* name;
+        std::vector<ap::FetchOutcome> outcomes;
+        std::u16string text, details;
+    } cases[] = {
+        {"server down for three files", {refusedB, refusedK, refusedF},
+         u"b240401.lzh、k240401.lzh、fan2310.lzh をダウンロードできませんでした。\r" + refused,
+         u"b240401.lzh: http://x/B\rrefused\rk240401.lzh: http://x/K\rrefused\rfan2310.lzh: http://x/F\rrefused"},
+        {"two causes, each once, in the order met", {fetched, lateK, html, lateF},
+         u"k240401.lzh、fan2310.lzh をダウンロードできませんでした。\r" + late + u"\r" + html.Message,
+         u"k: 404\rf: 404"},
+        {"a cancel is no failure", {fetched, cancelled}, u"", u""},
+        {"nothing failed", {fetched}, u"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ap::FetchFailures f = ap::DescribeFailures(c.outcomes);
+        EXPECT_EQ(Utf8(f.Text), Utf8(c.text));
+        EXPECT_EQ(Utf8(f.Details), Utf8(c.details));
+    }
 }
 
 }  // namespace

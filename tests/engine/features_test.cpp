@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "core/text.h"
 #include "history/race_history.h"
@@ -124,6 +125,33 @@ TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDo
         ++k;
     }
     EXPECT_EQ(k, table.Races.size());
+}
+
+// A window that shows race after race reads the past of the whole day at once: every race of the
+// day gets from it exactly the features its own past gives (runs of 12 months across months and
+// years, the venue's course tally), and nothing of the day itself.
+TEST(FeaturesOfADay, ThePastReadForTheWholeDayGivesEachRaceTheFeaturesOfItsOwnPast) {
+    TempDir dir;
+    BuildHistory(dir / "history.db");
+    const auto h = RaceHistory::OpenExisting((dir / "history.db").string());
+    for (const int date : {20230603, 20230602, 20220813}) {
+        SCOPED_TRACE(date);
+        const std::vector<HistoryRace> races = h->Races(date, date);
+        ASSERT_FALSE(races.empty());
+        std::unordered_set<int> racers;
+        for (const HistoryRace& r : races)
+            for (const HistoryBoat& b : r.Boats) racers.insert(b.Racer);
+        const RacerPast day = PastOfDay(*h, date, racers);
+        int withPast = 0, venueTallies = 0;
+        for (const HistoryRace& r : races) {
+            const RaceFeatureRows rows = RaceFeatures(r, day);
+            EXPECT_EQ(rows, RaceFeatures(r, PastOfRace(*h, r))) << r.Venue << " " << r.Race;
+            for (const BoatFeatures& f : rows) withPast += f[F_Starts12] > 0;
+            venueTallies += rows[0][F_VenueCourse1Win] != static_cast<float>(1.0 / 6);
+        }
+        EXPECT_GT(withPast, 20);
+        EXPECT_GT(venueTallies, 0);
+    }
 }
 
 TEST(FeaturesOfARacer, WindowsLikelyCourseStartsAndTheMeeting) {

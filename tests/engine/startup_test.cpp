@@ -227,6 +227,42 @@ TEST_F(StartupTest, TooManyRacersFailWithTheGenericMessage) {
     }
 }
 
+// A day wants the racer file of the period in force on its date, or the one before it until that
+// one is published; any other period is named with the file the day wants.
+TEST(RacerPeriodOfTheDay, AFileOfAnotherPeriodIsNamedWithTheOneTheDayWants) {
+    const struct {
+        const char16_t* racerFile;
+        const char16_t* entryFile;
+        const char16_t* wanted;  // nullptr: it fits (or cannot be told)
+    } cases[] = {
+        {u"fan2004.txt", u"B240401.TXT", u"fan2310"},          // four years old
+        {u"/data/fan/FAN2210.LZH", u"b240401.lzh", u"fan2310"},  // two periods back
+        {u"fan2404.txt", u"b240401.lzh", u"fan2310"},          // a period later than the day's
+        {u"fan2310.lzh", u"b240401.lzh", nullptr},              // in force
+        {u"fan2304.lzh", u"b240401.lzh", nullptr},              // the one before, until fan2310 is out
+        {u"fan2404.txt", u"B240501.TXT", nullptr},
+        {u"fan2310.txt", u"k240501.lzh", nullptr},
+        {u"fan2304.txt", u"B240501.TXT", u"fan2404"},
+        {u"fan2010.txt", u"b201231.lzh", nullptr},              // November and December: fanYY10
+        {u"fan2004.txt", u"b201101.lzh", nullptr},              // the one before fan2010
+        {u"fan1910.txt", u"b201101.lzh", u"fan2010"},
+        {u"racers.txt", u"B240401.TXT", nullptr},               // a name without its period
+        {u"fan2004.txt", u"entry.txt", nullptr},                // a day without its date
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ap::ToUtf8(std::u16string(c.racerFile) + u" " + c.entryFile));
+        const auto mismatch = ap::CheckRacerPeriod(c.racerFile, c.entryFile);
+        ASSERT_EQ(mismatch.has_value(), c.wanted != nullptr);
+        if (mismatch) EXPECT_EQ(ap::RacerFileStem(mismatch->Wanted), c.wanted);
+    }
+    const auto mismatch = ap::CheckRacerPeriod(u"/data/fan2004.txt", u"B240401.TXT");
+    ASSERT_TRUE(mismatch);
+    EXPECT_EQ(ap::RacerPeriodQuestion(u"/data/fan2004.txt", *mismatch),
+              u"使用中のファン手帳ファイル fan2004.txt は、2024/04/01 の出走表の期のものではありません"
+              u"（選手のデータがこの日のものと違います）。\rこの日の期のファン手帳ファイルは fan2310 です。"
+              u"ダウンロードしますか？");
+}
+
 }  // namespace
 
 // The racer table against the day loaded: a warning once more than half of the day's racers are

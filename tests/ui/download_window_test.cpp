@@ -102,7 +102,7 @@ TEST_F(DownloadWindowTest, FetchesFromTheFileMenuThenUsesTheRacerFileAndLoadsThe
         });
         RunAndWait(w);
         EXPECT_EQ(w->Bytes[0]->text(), QStringLiteral("25,590 バイト　完了"));
-        EXPECT_EQ(w->Bytes[1]->text(), QStringLiteral("失敗（HTTP 404）"));
+        EXPECT_EQ(w->Bytes[1]->text(), QStringLiteral("サーバーになし"));  // a past day's 404
         EXPECT_EQ(w->Progress[0]->value(), w->Progress[0]->maximum());
     });
     form.mnuFileDownload->trigger();
@@ -111,7 +111,8 @@ TEST_F(DownloadWindowTest, FetchesFromTheFileMenuThenUsesTheRacerFileAndLoadsThe
     ASSERT_EQ(platform.messages.size(), 3u);
     EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Error);
     EXPECT_NE(Utf8(platform.messages[0].text).find("k240401.lzh"), std::string::npos);
-    EXPECT_NE(Utf8(platform.messages[0].text).find("HTTP 404"), std::string::npos);
+    EXPECT_NE(Utf8(platform.messages[0].text).find("サーバーにありません"), std::string::npos);
+    EXPECT_NE(Utf8(platform.messages[0].details).find("HTTP 404"), std::string::npos);
     EXPECT_EQ(platform.messages[1].text, u"ファン手帳ファイル fan2310.lzh" + std::u16string(ap::kUseRacerQuestion));
     EXPECT_EQ(platform.messages[2].text, u"出走表ファイル b240401.lzh" + std::u16string(ap::kLoadEntryQuestion));
 
@@ -170,6 +171,79 @@ TEST_F(DownloadWindowTest, NewResultsJoinTheRaceHistoryOfTheSettings) {
     EXPECT_TRUE(aptest::WaitFor([&] { return !w.HistoryStatus->text().isEmpty(); }));
     EXPECT_EQ(w.HistoryStatus->text(), QStringLiteral("レース履歴に 1 日を追加しました。"));
     EXPECT_EQ(ap::RaceHistory::OpenExisting(db)->Days(), (std::vector<int>{20240401}));
+}
+
+// The server down: one message for the three files, in Japanese, the addresses and the network
+// library's words only in its details part.
+TEST_F(DownloadWindowTest, AServerDownIsSaidOnceForAllItsFiles) {
+    std::string down;
+    {
+        aptest::SilentListener gone;  // a loopback port given out and closed again
+        down = gone.Url("/");
+    }
+    PointAt(down + "B/", down + "K/", down + "F/");
+    ap::DownloadWindow w(store, platform);
+    w.DateEdit->setDate(QDate(2024, 4, 1));
+    w.show();
+    RunAndWait(&w);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    const ap::ScriptedPlatform::Shown& m = platform.messages[0];
+    EXPECT_EQ(m.icon, ap::MsgIcon::Error);
+    EXPECT_EQ(m.text, u"b240401.lzh、k240401.lzh、fan2310.lzh をダウンロードできませんでした。\r" +
+                          ap::FetchCauseText(ap::FetchCause::ConnectionRefused));
+    for (const char* part : {"b240401.lzh: http://127.0.0.1", "k240401.lzh: http://127.0.0.1", "fan2310.lzh: http://127.0.0.1"})
+        EXPECT_NE(Utf8(m.details).find(part), std::string::npos) << Utf8(m.details);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(w.Bytes[r]->text(), QStringLiteral("失敗"));
+}
+
+// A day loaded with a racer file of another period: one question naming the file the day wants
+// (and no second warning about racers missing from the old file); Yes opens the download window
+// on that racer file alone, and using it reloads the racer table.
+TEST_F(DownloadWindowTest, ARacerFileOfAnotherPeriodIsSaidOnceOnLoadingTheDayWithTheOfferToFetchIt) {
+    LocalHttpServer server;
+    server.Serve("/F/fan2310.lzh", ReadBytes(TestData("download/fan_period.lzh")));
+    PointAt(server.Url("/B/"), server.Url("/K/"), server.Url("/F/"));
+    ap::WriteIniValue(u"FanDATA", u"fan2004.txt", store.AppFolder);
+    fs::copy_file(RealData("b240401.lzh"), app / "data" / "b240401.lzh");
+    store.ArchiveSupport = 1;
+
+    ap::Form1 form(store, platform);
+    bool downloadShown = false;
+    aptest::WhenModal<ap::DownloadWindow>([&](ap::DownloadWindow* w) {
+        downloadShown = true;
+        EXPECT_EQ(w->DateEdit->date(), QDate(2024, 4, 1));
+        EXPECT_EQ(w->FileName[2]->text(), QStringLiteral("fan2310.lzh"));
+        EXPECT_FALSE(w->Kind[0]->isChecked());
+        EXPECT_FALSE(w->Kind[1]->isChecked());
+        EXPECT_TRUE(w->Kind[2]->isChecked());
+        RunAndWait(w);
+        w->close();
+    });
+    ap::Form2 entry(store, platform, &form);
+    platform.files.push_back(ap::FromUtf8((app / "data" / "b240401.lzh").string()));
+    entry.Command1->click();
+    EXPECT_TRUE(downloadShown);
+
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Question);
+    EXPECT_EQ(platform.messages[0].text,
+              u"使用中のファン手帳ファイル fan2004.txt は、2024/04/01 の出走表の期のものではありません"
+              u"（選手のデータがこの日のものと違います）。\rこの日の期のファン手帳ファイルは fan2310 です。"
+              u"ダウンロードしますか？");
+    EXPECT_EQ(platform.messages[1].text, u"ファン手帳ファイル fan2310.lzh" + std::u16string(ap::kUseRacerQuestion));
+    EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanDATA", store.AppFolder), u"fan2310.lzh");
+    EXPECT_EQ(store.RacerCount, 11);
+    EXPECT_EQ(server.Requests("/B/202404/b240401.lzh"), 0);
+
+    // Answered No: the question only, the day loaded as it is.
+    platform.messages.clear();
+    platform.answers = {ap::MsgAnswer::No};
+    ap::WriteIniValue(u"FanDATA", u"fan2004.txt", store.AppFolder);
+    platform.files.push_back(ap::FromUtf8((app / "data" / "b240401.lzh").string()));
+    entry.Command1->click();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Question);
+    EXPECT_GT(store.Day.Venues(), 0);
 }
 
 TEST_F(DownloadWindowTest, CancelLeavesNothingBehind) {

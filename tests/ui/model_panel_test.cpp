@@ -84,9 +84,39 @@ TEST_F(ModelPanelOnScreen, BarsPercentagesExactasAndTrifectasOfTheRace) {
     }
     const int best = static_cast<int>(std::max_element(f.Win.begin(), f.Win.end()) - f.Win.begin());
     EXPECT_EQ(panel.ModelBar[best]->width(), widest);
-    EXPECT_EQ(panel.ModelExactas->text().split('\n').size(), ap::kShownExactas);
-    EXPECT_EQ(panel.ModelTrifectas->text().split('\n').size(), ap::kShownTrifectas);
+    // One line each, the combinations apart by two full-width blanks.
+    EXPECT_EQ(panel.ModelExactas->text().split(QStringLiteral("　　")).size(), ap::kShownExactas);
+    EXPECT_EQ(panel.ModelTrifectas->text().split(QStringLiteral("　　")).size(), ap::kShownTrifectas);
     EXPECT_TRUE(panel.ModelExactas->text().startsWith(QString::fromStdString(ap::CombinationText(f.TopExactas[0]))));
+}
+
+// Race after race the panel shows what the model gives each race on its own, reading the history
+// once for the day; another day loaded is read anew.
+TEST_F(ModelPanelOnScreen, EveryRaceOfTheDayFromOneReadOfTheHistory) {
+    Settings(files / "model.ubj", files / "history.db");
+    const auto sources = ap::OpenModelSources((files / "model.ubj").string(), (files / "history.db").string());
+    ap::ModelPanel panel;
+    panel.show();
+    int races = 0;
+    for (const fs::path& day : {files / "b230603.lzh", files / "days" / "b230602.lzh", files / "b230603.lzh"}) {
+        SCOPED_TRACE(day.filename().string());
+        ASSERT_TRUE(ap::LoadEntryFile(store, platform, nullptr, ap::FromUtf8(day.string())).loaded);
+        for (int slot = 1; slot <= store.Day.Venues(); ++slot) {
+            for (int race = 1; race <= store.Day.VenueRaceCount(slot); ++race) {
+                store.WK_RCnt = slot;
+                store.WK_Race = race;
+                panel.ShowRace(store);
+                const ap::ModelForecast f = ap::ForecastWithModel(sources, store.Day, slot, race, store.Day.EntryFileName);
+                ASSERT_TRUE(f.Available);
+                for (int b = 0; b < 6; ++b) EXPECT_EQ(panel.ModelPercent[b]->text(), QString::fromStdU16String(ap::ProbabilityText(f.Win[b])));
+                EXPECT_EQ(panel.ModelTrifectas->text().split(QStringLiteral("　　")),
+                          QString::fromStdU16String(ap::CombinationLines(f.TopTrifectas)).split('\n'));
+                ++races;
+            }
+        }
+    }
+    EXPECT_GT(races, 100);
+    EXPECT_EQ(panel.HistoryReads(), 3);
 }
 
 TEST_F(ModelPanelOnScreen, OneLineWhenTheModelOrTheHistoryIsMissingAndTheForecastStaysAsItWas) {
@@ -111,13 +141,52 @@ TEST_F(ModelPanelOnScreen, OneLineWhenTheModelOrTheHistoryIsMissingAndTheForecas
     }
 }
 
+// With the model's figures shown, the window still fits a 1366x768 screen (less the title bar and
+// a desktop panel) on every tab, and the panel's bars grow with the room it is given.
+TEST_F(ModelPanelOnScreen, TheWindowWithTheModelsFiguresFitsA1366x768Screen) {
+    Settings(files / "model.ubj", files / "history.db");
+    ap::Form1 form(store, platform);
+    form.resize(1366, 768);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ShowCurrentRace();
+    for (int tab = form.SSTab1->count() - 1; tab >= 0; --tab) {
+        form.SSTab1->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+    form.SSTab1->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(form.ModelView->ModelMessage->isHidden());
+    const QSize least = form.minimumSize().expandedTo(form.minimumSizeHint());
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 768 - 60);
+    // Every bar and figure inside the window.
+    for (int b = 0; b < 6; ++b) {
+        const QRect bar(form.ModelView->ModelBar[b]->mapTo(&form, QPoint(0, 0)), form.ModelView->ModelBar[b]->size());
+        EXPECT_TRUE(form.rect().contains(bar)) << b;
+        const QRect figure(form.ModelView->ModelPercent[b]->mapTo(&form, QPoint(0, 0)), form.ModelView->ModelPercent[b]->size());
+        EXPECT_TRUE(form.rect().contains(figure)) << b;
+    }
+
+    // Bars are shares of one full length that follows the panel's width.
+    auto widest = [&] {
+        int w = 0;
+        for (const QLabel* bar : form.ModelView->ModelBar) w = std::max(w, bar->width());
+        return w;
+    };
+    const int small = widest();
+    form.resize(1920, 1080);
+    QApplication::processEvents();
+    EXPECT_GT(widest(), small * 5 / 4);
+}
+
 TEST_F(ModelPanelOnScreen, Pictures) {
     const QString folder = qEnvironmentVariable("AQ_SHOTS_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
     QDir().mkpath(folder);
     for (const bool withFiles : {true, false}) {
         Settings(files / "model.ubj", withFiles ? files / "history.db" : files / "none.db");
-        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
             ap::Form1 form(store, platform);
             form.resize(size);
             form.show();
