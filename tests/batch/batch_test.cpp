@@ -403,7 +403,7 @@ TEST_F(BatchDay, FaultsOfTheInputEndWithStatusOneAndTheWindowsMessage) {
          Said(u"ファン手帳ファイル「" + FromFsPath(scratch / "fan.txt") + u"」が見つかりません。")},
         {"output folder missing",
          {"forecast", DayArg("B240401.TXT"), "-o", (scratch / "no" / "AP.txt").string(), "--fan", fan},
-         Said(kOutputStoppedMessage)},
+         Said(std::u16string(kOutputStoppedMessage) + u"\rｴﾗｰ番号  76\rパスが見つかりません。")},  // with its reason
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -108,7 +108,9 @@ TEST_F(DownloadWindowTest, FetchesFromTheFileMenuThenUsesTheRacerFileAndLoadsThe
     form.mnuFileDownload->trigger();
     EXPECT_TRUE(entryWindowShown);
 
-    ASSERT_EQ(platform.messages.size(), 3u);
+    // The fixture's racer file of 11 records lacks most of the real day's racers: the load says so.
+    ASSERT_EQ(platform.messages.size(), 4u);
+    EXPECT_EQ(platform.messages[3].icon, ap::MsgIcon::Warning);
     EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Error);
     EXPECT_NE(Utf8(platform.messages[0].text).find("k240401.lzh"), std::string::npos);
     EXPECT_NE(Utf8(platform.messages[0].text).find("サーバーにありません"), std::string::npos);

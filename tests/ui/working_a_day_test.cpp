@@ -285,8 +285,17 @@ TEST_F(WorkingADay, DayWithoutAnyRacerOfTheFileWarnsOnceWhenLoaded) {
     const Case cases[] = {
         {"no racer table", [](ap::RaceDayStore&) {}, true},
         {"a table of other racers", [](ap::RaceDayStore& s) { fctest::SetRacers(s, {RacerBytes("0001"), RacerBytes("0002")}); }, true},
+        // Most of the day's racers missing (a file of another layout or period) is told too.
         {"one racer of the day", [](ap::RaceDayStore& s) {
              fctest::SetRacers(s, {RacerBytes("0001"), RacerBytes(ap::ToUtf8(ap::Mid(s.Day.BoatLine(3, 7, 4), 3, 4)))});
+         }, true},
+        {"every racer of the day", [](ap::RaceDayStore& s) {
+             std::vector<RacerBytes> all;
+             for (int slot = 1; slot <= s.Day.Venues(); ++slot)
+                 for (int race = 1; race <= s.Day.VenueRaceCount(slot); ++race)
+                     for (int boat = 1; boat <= 6; ++boat)
+                         all.push_back(RacerBytes(ap::ToUtf8(ap::Mid(s.Day.BoatLine(slot, race, boat), 3, 4))));
+             fctest::SetRacers(s, all);
          }, false},
     };
     for (const Case& c : cases) {
