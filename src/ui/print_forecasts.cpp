@@ -1,9 +1,11 @@
 #include "ui/print_forecasts.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGroupBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -102,6 +104,30 @@ std::u16string ProposedPrintFile(const RaceDayStore& store) {
     return folder + day + u"_" + store.Jyo + u".pdf";
 }
 
+void CompletePrintDialogTexts(QPrintDialog& dialog) {
+    // The controls by their object names in Qt's printer dialog, with the English text they show
+    // untranslated.
+    static constexpr struct {
+        const char* object;
+        const char* english;
+        const char16_t* japanese;
+    } kTexts[] = {
+        {"pagesRadioButton", "Pages", u"ページ指定"},
+        {"duplex", "Double Sided Printing", u"両面印刷"},
+        {"noDuplex", "Off", u"しない"},
+        {"duplexLong", "Long side binding", u"長辺とじ"},
+        {"duplexShort", "Short side binding", u"短辺とじ"},
+    };
+    for (const auto& t : kTexts) {
+        for (QWidget* w : dialog.findChildren<QWidget*>(QLatin1String(t.object))) {
+            if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->text() == QLatin1String(t.english))
+                button->setText(Q(t.japanese));
+            else if (auto* box = qobject_cast<QGroupBox*>(w); box && box->title() == QLatin1String(t.english))
+                box->setTitle(Q(t.japanese));
+        }
+    }
+}
+
 PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent, QPrinter* forTests) {
     if (!RaceDayGuard(store, platform, parent)) return PrintEnd::NotStarted;
 
@@ -120,6 +146,7 @@ PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget
             printer->setPrinterName(printerName);
         QPrintDialog dialog(printer, parent);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        CompletePrintDialogTexts(dialog);
         if (dialog.exec() != QDialog::Accepted) return PrintEnd::Cancelled;
         // A printer chosen in the dialog prints on paper, never into the proposed file.
         if (printer->outputFormat() == QPrinter::NativeFormat && !printer->outputFileName().isEmpty())

@@ -10,6 +10,7 @@
 
 #include <string>
 
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -29,6 +30,11 @@ enum class PrintEnd { NotStarted, Cancelled, Printed, Failed };
 // The file the printer dialog proposes for printing to a file: in the race files' folder, named
 // after the day and the current venue ("AP240401_桐生.pdf"). The print job takes the same name.
 std::u16string ProposedPrintFile(const RaceDayStore& store);
+
+// Qt's Japanese translation leaves a few controls of the printer dialog in English (the page
+// choice and the double-sided options): they get Japanese texts here, each only while it still
+// shows the English one, so a later translation of Qt's own is kept.
+void CompletePrintDialogTexts(QPrintDialog& dialog);
 
 // `forTests`: a printer already set up (a PDF file); the printer dialog is then not shown.
 PrintEnd PrintForecasts(RaceDayStore& store, PlatformServices& platform, QWidget* parent,

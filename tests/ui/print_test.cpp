@@ -1,6 +1,9 @@
 // Printing through the real printer path into a PDF file, read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <cstdio>
 #include <memory>
@@ -98,6 +101,26 @@ TEST(PrintForecasts, APrinterThatCannotStartReportsTheError) {
               u"プリンタ関連でエラーが発生しました。\rｴﾗｰ番号  482\rプリンタで印刷できませんでした。");
     EXPECT_EQ(day.platform.messages[0].icon, MsgIcon::Error);
     EXPECT_EQ(day.platform.busyDepth, 0);
+}
+
+// The controls Qt's translation leaves in English read Japanese in the printer dialog.
+TEST(PrintForecasts, PrinterDialogHasNoEnglishPageOrDuplexChoice) {
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    CompletePrintDialogTexts(dialog);
+    const struct {
+        const char* object;
+        const char16_t* text;
+    } kExpected[] = {{"pagesRadioButton", u"ページ指定"}, {"duplex", u"両面印刷"}, {"noDuplex", u"しない"},
+                     {"duplexLong", u"長辺とじ"},         {"duplexShort", u"短辺とじ"}};
+    for (const auto& e : kExpected) {
+        const QList<QWidget*> found = dialog.findChildren<QWidget*>(QLatin1String(e.object));
+        ASSERT_FALSE(found.isEmpty()) << e.object;
+        QString shown;
+        if (auto* button = qobject_cast<QAbstractButton*>(found.front())) shown = button->text();
+        if (auto* box = qobject_cast<QGroupBox*>(found.front())) shown = box->title();
+        EXPECT_EQ(shown, QString::fromStdU16String(e.text)) << e.object;
+    }
 }
 
 }  // namespace

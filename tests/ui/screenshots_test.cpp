@@ -22,6 +22,7 @@
 #include "ui/click_label.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
+#include "ui/print_forecasts.h"
 #include "ui/qt_platform.h"
 #include "ui/settings_window.h"
 #include "ui/splash_window.h"
@@ -203,6 +204,7 @@ TEST(Screenshots, StandardDialogs) {
     platform.ShowSaveFileDialog(nullptr, {{u"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", u"*.txt"}}, u"", u"AP240401.txt");
     QPrinter printer;
     QPrintDialog print(&printer);
+    ap::CompletePrintDialogTexts(print);
     aptest::WhenModal<QPrintDialog>([&](QPrintDialog* d) { shoot(QStringLiteral("print_dialog"))(d); });
     print.exec();
 }
