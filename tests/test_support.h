@@ -1,9 +1,11 @@
 // Helpers shared by the tests: scratch folders, fixture paths, the race-day generator.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "forecast/forecast.h"
 #include "forecast/race_card.h"
@@ -55,6 +57,17 @@ inline ap::Forecast ForecastOfCurrentRace(const ap::RaceDayStore& store, const a
 // The store's race day and racer table as what forecast files are written from.
 inline ap::ForecastSource SourceOf(const ap::RaceDayStore& store) {
     return {store.Day, store.Racers(), store.AppVersion};
+}
+
+// True once `condition` holds, polled within `limit` (for tests that wait on another process).
+template <typename Condition>
+bool Within(std::chrono::seconds limit, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // Runs the race-day generator with `seed` into `folder`; returns its exit status.

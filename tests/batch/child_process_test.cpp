@@ -64,16 +64,6 @@ bool Ended(pid_t pid) {
     return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-template <typename Condition>
-bool Within(std::chrono::seconds limit, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // Orphans of the processes this test starts come to it, so it sees whether they end.
 class AdoptOrphans {
 public:
@@ -99,7 +89,7 @@ TEST(ChildProcess, EndsWithTheProgramAndReplacesNoFile) {
         LocalHttpServer server;
         server.server().Get("/B/202404/b240401.lzh", [&](const httplib::Request&, httplib::Response& res) {
             arrived = true;
-            Within(std::chrono::seconds(60), [&] { return released.load(); });
+            aptest::Within(std::chrono::seconds(60), [&] { return released.load(); });
             res.set_content(newBytes, "application/octet-stream");
         });
         struct Release {
@@ -125,14 +115,14 @@ TEST(ChildProcess, EndsWithTheProgramAndReplacesNoFile) {
         ASSERT_EQ(posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
 
-        const bool fetching = Within(std::chrono::seconds(30), [&] { return arrived.load(); });
+        const bool fetching = aptest::Within(std::chrono::seconds(30), [&] { return arrived.load(); });
         const pid_t child = ChildOf(program);
         EXPECT_TRUE(fetching);
         EXPECT_NE(child, 0);
         kill(program, c.signal);
         int status = 0;
         waitpid(program, &status, 0);
-        const bool childEnded = child == 0 || Within(std::chrono::seconds(30), [&] { return Ended(child); });
+        const bool childEnded = child == 0 || aptest::Within(std::chrono::seconds(30), [&] { return Ended(child); });
         EXPECT_TRUE(childEnded);
         if (!childEnded) kill(child, SIGKILL), waitpid(child, nullptr, 0);
         released = true;

@@ -185,17 +185,6 @@ TEST(OutputRuleOfEveryCommand, EveryWrongTargetIsRefusedAndNothingChanges) {
 // ---------------------------------------------------------------------------------------------
 // Signals
 
-// True once `condition` holds, within a generous limit (the signals test waits for a file).
-template <typename Condition>
-bool Within(std::chrono::seconds limit, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Names under `folder` of the writers' temporary files.
 std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
     std::vector<std::string> found;
@@ -261,7 +250,7 @@ TEST(TemporaryFilesOnSignals, EverySignalLeavesNoTemporaryFileOfAnyCommand) {
             ASSERT_EQ(posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
             posix_spawn_file_actions_destroy(&actions);
 
-            const bool writing = Within(std::chrono::seconds(60), [&] { return !TemporaryFilesIn(w.dir.path()).empty(); });
+            const bool writing = aptest::Within(std::chrono::seconds(60), [&] { return !TemporaryFilesIn(w.dir.path()).empty(); });
             EXPECT_TRUE(writing);
             kill(program, writing ? sig : SIGKILL);
             int status = 0;
