@@ -55,20 +55,25 @@ private:
 // the member names it reads into the locale's character set, and under the "C" locale a name in
 // code page 932 (出走表.TXT) has no form and the archive is refused. The name is never used as a
 // path; only the conversion has to succeed. The program's own locale is left as it is.
+// The locale object is made once and kept for the program's life: making one loads the locale's
+// data again each time, a large part of reading a small archive.
 class Utf8NamesLocale {
 public:
-    Utf8NamesLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    Utf8NamesLocale() : utf8_(Utf8Locale()) {
         if (utf8_) previous_ = uselocale(utf8_);
     }
     ~Utf8NamesLocale() {
-        if (!utf8_) return;
-        uselocale(previous_);
-        freelocale(utf8_);
+        if (utf8_) uselocale(previous_);
     }
     Utf8NamesLocale(const Utf8NamesLocale&) = delete;
     Utf8NamesLocale& operator=(const Utf8NamesLocale&) = delete;
 
 private:
+    static locale_t Utf8Locale() {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return utf8;
+    }
+
     locale_t utf8_;
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
