@@ -13,6 +13,7 @@ set(floors
   "backtest history"
   "raceday"
   "model download"
+  "odds"
   "ui"
   "batch")
 
