@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kShortWindow = 182;  // days: about 6 months
 constexpr int kLongWindow = 365;   // days: 12 months
+// The venue's recent days and the same days a year back.
+constexpr int kRecentVenueDays = 30;
 // Rates are pulled toward the field's share with this many imagined races, so a racer with few
 // runs gets no extreme rate from them.
 constexpr double kPriorRuns = 3.0;
@@ -62,7 +64,7 @@ void MeetingFeatures(std::u16string_view meeting, BoatFeatures& f) {
     f[F_MeetingTop2] = static_cast<float>(top2);
 }
 
-void HistoryFeatures(const std::vector<PastRun>& all, int day, int boat, BoatFeatures& f) {
+void HistoryFeatures(const std::vector<PastRun>& all, int day, int venue, int boat, BoatFeatures& f) {
     // Runs strictly before the race's day, from 12 months back.
     auto end = std::lower_bound(all.begin(), all.end(), day, [](const PastRun& r, int d) { return r.Day < d; });
     auto begin = std::lower_bound(all.begin(), end, day - kLongWindow, [](const PastRun& r, int d) { return r.Day < d; });
@@ -79,25 +81,36 @@ void HistoryFeatures(const std::vector<PastRun>& all, int day, int boat, BoatFea
     f[F_LikelyCourse] = static_cast<float>(likely);
     f[F_CourseShare] = fromBoatTotal ? static_cast<float>(fromBoat[likely]) / fromBoatTotal : -1.f;
 
-    Tally all6, all12, course6, course12;
-    int starts = 0, flying = 0, late = 0;
-    double sum = 0, sum2 = 0;
+    Tally all6, all12, course6, course12, here12, hereCourse12;
+    int starts = 0, flying = 0, late = 0, courseStarts = 0, hereFromBoat = 0, hereKept = 0;
+    double sum = 0, sum2 = 0, courseSum = 0;
     for (auto it = begin; it != end; ++it) {
         const PastRun& r = *it;
         const bool recent = r.Day >= day - kShortWindow;
+        const bool here = r.Venue == venue;
         flying += r.StartMark == 'F';
         late += r.StartMark == 'L';
         if (r.Course == 0) continue;
         all12.Add(r);
         if (recent) all6.Add(r);
+        if (here) here12.Add(r);
+        if (here && r.Boat == boat) {
+            ++hereFromBoat;
+            hereKept += r.Course == boat;
+        }
         if (r.Course == likely) {
             course12.Add(r);
             if (recent) course6.Add(r);
+            if (here) hereCourse12.Add(r);
         }
         if (r.StartMark == ' ') {
             ++starts;
             sum += r.Start;
             sum2 += r.Start * r.Start;
+            if (r.Course == likely) {
+                ++courseStarts;
+                courseSum += r.Start;
+            }
         }
     }
     all6.Write(f, F_Starts6);
@@ -106,6 +119,10 @@ void HistoryFeatures(const std::vector<PastRun>& all, int day, int boat, BoatFea
     course12.Write(f, F_CourseStarts12);
     const double mean = starts ? sum / starts : 0.18;
     f[F_StartMean] = static_cast<float>(mean);
+    f[F_CourseStartMean] = static_cast<float>((courseSum + kPriorRuns * mean) / (courseStarts + kPriorRuns));
+    here12.Write(f, F_HereStarts12);
+    hereCourse12.Write(f, F_HereCourseStarts12);
+    f[F_HereKeepsCourse] = hereFromBoat ? static_cast<float>(hereKept) / hereFromBoat : -1.f;
     f[F_StartSpread] = starts > 1 ? static_cast<float>(std::sqrt(std::max(0.0, sum2 / starts - mean * mean))) : -1.f;
     f[F_Flying12] = static_cast<float>(flying);
     f[F_Late12] = static_cast<float>(late);
@@ -149,6 +166,7 @@ void RacerPast::AddRuns(const HistoryRace& race) {
         if (b.Racer == 0) continue;
         PastRun r;
         r.Day = day;
+        r.Venue = static_cast<int8_t>(race.Venue);
         r.Boat = static_cast<int8_t>(b.Boat);
         r.Course = static_cast<int8_t>(b.Course);
         r.Place = static_cast<int8_t>(b.Place);
@@ -211,6 +229,10 @@ const std::array<const char*, kFeatureCount>& FeatureNames() {
         "venue_course_win_12m", "venue_course1_win_12m",
         "national_win_vs_best", "national_win_rank", "win_12m_vs_best", "course_win_12m_vs_best",
         "course_win_12m_rank", "start_mean_vs_best", "motor_top2_vs_best", "class_vs_best",
+        "here_starts_12m", "here_win_12m", "here_top2_12m", "here_top3_12m",
+        "here_course_starts_12m", "here_course_win_12m", "here_course_top2_12m", "here_course_top3_12m",
+        "here_keeps_boat_course", "course_start_mean_12m", "start_vs_inside", "a_class_count",
+        "venue_course1_win_30d", "venue_course1_win_season", "here_win_12m_vs_best",
     };
     return names;
 }
@@ -237,16 +259,31 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
             f[F_BoatTop2] = static_cast<float>(b.BoatTop2);
             MeetingFeatures(b.Meeting, f);
         }
-        HistoryFeatures(past.Runs(b.Racer), day, i + 1, f);
+        HistoryFeatures(past.Runs(b.Racer), day, race.Venue, i + 1, f);
+    }
+    int aClass = 0;
+    for (const BoatFeatures& f : rows) aClass += f[F_Class] >= 3;
+    for (int i = 0; i < kHistoryBoats; ++i) {
+        rows[i][F_AClassCount] = static_cast<float>(aClass);
+        rows[i][F_StartVsInside] = i ? rows[i][F_CourseStartMean] - rows[i - 1][F_CourseStartMean] : 0.f;
     }
     // Pulled toward the field's share by 30 imagined starts, so a venue with few races shows little.
     const CourseTally venue = past.VenueCourses(race.Venue, day - kLongWindow, day);
     auto courseWin = [&](int c) {
         return static_cast<float>((venue.Wins[c] + 30.0 / 6) / (venue.Starts[c] + 30.0));
     };
+    // Course 1 over a shorter span, pulled toward its 12-month rate by 30 imagined starts.
+    auto course1Win = [&](int fromDay, int beforeDay) {
+        const CourseTally t = past.VenueCourses(race.Venue, fromDay, beforeDay);
+        return static_cast<float>((t.Wins[1] + 30.0 * courseWin(1)) / (t.Starts[1] + 30.0));
+    };
+    const float recent = course1Win(day - kRecentVenueDays, day);
+    const float season = course1Win(day - kLongWindow, day - kLongWindow + kRecentVenueDays);
     for (BoatFeatures& f : rows) {
         f[F_VenueCourseWin] = courseWin(static_cast<int>(f[F_LikelyCourse]));
         f[F_VenueCourse1Win] = courseWin(1);
+        f[F_VenueCourse1Win30] = recent;
+        f[F_VenueCourse1WinSeason] = season;
     }
     VersusBest(rows, F_NationalWin, F_NationalWinVsBest);
     RankInRace(rows, F_NationalWin, F_NationalWinRank);
@@ -256,6 +293,7 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
     VersusBest(rows, F_StartMean, F_StartMeanVsBest, true);
     VersusBest(rows, F_MotorTop2, F_MotorTop2VsBest);
     VersusBest(rows, F_Class, F_ClassVsBest);
+    VersusBest(rows, F_HereWin12, F_HereWin12VsBest);
     return rows;
 }
 
@@ -263,9 +301,15 @@ RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
     RacerPast past;
     const int day = DayNumber(race.Date);
     const int fromDate = DateOfDayNumber(day - kLongWindow);
-    CourseTally venue;
-    history.CourseCounts(race.Venue, fromDate, race.Date, venue.Starts, venue.Wins);
-    past.AddCourseTally(race.Venue, day - 1, venue);
+    // The venue's tally in three spans, each added as of its last day, so that the twelve months,
+    // the first 30 days of them and the last 30 days can each be taken from it.
+    const int bounds[] = {day - kLongWindow, day - kLongWindow + kRecentVenueDays, day - kRecentVenueDays, day};
+    for (int s = 0; s < 3; ++s) {
+        CourseTally venue;
+        history.CourseCounts(race.Venue, DateOfDayNumber(bounds[s]), DateOfDayNumber(bounds[s + 1]), venue.Starts,
+                             venue.Wins);
+        past.AddCourseTally(race.Venue, bounds[s + 1] - 1, venue);
+    }
     for (const HistoryBoat& b : race.Boats) {
         if (b.Racer == 0 || !past.Runs(b.Racer).empty()) continue;
         for (const HistoryRace& r : history.RacesOfRacer(b.Racer, fromDate, race.Date)) {

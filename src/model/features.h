@@ -21,6 +21,7 @@ namespace ap {
 // One past race of a racer.
 struct PastRun {
     int Day = 0;           // DayNumber of the race's date
+    int8_t Venue = 0;
     int8_t Boat = 0;
     int8_t Course = 0;     // 0: did not start
     int8_t Place = 0;      // 0: no finishing place
@@ -72,6 +73,20 @@ enum Feature : int {
     // The boat beside the others of its race.
     F_NationalWinVsBest, F_NationalWinRank, F_Win12VsBest, F_CourseWin12VsBest, F_CourseWin12Rank,
     F_StartMeanVsBest, F_MotorTop2VsBest, F_ClassVsBest,
+    // The racer at this venue over 12 months: all his starts there, and those from his likely course.
+    F_HereStarts12, F_HereWin12, F_HereTop2_12, F_HereTop3_12,
+    F_HereCourseStarts12, F_HereCourseWin12, F_HereCourseTop2_12, F_HereCourseTop3_12,
+    // How often he took the course of his boat number at this venue (-1: no start there from it).
+    F_HereKeepsCourse,
+    // Mean start timing from his likely course (pulled toward his mean of every course), and that
+    // minus the same of the boat inside him (0 for boat 1).
+    F_CourseStartMean, F_StartVsInside,
+    // Racers of class A1 or A2 in the race.
+    F_AClassCount,
+    // The venue's course-1 win rate over the last 30 days and over the 30 days a year back (the
+    // same season), each pulled toward its 12-month rate.
+    F_VenueCourse1Win30, F_VenueCourse1WinSeason,
+    F_HereWin12VsBest,
     kFeatureCount
 };
 

@@ -89,10 +89,22 @@ TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDo
     const std::vector<RaceFeatureRows> base = FeaturesOfDay(original, 20230602);
     ASSERT_GT(base.size(), 100u);
     // Not a vacuous comparison: the day's racers have runs of the day before.
-    int withPast = 0;
-    for (const RaceFeatureRows& race : base)
-        for (const BoatFeatures& f : race) withPast += f[F_Starts12] > 0;
+    int withPast = 0, here = 0, hereCourse = 0, keeps = 0, venueRecent = 0;
+    for (const RaceFeatureRows& race : base) {
+        for (const BoatFeatures& f : race) {
+            withPast += f[F_Starts12] > 0;
+            here += f[F_HereStarts12] > 0;
+            hereCourse += f[F_HereCourseStarts12] > 0;
+            keeps += f[F_HereKeepsCourse] >= 0;
+        }
+        venueRecent += race[0][F_VenueCourse1Win30] != race[0][F_VenueCourse1Win];
+    }
     ASSERT_GT(withPast, 100);
+    // The racers' runs at the venue and the venue's last days take part too.
+    ASSERT_GT(here, 100);
+    ASSERT_GT(hereCourse, 50);
+    ASSERT_GT(keeps, 50);
+    ASSERT_GT(venueRecent, 10);
 
     EXPECT_EQ(FeaturesOfDay(later, 20230602), base);
     EXPECT_NE(FeaturesOfDay(before, 20230602), base);
@@ -205,4 +217,73 @@ TEST(FeaturesOfARacer, WindowsLikelyCourseStartsAndTheMeeting) {
     EXPECT_EQ(none[F_Starts12], 0);
     EXPECT_EQ(none[F_LikelyCourse], 4);
     EXPECT_EQ(none[F_DaysSinceLast], -1);
+}
+
+// The racer at the race's venue (not at others), from his likely course there, how often he kept
+// the course of his boat number there, his start timing from that course beside the inside boat's,
+// the A-class racers of the race and the venue's course 1 of the last 30 days and of the same days
+// a year back; the race's day and later days change none of them.
+TEST(FeaturesOfARacer, TheVenueTheCourseThereTheSeasonAndTheField) {
+    const int racer = 4321, day = 20230701, venue = 4;
+    auto at = [](HistoryRace r, int v) {
+        r.Venue = v;
+        return r;
+    };
+    auto course1 = [](int starts, int wins) {
+        CourseTally t;
+        t.Starts[1] = starts;
+        t.Wins[1] = wins;
+        return t;
+    };
+    RacerPast past;
+    past.AddCourseTally(venue, DayNumber(20220705), course1(10, 10));      // a year back
+    past.Add(PastRace(20230501, racer, 2, 2, 1, 0.12));                    // here, kept course 2
+    past.Add(PastRace(20230510, racer, 2, 1, 2, 0.10));                    // here, taken to course 1
+    past.Add(at(PastRace(20230520, racer, 2, 2, 3, 0.20), 7));             // another venue
+    past.Add(PastRace(20230601, racer, 3, 3, 4, 0.15));                    // here, boat 3
+    past.AddCourseTally(venue, DayNumber(20230620), course1(20, 0));       // the last 30 days
+
+    HistoryRace race = EntryOnlyRace(day, racer, 2);
+    const char16_t* classes[] = {u"A2", u"A1", u"B1", u"B2", u"B1", u"A2"};
+    for (int b = 0; b < kHistoryBoats; ++b) {
+        race.Boats[b].EntryKnown = true;
+        race.Boats[b].Class = classes[b];
+    }
+    const RaceFeatureRows rows = RaceFeatures(race, past);
+    const BoatFeatures& f = rows[1];
+
+    EXPECT_EQ(f[F_LikelyCourse], 2);
+    EXPECT_EQ(f[F_HereStarts12], 3);
+    EXPECT_FLOAT_EQ(f[F_HereWin12], (1 + 0.5f) / (3 + 3));
+    EXPECT_FLOAT_EQ(f[F_HereTop2_12], (2 + 1.0f) / (3 + 3));
+    EXPECT_EQ(f[F_HereCourseStarts12], 1);
+    EXPECT_FLOAT_EQ(f[F_HereCourseWin12], (1 + 0.5f) / (1 + 3));
+    EXPECT_FLOAT_EQ(f[F_HereKeepsCourse], 0.5f);
+    const double mean = (0.12 + 0.10 + 0.20 + 0.15) / 4;
+    EXPECT_NEAR(f[F_CourseStartMean], (0.12 + 0.20 + 3 * mean) / (2 + 3), 1e-6);
+    EXPECT_NEAR(rows[0][F_CourseStartMean], 0.18, 1e-6);  // no runs: the field's usual timing
+    EXPECT_NEAR(f[F_StartVsInside], f[F_CourseStartMean] - 0.18f, 1e-6);
+    EXPECT_EQ(rows[0][F_StartVsInside], 0);
+    EXPECT_EQ(rows[1][F_HereKeepsCourse], 0.5f);
+    EXPECT_EQ(rows[3][F_HereKeepsCourse], -1);
+    for (const BoatFeatures& g : rows) EXPECT_EQ(g[F_AClassCount], 3);
+    EXPECT_FLOAT_EQ(rows[0][F_HereWin12VsBest], -f[F_HereWin12] + rows[0][F_HereWin12]);
+
+    // Course 1 at the venue: 31 starts and 10 wins in 12 months (the tallies and boat 2's start
+    // from course 1); the shorter spans are pulled toward that by 30 starts.
+    const double year = (10 + 30.0 / 6) / (31 + 30);
+    EXPECT_FLOAT_EQ(f[F_VenueCourse1Win], static_cast<float>(year));
+    EXPECT_FLOAT_EQ(f[F_VenueCourse1WinSeason], static_cast<float>((10 + 30 * year) / (10 + 30)));
+    EXPECT_FLOAT_EQ(f[F_VenueCourse1Win30], static_cast<float>((0 + 30 * year) / (20 + 30)));
+
+    // Races of the day and later, here and for the venue's tally, change nothing.
+    past.Add(PastRace(day, racer, 2, 2, 1, 0.01));
+    past.AddCourseTally(venue, DayNumber(day), course1(50, 50));
+    past.Add(PastRace(20230705, racer, 2, 1, 1, 0.01));
+    EXPECT_EQ(RaceFeatures(race, past), rows);
+    // Nor does a race at another venue change what is counted here.
+    RacerPast elsewhere;
+    elsewhere.Add(at(PastRace(20230601, racer, 2, 2, 1, 0.12), 7));
+    EXPECT_EQ(RaceFeatures(race, elsewhere)[1][F_HereStarts12], 0);
+    EXPECT_EQ(RaceFeatures(race, elsewhere)[1][F_HereKeepsCourse], -1);
 }
