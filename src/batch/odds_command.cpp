@@ -31,7 +31,7 @@ using Usage = batch::UsageError;
 
 constexpr char kHelp[] =
     "使い方: aquaprog-batch odds ENTRY --venue N --race R [--history FILE.db] [--model FILE] [--margin X]\n"
-    "                           [--json] [--record FILE.db] [--odds-base URL]\n"
+    "                           [--json] [--record FILE.db] [--fan FILE] [--odds-base URL]\n"
     "       aquaprog-batch odds --day YYYY-MM-DD --venues N,N,... --record FILE.db [--odds-base URL]\n"
     "\n"
     "一つ目の形: 出走表ファイル ENTRY の競艇場 N の R レースのオッズを公式サイトから取得し、\n"
@@ -44,6 +44,7 @@ constexpr char kHelp[] =
     "               指定がなければ出走表ファイルの内容だけで確率を計算します\n"
     "  --model FILE  学習モデルのファイル。指定がなければプログラムに付属のモデル\n"
     "  --json        JSON で標準出力に書き出します\n"
+    "  --fan FILE    ファン手帳ファイル（card と同じ。出走表の読み込みに使います）\n"
     "  --record FILE.db  取得したオッズをレース履歴のデータベースに記録します\n"
     "  --odds-base URL  オッズのページのアドレス（既定は AquaProg.ini の [DOWNLOAD] OddsURL、\n"
     "               なければ公式サイト）\n"

@@ -1,6 +1,7 @@
 #include "odds/odds_page.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -346,6 +348,9 @@ OddsPageRead ReadOddsPage(OddsPage page, std::string_view bytes, std::u16string_
     };
     if (static_cast<long long>(bytes.size()) > kMaxOddsPageBytes) return refuse(u"ページが大きすぎます");
     if (bytes.empty()) return refuse(u"ページが空です");
+    // The library's global state is set up once, before any thread parses.
+    static std::once_flag init;
+    std::call_once(init, [] { xmlInitParser(); });
     Doc doc(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
                            HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
             &xmlFreeDoc);
