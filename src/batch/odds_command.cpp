@@ -259,6 +259,12 @@ int RunDay(const batch::CommandLine& o, const fs::path& current, std::ostream& o
             } else {
                 ++failed;
                 say.Say(name + u": " + got.Message);
+                // The site has no page of a venue that does not race that day: its other races
+                // are not asked for.
+                if (race == 1 && got.HttpCode == 404) {
+                    say.Say(VenueName(venue) + u": この日の開催がないため、2R 以降は取得しません。");
+                    break;
+                }
             }
         }
     }

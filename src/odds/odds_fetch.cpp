@@ -87,6 +87,7 @@ RaceOddsFetch OddsFetcher::FetchRace(std::string_view date, int venue, int race,
         if (fetched.Status != FetchStatus::Fetched) {
             out.Message = fetched.Message;
             out.Details = fetched.Details;
+            out.HttpCode = fetched.HttpCode;
             return out;
         }
         OddsPageRead read = ReadOddsPage(page, fetched.Body, title);

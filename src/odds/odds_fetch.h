@@ -39,6 +39,7 @@ struct RaceOddsFetch {
     RaceOdds Odds;            // Fetched: the prices, Updated (the latest page's) and Fetched set
     std::u16string Message;   // why not (NotYet too)
     std::u16string Details;   // the technical side of a failed request
+    long HttpCode = 0;        // the server's status of the request that failed (0: none)
 };
 
 // "オッズはまだ発表されていません（1R 桐生 2024/04/01）。"

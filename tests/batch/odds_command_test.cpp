@@ -190,8 +190,12 @@ TEST_F(OddsCommand, RecordsEveryRaceOfADayNamingTheFailuresAndGoingOn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "桐生 1R 2024/04/01: 記録しました（オッズ更新時間 9:02）")) << r.err;
     EXPECT_TRUE(Has(r.err, "桐生 5R 2024/04/01: オッズのページ「odds3f 5R 桐生 2024/04/01」の表が読めません")) << r.err;
-    EXPECT_TRUE(Has(r.err, "戸田 12R 2024/04/01: ")) << r.err;
-    EXPECT_TRUE(Has(r.out, "記録したレース: 11、オッズがまだないレース: 0、取得できなかったレース: 13")) << r.out;
+    // Venue 2's first race not on the server: its other races are not asked for.
+    EXPECT_TRUE(Has(r.err, "戸田 1R 2024/04/01: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "戸田: この日の開催がないため、2R 以降は取得しません。")) << r.err;
+    EXPECT_FALSE(Has(r.err, "戸田 2R")) << r.err;
+    EXPECT_EQ(Requests(), 12 * 5 + 1);
+    EXPECT_TRUE(Has(r.out, "記録したレース: 11、オッズがまだないレース: 0、取得できなかったレース: 2")) << r.out;
     const auto record = ap::OddsRecord::Open(db, false);
     for (int race = 1; race <= 12; ++race) {
         SCOPED_TRACE(race);
