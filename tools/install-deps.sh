@@ -8,6 +8,7 @@ PKGS=(cmake ninja-build g++ pkg-config
       fonts-ipafont-mincho fonts-ipafont-gothic
       qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
       libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libxgboost-dev
+      libxml2-dev
       poppler-utils xvfb xauth time)
 missing=()
 for p in "${PKGS[@]}"; do

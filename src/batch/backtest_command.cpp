@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "backtest/backtest.h"
 #include "model/model_backtest.h"
+#include "odds/value_backtest.h"
 #include "model/model_forecast.h"
 #include "batch/batch.h"
 #include "batch/command_line.h"
@@ -202,9 +203,11 @@ int RunBacktestCommand(const std::vector<std::string>& args, std::ostream& out, 
                 return kBatchInputFault;
             }
         }
+        const int fromDate = DateNumber(o.From), toDate = DateNumber(o.To);
         const BacktestWithModel run = RunBacktestWithModel(std::move(o), sources);
         out << ToUtf8(BacktestSummaryText(run.Result)) << '\n';
         if (sources.Model) out << ToUtf8(ModelStrategiesText(run.Strategies)) << '\n';
+        if (sources.Model) out << ToUtf8(RecordedValueWaysText(*sources.Model, *sources.History, historyPath, fromDate, toDate)) << '\n';
         try {
             if (target)
                 WriteFileAtomically(*target,

@@ -29,6 +29,7 @@
 #include "batch/backtest_command.h"
 #include "batch/download_command.h"
 #include "batch/model_commands.h"
+#include "batch/odds_command.h"
 #endif
 #include "core/app_settings.h"
 #include "core/errors.h"
@@ -98,6 +99,8 @@ constexpr char kHelpText[] =
     "           [-o FILE.csv | --json FILE]\n"
     "      期間の各日の全競艇場予想を競走結果と照合し、成績を集計します。--history で学習モデルの買い方も\n"
     "      集計します（aquaprog-batch backtest --help）。\n"
+    "  odds ENTRY --venue N --race R [--history FILE.db] [--json] | odds --day YYYY-MM-DD --venues N,... --record FILE.db\n"
+    "      公式サイトのオッズを学習モデルの確率と並べて表示するか、一日分を記録します（aquaprog-batch odds --help）。\n"
     "\n"
     "オプション:\n"
     "  -o FILE           出力するファイル\n"
@@ -762,11 +765,12 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 #ifdef AQ_BATCH_LITE
     // The commands of the race history, the learned model and the download run in the program
     // that links their libraries, so the others start without loading them.
-    if (!args.empty() && (args[0] == "download" || args[0] == "backtest"))
+    if (!args.empty() && (args[0] == "download" || args[0] == "backtest" || args[0] == "odds"))
         return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
 #else
     if (!args.empty() && args[0] == "download") return RunDownloadCommand(args, out, err, currentFolder);
     if (!args.empty() && args[0] == "backtest") return RunBacktestCommand(args, out, err, currentFolder);
+    if (!args.empty() && args[0] == "odds") return RunOddsCommand(args, out, err, currentFolder);
 #endif
     Arguments a;
     try {

@@ -68,6 +68,7 @@ public:
     int Check();
     int Print();  // in aquaprog-print only
     int Card();
+    int Odds();  // in aquaprog-batch-all only (batch/odds_command.cpp)
 
     CommandLinePlatform& platform() { return platform_; }
 

@@ -25,6 +25,7 @@ constexpr Key kKeys[] = {
     {u"DOWNLOAD", u"EntryURL", &AppSettings::EntryUrl},
     {u"DOWNLOAD", u"ResultsURL", &AppSettings::ResultsUrl},
     {u"DOWNLOAD", u"RacerURL", &AppSettings::RacerUrl},
+    {u"DOWNLOAD", u"OddsURL", &AppSettings::OddsUrl},
     {u"BACKTEST", u"DataPATH", &AppSettings::BacktestFolder},
     {u"BACKTEST", u"From", &AppSettings::BacktestFrom},
     {u"BACKTEST", u"To", &AppSettings::BacktestTo},

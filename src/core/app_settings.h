@@ -33,6 +33,7 @@ struct AppSettings {
     std::u16string EntryUrl{};     // EntryURL
     std::u16string ResultsUrl{};   // ResultsURL
     std::u16string RacerUrl{};     // RacerURL
+    std::u16string OddsUrl{};      // OddsURL: the base of the odds pages
     // [BACKTEST]: the back-test window's last choices
     std::u16string BacktestFolder{};   // DataPATH
     std::u16string BacktestFrom{};     // From, YYYY-MM-DD

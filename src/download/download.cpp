@@ -124,11 +124,14 @@ private:
 
 }  // namespace
 
-// What one request did: the body's bytes went to `fd`, counted as they came.
+// What one request did: the body's bytes went to `fd`, or to `memory` when it is set, counted as
+// they came.
 struct HttpTransfer {
     int fd = -1;
+    std::string* memory = nullptr;
+    long long cap = kMaxArchiveBytes;
     long long received = 0;
-    bool tooLarge = false;  // the body went past kMaxArchiveBytes and was cut there
+    bool tooLarge = false;  // the body went past `cap` and was cut there
     bool writeFailed = false;
     int writeErrno = 0;
     const FetchObserver* observer = nullptr;
@@ -140,14 +143,19 @@ struct HttpTransfer {
 
 namespace {
 
-// Stops the transfer (a write error for the library) past the largest archive the program reads:
-// the library's own size limit holds only against a length the server announced.
+// Stops the transfer (a write error for the library) past the transfer's cap: the library's own
+// size limit holds only against a length the server announced.
 size_t OnData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<HttpTransfer*>(user);
     const size_t bytes = size * count;
-    if (t->received + static_cast<long long>(bytes) > kMaxArchiveBytes) {
+    if (t->received + static_cast<long long>(bytes) > t->cap) {
         t->tooLarge = true;
         return 0;
+    }
+    if (t->memory) {
+        t->memory->append(data, bytes);
+        t->received += static_cast<long long>(bytes);
+        return bytes;
     }
     size_t done = 0;
     while (done < bytes) {
@@ -382,7 +390,7 @@ bool Downloader::Perform(const std::string& url, HttpTransfer& transfer, const F
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     // Refuses at once a body whose announced length is too large; OnData counts the others.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxArchiveBytes));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -413,9 +421,10 @@ TransferFailure FailureOfCause(FetchStatus status, FetchCause cause, const std::
 
 // What went wrong with a finished request: nullopt when it succeeded (status 200, the whole body
 // written) and the body is to be judged. `closed`: the body's file closed without an error.
-std::optional<TransferFailure> FailureOf(const HttpTransfer& t, bool closed, const FetchRequest& request,
+// `notYetOn404`: a 404 means the file is not published yet.
+std::optional<TransferFailure> FailureOf(const HttpTransfer& t, bool closed, bool notYetOn404,
                                          const std::u16string& fileName, const std::u16string& folderText,
-                                         const std::string& url, const CalendarDate& today) {
+                                         const std::string& url) {
     if (t.code == CURLE_ABORTED_BY_CALLBACK || (t.observer->Cancelled && t.observer->Cancelled()))
         return TransferFailure{FetchStatus::Cancelled, kFetchCancelled};
     if (t.tooLarge || t.code == CURLE_FILESIZE_EXCEEDED)
@@ -429,9 +438,7 @@ std::optional<TransferFailure> FailureOf(const HttpTransfer& t, bool closed, con
     }
     if (t.httpCode == 200) return std::nullopt;
     const std::u16string status = u"HTTP " + IntegerText(t.httpCode);
-    // The service answers 404 for a file it has not put out yet; a racer period's file is always
-    // of the past and still appears weeks late.
-    if (t.httpCode == 404 && (request.Kind == FetchKind::Racer || request.Date >= today))
+    if (t.httpCode == 404 && notYetOn404)
         return FailureOfCause(FetchStatus::NotPublished, FetchCause::NotPublishedYet, fileName, url, status);
     return FailureOfCause(FetchStatus::HttpError, t.httpCode == 404 ? FetchCause::NotOnServer : FetchCause::ServerRefused,
                           fileName, url, status);
@@ -488,7 +495,10 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     const bool closed = part.Close();
     if (!sent) return fail(FetchStatus::Cancelled, kFetchCancelled);
 
-    if (const std::optional<TransferFailure> failed = FailureOf(transfer, closed, request, fileName, folderText, url, today_))
+    // The service answers 404 for a file it has not put out yet; a racer period's file is always
+    // of the past and still appears weeks late.
+    const bool notYetOn404 = request.Kind == FetchKind::Racer || request.Date >= today_;
+    if (const std::optional<TransferFailure> failed = FailureOf(transfer, closed, notYetOn404, fileName, folderText, url))
         return fail(failed->Status, failed->Message, failed->Cause, failed->Details);
     if (observer.Progress) observer.Progress({request.Kind, fileName, transfer.received, transfer.received});
 
@@ -503,6 +513,31 @@ FetchOutcome Downloader::FetchOne(const FetchRequest& request, const std::u16str
     out.Path = FromFsPath(target);
     out.UnfinishedVenues = check.UnfinishedVenues;
     if (!out.UnfinishedVenues.empty()) out.Message = UnfinishedResultsMessage(fileName, VenueNames(out.UnfinishedVenues));
+    return out;
+}
+
+PageFetch Downloader::FetchPage(const std::string& url, const std::u16string& name, long long maxBytes,
+                                const FetchObserver& observer) {
+    PageFetch out;
+    HttpTransfer transfer;
+    transfer.memory = &out.Body;
+    transfer.cap = maxBytes;
+    transfer.observer = &observer;
+    transfer.progress.FileName = name;
+    if (!Perform(url, transfer, observer)) {
+        out.Message = kFetchCancelled;
+        return out;
+    }
+    out.HttpCode = transfer.httpCode;
+    if (const std::optional<TransferFailure> failed = FailureOf(transfer, true, false, name, {}, url)) {
+        out.Status = failed->Status;
+        out.Message = failed->Message;
+        out.Cause = failed->Cause;
+        out.Details = failed->Details;
+        out.Body.clear();
+        return out;
+    }
+    out.Status = FetchStatus::Fetched;
     return out;
 }
 

@@ -166,6 +166,17 @@ struct ArchiveCheck {
 };
 ArchiveCheck CheckArchive(FetchKind kind, std::u16string_view path, std::u16string_view fileName);
 
+// A page read into memory (FetchPage): its bytes when `Status` is Fetched; otherwise why not, as
+// for a file (HttpError, ConnectionFailed, WrongContent past the size cap, Cancelled).
+struct PageFetch {
+    FetchStatus Status = FetchStatus::Cancelled;
+    long HttpCode = 0;
+    std::string Body;
+    std::u16string Message;
+    FetchCause Cause = FetchCause::None;
+    std::u16string Details;
+};
+
 struct HttpTransfer;  // one request's state (download.cpp)
 
 class Downloader {
@@ -182,6 +193,12 @@ public:
     // still has placeholder blocks, which is fetched again. The racer archive falls back on the
     // period before when the one in force is not published (404).
     FetchOutcome Fetch(const FetchRequest& request, const FetchObserver& observer = {});
+
+    // One page of `url` into memory, under the same rules as a file (one request at a time, the
+    // host's spacing, the User-Agent, the timeouts), its body cut off past `maxBytes` however long
+    // the server said it was. `name` names the page in messages. The addresses are not used.
+    PageFetch FetchPage(const std::string& url, const std::u16string& name, long long maxBytes,
+                        const FetchObserver& observer = {});
 
     // "Aquaprognosis/3.23 (...)".
     static std::string UserAgent();

@@ -378,6 +378,8 @@ CheckedHistoryDay CheckHistoryDay(int date, std::string_view resultsBytes, std::
     return checked;
 }
 
+void RaiseHistoryError(sqlite3* db, int code) { Fail(db, code); }
+
 RaceHistory::RaceHistory(const std::string& path, int busyMilliseconds) {
     if (const int r = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr); r != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(r);

@@ -52,6 +52,10 @@ private:
     HistoryFault fault_;
 };
 
+// Raises the HistoryError of SQLite's result `code` on `db` (the words of its fault and SQLite's
+// own description), for the other tables kept in a history database.
+[[noreturn]] void RaiseHistoryError(sqlite3* db, int code);
+
 struct HistoryBoat {
     int Boat = 0;                 // 1..6
     int Racer = 0;                // registration number (0 unknown)

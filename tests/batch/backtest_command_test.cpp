@@ -10,6 +10,7 @@
 #include "backtest/backtest.h"
 #include "raceday/race_day_store.h"
 #include "model/model_backtest.h"
+#include "odds/value_backtest.h"
 #include "model/model_forecast.h"
 #include "batch/backtest_command.h"
 #include "batch/batch.h"
@@ -92,7 +93,11 @@ TEST(BatchBacktest, TheModelsWaysOfBuyingBesideTheForecast) {
     o.To = {2023, 6, 2};
     o.OnDay = [&](const CalendarDate& day, const RaceDay& raceDay, std::string_view results) { run.AddDay(day, raceDay, results); };
     const BacktestResult r = RunBacktest(o);
-    EXPECT_EQ(csv.out, ToUtf8(BacktestSummaryText(r)) + "\n" + ToUtf8(ModelStrategiesText(run.Strategies())) + "\n");
+    // Then the value ways over the odds recorded in the history (none here: said so).
+    const std::u16string values = RecordedValueWaysText(*model, *history, (dir / "h.db").string(), 20230601, 20230602);
+    EXPECT_NE(values.find(u"オッズを記録したレース 0（0日）"), std::u16string::npos);
+    EXPECT_EQ(csv.out, ToUtf8(BacktestSummaryText(r)) + "\n" + ToUtf8(ModelStrategiesText(run.Strategies())) + "\n" +
+                           ToUtf8(values) + "\n");
     EXPECT_EQ(ReadBytes(dir / "out.csv"), BacktestCsv(r) + "\n" + ModelStrategiesCsv(run.Strategies()));
 
     const Outcome json = Backtest({days, "--from=2023-06-01", "--to=2023-06-02", "--history", "h.db", "--model",
