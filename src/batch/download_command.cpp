@@ -195,7 +195,8 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     bool allGood = run.Failed == 0 && !run.Cancelled && run.HistoryFault.empty();
     if (run.DaysAdded || run.DaysRedone || run.DaysUnreadable || run.DaysUnfinished) {
         say.Say(u"レース履歴に追加した日: " + IntegerText(run.DaysAdded) +
-                (run.DaysUnfinished ? u"（全レース終了前の日: " + IntegerText(run.DaysUnfinished) + u"）" : u""));
+                (run.DaysUnfinished ? u"（全レース終了前の日: " + IntegerText(run.DaysUnfinished) + u"）" : u"") +
+                (run.DaysRedone ? u"、ファイルが変わって読み直した日: " + IntegerText(run.DaysRedone) : u""));
         allGood = allGood && run.DaysUnreadable == 0;
     }
     if (!run.HistoryFault.empty()) say.Say(run.HistoryFault);
