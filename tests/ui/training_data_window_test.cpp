@@ -142,7 +142,10 @@ TEST_F(TrainingDataTest, CancelKeepsEveryWholeDayAndTheNextRunGoesOnFromThere) {
 // From the ツール menu with a race shown: the panel that said the history was missing shows the
 // model's forecast once the window has built it.
 TEST_F(TrainingDataTest, TheMenuEntryLeavesTheModelPanelWorking) {
-    ASSERT_TRUE(ap::LoadEntryFile(store, platform, nullptr, ap::FromUtf8(aptest::TestData("history/b230603.lzh").string())).loaded);
+    // Loading a day moves the race-file folder to the day's folder: the temporary one.
+    fs::copy_file(aptest::TestData("history/b230603.lzh"), app / "data" / "b230603.lzh");
+    ASSERT_TRUE(ap::LoadEntryFile(store, platform, nullptr, ap::FromUtf8((app / "data" / "b230603.lzh").string())).loaded);
+    ASSERT_EQ(store.DataFolder, ap::FromUtf8((app / "data").string()) + u"/");
     store.WK_RCnt = 1;
     store.WK_Race = 1;
     ap::Form1 form(store, platform);
