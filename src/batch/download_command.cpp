@@ -153,7 +153,8 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
             return 0;
         }
         // --from is the span's first day as --date is; one of them, once.
-        if (o.Has("--date") == o.Has("--from")) throw Usage{"download にはオプション --date か --from のどちらかを指定してください。"};
+        if (!o.Has("--date") && !o.Has("--from")) throw Usage{"download にはオプション --date が必要です。"};
+        if (o.Has("--date") && o.Has("--from")) throw Usage{"download には --date と --from の一方だけを指定してください。"};
         const std::string first = o.Has("--date") ? "--date" : "--from";
         from = DateOption(o, first);
         to = o.Option("--to") ? DateOption(o, "--to") : from;

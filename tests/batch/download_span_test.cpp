@@ -102,7 +102,7 @@ TEST_F(DownloadSpan, TheHistoryIsNeverALinkAndFromAndDateAreOneOption) {
 
     const CommandRun both = Download({"--date", "2023-06-01"});
     EXPECT_EQ(both.status, 2) << both.err;
-    EXPECT_TRUE(Has(both.err, "--date か --from")) << both.err;
+    EXPECT_TRUE(Has(both.err, "--date と --from の一方だけ")) << both.err;
 }
 
 }  // namespace
