@@ -1,6 +1,6 @@
 // gen_raceday: a synthetic race day for tests, benchmarks and the demo.
 //
-//   gen_raceday --seed N --out FOLDER [--venues K] [--date YYMMDD] [--finished]
+//   gen_raceday --seed N --out FOLDER [--venues K] [--date YYMMDD] [--finished] [--history-days D]
 //
 // Writes into FOLDER (created when missing), all from the seed alone (same seed, same bytes):
 //   fanYYMM.txt  racer statistics file, 1600 records of 412 bytes, no line ends (the file of the
@@ -10,6 +10,10 @@
 //   fanYYMM.lzh, bYYMMDD.lzh, kYYMMDD.lzh  the same files stored (-lh0-, level 0 header) in LZH
 //                archives, members named fanYYMM.txt, BYYMMDD.TXT, KYYMMDD.TXT
 // Text files are code page 932 with CR LF line ends. Defaults: 8 venues (6 to 24), date 240401.
+// With --history-days D (1 to 1500), FOLDER/history/ gets the D days before the day as the official
+// archives only (bYYMMDD.lzh, kYYMMDD.lzh, every venue finished, as a race history is built from),
+// each day with races of its own ridden by the same racers, and the racer archive of each period
+// they fall in (fanYYMM.lzh).
 // Only errors are printed (exit status 1; 2 for a wrong command line).
 //
 // The day. Venue blocks stand in descending venue number, in the same order in both files. By
@@ -42,11 +46,13 @@
 // fixed entry now and then; racers who ride twice carry the other race's number as 早見. A race
 // section ends with its pair lines and two empty lines; the results file opens with "STARTK" and
 // ends with "FINALK", the entry file opens with "STARTB" and ends with "FINALB".
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "gen/files.h"
@@ -63,6 +69,7 @@ struct Options {
     int venues = 8;
     std::string date = "240401";
     bool allFinished = false;
+    int historyDays = 0;
 };
 
 bool ParseNumber(const std::string& text, std::uint64_t& value) {
@@ -105,6 +112,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--venues") {
             if (!ParseNumber(value, n) || n < 6 || n > 24) return false;
             options.venues = static_cast<int>(n);
+        } else if (arg == "--history-days") {
+            if (!ParseNumber(value, n) || n < 1 || n > 1500) return false;
+            options.historyDays = static_cast<int>(n);
         } else if (arg == "--date") {
             if (!ValidDate(value)) return false;
             options.date = value;
@@ -129,13 +139,38 @@ void StoreWithArchive(const fs::path& folder, const std::string& plainName, cons
     Store(folder / archiveName, gen::LzhStoredArchive(plainName, bytes, dosTime));
 }
 
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The days before `day`: archives only, all finished, the racers of the seed, races of each date.
+void WriteHistoryDays(const Options& options, const std::chrono::year_month_day& day) {
+    const fs::path folder = options.out / "history";
+    fs::create_directories(folder);
+    std::set<std::string> racerFiles;
+    for (int back = options.historyDays; back >= 1; --back) {
+        const std::chrono::year_month_day d{std::chrono::sys_days{day} - std::chrono::days{back}};
+        const int year = static_cast<int>(d.year()), month = static_cast<int>(static_cast<unsigned>(d.month())),
+                  dom = static_cast<int>(static_cast<unsigned>(d.day()));
+        const std::uint64_t raceSeed = options.seed * 1000003u + static_cast<std::uint64_t>(year * 10000 + month * 100 + dom);
+        const gen::RaceDay raceDay = gen::MakeRaceDay(options.seed, options.venues, year, month, dom, true, raceSeed);
+        const std::string yymmdd = TwoDigits(year % 100) + TwoDigits(month) + TwoDigits(dom);
+        const std::uint32_t dosTime = gen::DosTimestamp(year, month, dom, 6, 0);
+        Store(folder / ("b" + yymmdd + ".lzh"), gen::LzhStoredArchive("B" + yymmdd + ".TXT", gen::WriteEntryFile(raceDay), dosTime));
+        Store(folder / ("k" + yymmdd + ".lzh"),
+              gen::LzhStoredArchive("K" + yymmdd + ".TXT", gen::WriteResultsFile(raceDay), dosTime));
+        const std::string fan = gen::RacerFileStem(raceDay);
+        if (racerFiles.insert(fan).second)
+            Store(folder / (fan + ".lzh"), gen::LzhStoredArchive(fan + ".txt", gen::WriteRacerFile(raceDay), dosTime));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: gen_raceday --seed N --out FOLDER [--venues K (6-24)] [--date YYMMDD] [--finished]\n");
+                     "usage: gen_raceday --seed N --out FOLDER [--venues K (6-24)] [--date YYMMDD] [--finished]"
+                     " [--history-days D (1-1500)]\n");
         return 2;
     }
     try {
@@ -152,6 +187,9 @@ int main(int argc, char** argv) {
                          gen::WriteEntryFile(raceDay), dosTime);
         StoreWithArchive(options.out, "K" + options.date + ".TXT", "k" + options.date + ".lzh",
                          gen::WriteResultsFile(raceDay), dosTime);
+        if (options.historyDays > 0)
+            WriteHistoryDays(options, std::chrono::year_month_day{std::chrono::year{2000 + yy}, std::chrono::month{static_cast<unsigned>(month)},
+                                                                  std::chrono::day{static_cast<unsigned>(day)}});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gen_raceday: %s\n", e.what());
         return 1;

@@ -15,6 +15,8 @@
 #include "core/text.h"
 #include "history/race_history.h"
 #include "download/download.h"
+#include "download/span_fetch.h"
+#include "batch/model_commands.h"
 #include "batch/command_line.h"
 #include "batch/command_line_platform.h"
 
@@ -25,18 +27,20 @@ namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
     "使い方: aquaprog-batch download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer]\n"
+    "       aquaprog-batch download --from YYYY-MM-DD --to YYYY-MM-DD --history FILE.db [-d DIR]\n"
     "                               [-d DIR] [--fan-dir DIR] [--force] [--history FILE.db]\n"
     "                               [--entry-base URL] [--results-base URL] [--racer-base URL]\n"
     "\n"
     "公式サイトから、--date から --to までの毎日の出走表（bYYMMDD.lzh）、競走結果（kYYMMDD.lzh）と、\n"
     "その日に使うファン手帳（fanYYMM.lzh）をダウンロードします。\n"
     "\n"
+    "  --from       --date と同じ（期間の最初の日）\n"
     "  --kinds      取得するもの（entry 出走表、results 競走結果、racer ファン手帳）。既定は三つとも\n"
     "  -d DIR       出走表と競走結果の保存先。既定は AquaProg.ini の DataPATH、なければ現在のフォルダ\n"
     "  --fan-dir DIR  ファン手帳の保存先。既定は AquaProg.ini の FanPATH、なければ現在のフォルダ\n"
     "  --force      すでにあるファイルもダウンロードし直します（正しいファイルが届いたときだけ置き換えます）\n"
-    "  --history FILE.db  競走結果をダウンロードしたら、保存先のフォルダからレース履歴のデータベースに\n"
-    "               まだない日を追加します（全レース終了前の日は追加しません）\n"
+    "  --history FILE.db  一日分をダウンロードするごとに、その日をレース履歴のデータベースに追加します\n"
+    "               （全レース終了前の日は追加しません）。中断しても追加済みの日は残ります\n"
     "  --entry-base URL, --results-base URL, --racer-base URL\n"
     "               ダウンロード先のアドレス（既定は AquaProg.ini の [DOWNLOAD]、なければ公式サイト）\n"
     "\n"
@@ -51,8 +55,8 @@ using Options = batch::CommandLine;
 
 const batch::CommandRules kRules = {
     "download",
-    {"--date", "--to", "--kinds", "-d", "--fan-dir", "--history", "--entry-base", "--results-base", "--racer-base"},
-    {"--date"},
+    {"--date", "--from", "--to", "--kinds", "-d", "--fan-dir", "--history", "--entry-base", "--results-base", "--racer-base"},
+    {},
     {"--force"},
     false,
     {.unknownOption = "download に「{word}」は指定できません。",
@@ -148,9 +152,13 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
             out << kHelp;
             return 0;
         }
-        from = DateOption(o, "--date");
+        // --from is the span's first day as --date is; one of them, once.
+        if (!o.Has("--date") && !o.Has("--from")) throw Usage{"download にはオプション --date が必要です。"};
+        if (o.Has("--date") && o.Has("--from")) throw Usage{"download には --date と --from の一方だけを指定してください。"};
+        const std::string first = o.Has("--date") ? "--date" : "--from";
+        from = DateOption(o, first);
         to = o.Option("--to") ? DateOption(o, "--to") : from;
-        if (to < from) throw Usage{"--to には --date 以降の日付を指定してください。"};
+        if (to < from) throw Usage{"--to には " + first + " 以降の日付を指定してください。"};
         kinds = KindsOption(o);
         addresses.EntryBase = BaseOption(o, "--entry-base", addresses.EntryBase);
         addresses.ResultsBase = BaseOption(o, "--results-base", addresses.ResultsBase);
@@ -162,34 +170,39 @@ int RunDownloadCommand(const std::vector<std::string>& args, std::ostream& out, 
     const std::u16string dataFolder = folderOf(o.Option("-d"), settings.DataPath);
     const std::u16string racerFolder = folderOf(o.Option("--fan-dir"), settings.FanPath);
 
+    SpanRequest request{from, to, kinds, dataFolder, racerFolder, o.Has("--force"), {}};
+    if (const std::optional<std::string> history = o.Option("--history")) {
+        const fs::path db = fs::path(*history).is_absolute() ? fs::path(*history) : current / *history;
+        if (const std::u16string refusal = HistoryTargetRefusal(db.string(), current.string()); !refusal.empty()) {
+            err << "レース履歴のデータベース「" << *history << "」を更新できませんでした: " << PathBytes(refusal) << '\n';
+            return 1;
+        }
+        request.HistoryPath = db.string();
+    }
+
     CommandLinePlatform say(err);
     const InterruptCancels interrupts;
-    FetchObserver observer;
+    SpanObserver observer;
     observer.Cancelled = [] { return gInterrupted.load(); };
+    observer.File = [&](const CalendarDate& day, const FetchOutcome& result) {
+        say.Say(SlashDateText(day) + u" " + result.FileName + u": " + StatusText(result));
+    };
+    // A day the history could not take, or whose files of a kind were chosen between, as it happens.
+    observer.Day = [&](const CalendarDate&, const HistoryUpdate& u) {
+        for (const std::u16string& note : u.Notes) say.Say(note);
+    };
     Downloader downloader(addresses);
-    bool allGood = true, resultsAdded = false;
-    for (CalendarDate day = from; day <= to && !gInterrupted; day = NextDay(day)) {
-        for (FetchKind kind : kinds) {
-            const std::u16string& folder = kind == FetchKind::Racer ? racerFolder : dataFolder;
-            const FetchOutcome result = downloader.Fetch({kind, day, folder, o.Has("--force")}, observer);
-            allGood = allGood && result.Ok();
-            resultsAdded = resultsAdded || (kind == FetchKind::Results && result.Status == FetchStatus::Fetched);
-            say.Say(SlashDateText(day) + u" " + result.FileName + u": " + StatusText(result));
-            if (result.Status == FetchStatus::Cancelled) break;
-        }
+    const SpanOutcome run = FetchSpan(downloader, request, observer);
+    bool allGood = run.Failed == 0 && !run.Cancelled && run.HistoryFault.empty();
+    if (run.DaysAdded || run.DaysRedone || run.DaysUnreadable || run.DaysUnfinished) {
+        say.Say(u"レース履歴に追加した日: " + IntegerText(run.DaysAdded) +
+                (run.DaysUnfinished ? u"（全レース終了前の日: " + IntegerText(run.DaysUnfinished) + u"）" : u"") +
+                (run.DaysRedone ? u"、ファイルが変わって読み直した日: " + IntegerText(run.DaysRedone) : u""));
+        allGood = allGood && run.DaysUnreadable == 0;
     }
-    if (const std::optional<std::string> history = o.Option("--history"); history && resultsAdded) {
-        const fs::path db = fs::path(*history).is_absolute() ? fs::path(*history) : current / *history;
-        try {
-            RaceHistory h(db.string());
-            const HistoryUpdate u = UpdateHistory(h, dataFolder);
-            say.Say(u"レース履歴に追加した日: " + IntegerText(u.DaysAdded) +
-                    (u.DaysUnfinished ? u"（全レース終了前の日: " + IntegerText(u.DaysUnfinished) + u"）" : u""));
-        } catch (const std::exception& e) {
-            say.Say(u"レース履歴のデータベース「" + FromFsPath(db) + u"」を更新できませんでした: " + ExceptionText(e));
-            allGood = false;
-        }
-    }
+    if (!run.HistoryFault.empty()) say.Say(run.HistoryFault);
+    if (run.Cancelled && !request.HistoryPath.empty())
+        say.Say(u"中断しました。追加した日はレース履歴のデータベース「" + PathText(request.HistoryPath) + u"」に入っています。");
     return allGood ? 0 : 1;
 }
 

@@ -1,7 +1,12 @@
 // `aquaprog-batch download`: fetches the official files of every day of a date range.
 //
 //   download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer] [-d DIR]
-//            [--fan-dir DIR] [--force] [--entry-base URL] [--results-base URL] [--racer-base URL]
+//            [--fan-dir DIR] [--force] [--history FILE.db] [--entry-base URL] [--results-base URL]
+//            [--racer-base URL]
+//
+// `--from` names the first day as `--date` does. With `--history` each day joins the race history
+// database as soon as its files are there (download/span_fetch.h), so an interrupt keeps every
+// whole day; a day that cannot be fetched or read is named with its cause and the run goes on.
 //
 // Entry and results archives go to DIR (else "DataPATH" of the "AquaProg.ini" of the current
 // folder, else the current folder), the racer archive to the racer folder (--fan-dir, else

@@ -60,6 +60,14 @@ void PrintFigures(std::ostream& out, const ValidationFigures& model, const Valid
 
 }  // namespace
 
+std::u16string HistoryTargetRefusal(const std::string& db, const std::string& current) {
+    // A journal beside /dev/null or a link would be written where the user did not ask.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        if (std::u16string refusal = OutputRule(db + suffix, {}, NamedFromCurrent(current)).Refusal(); !refusal.empty())
+            return refusal;
+    return {};
+}
+
 int RunHistoryCommand(const std::string& folder, const std::map<std::string, std::string>& options,
                       const std::string& current, std::ostream& out, std::ostream& err) {
     const std::string dir = Resolve(folder, current);
@@ -69,14 +77,9 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
         err << "フォルダ「" << dir << "」が見つかりません。\n";
         return kBatchInputFault;
     }
-    // The database and the files SQLite writes beside it are new names or regular files: never a
-    // link, a pipe or a device (/dev/null would get a journal beside it).
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-        const std::u16string refusal = OutputRule(db + suffix, {}, NamedFromCurrent(current)).Refusal();
-        if (!refusal.empty()) {
-            err << PathBytes(refusal) << '\n';
-            return kBatchInputFault;
-        }
+    if (const std::u16string refusal = HistoryTargetRefusal(db, current); !refusal.empty()) {
+        err << PathBytes(refusal) << '\n';
+        return kBatchInputFault;
     }
     // Ctrl+C or a TERM ends the run after the day being added, with the database closed whole.
     const HistoryStopSignals signals;

@@ -16,6 +16,9 @@ namespace ap {
 // against the command's list. Paths are relative to `current` unless absolute.
 int RunHistoryCommand(const std::string& folder, const std::map<std::string, std::string>& options,
                       const std::string& current, std::ostream& out, std::ostream& err);
+// Why the race history database `db` (with the files SQLite writes beside it) may not be written:
+// empty when each is a new name or a regular file, never a link, a pipe or a device.
+std::u16string HistoryTargetRefusal(const std::string& db, const std::string& current);
 int RunTrainCommand(const std::map<std::string, std::string>& options, const std::string& current,
                     std::ostream& out, std::ostream& err);
 

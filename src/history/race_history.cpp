@@ -677,8 +677,11 @@ std::vector<FileKey> Keys(const std::vector<HistorySourceFile>& files) {
 
 }  // namespace
 
-HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
-                            const std::function<void(int date)>& progress, const std::function<bool()>& stop) {
+namespace {
+
+// UpdateHistory over the days of the folder, or over `only` alone when it is given.
+HistoryUpdate UpdateDays(RaceHistory& history, std::u16string_view folder, const std::function<void(int date)>& progress,
+                         const std::function<bool()>& stop, std::optional<int> only) {
     // Every results and entry file of each date, wherever it lies below the folder.
     struct DayFiles {
         std::vector<DayFile> results, entry;
@@ -693,7 +696,7 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
         if (!it->is_regular_file(fileError)) continue;
         const std::u16string name = FromFsPath(it->path().filename());
         const std::optional<int> date = DateOfRaceFileName(name);
-        if (!date) continue;
+        if (!date || (only && *date != *only)) continue;
         DayFile file;
         file.Source.Kind = name[0] == u'K' || name[0] == u'k' ? u'K' : u'B';
         file.Source.Path = FromFsPath(it->path());
@@ -765,6 +768,17 @@ HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
         files = DayFiles{};  // the day's bytes go with it
     }
     return update;
+}
+
+}  // namespace
+
+HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
+                            const std::function<void(int date)>& progress, const std::function<bool()>& stop) {
+    return UpdateDays(history, folder, progress, stop, std::nullopt);
+}
+
+HistoryUpdate UpdateHistoryDay(RaceHistory& history, std::u16string_view folder, int date) {
+    return UpdateDays(history, folder, {}, {}, date);
 }
 
 }  // namespace ap

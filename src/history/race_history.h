@@ -228,6 +228,8 @@ inline constexpr char16_t kHistoryDayKept[] = u"データベースには前に�
 HistoryUpdate UpdateHistory(RaceHistory& history, std::u16string_view folder,
                             const std::function<void(int date)>& progress = {},
                             const std::function<bool()>& stop = {});
+// The same for the one day `date` (yyyymmdd): its files of `folder` and the folders below it.
+HistoryUpdate UpdateHistoryDay(RaceHistory& history, std::u16string_view folder, int date);
 
 // While one lives, SIGINT and SIGTERM no longer end the process at once: they are only noted, and
 // `Requested` says so, for a history run to stop after the day it is adding and close its database

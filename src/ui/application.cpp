@@ -11,13 +11,19 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
+#include <filesystem>
 
+#include "core/errors.h"
+#include "core/files.h"
 #include "core/platform.h"
+#include "input/archive.h"
+#include "model/model_forecast.h"
 #include "raceday/startup.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
 #include "ui/settings_window.h"
 #include "ui/splash_window.h"
+#include "ui/training_data_window.h"
 
 namespace ap {
 
@@ -70,6 +76,7 @@ bool Application::Start() {
     splash_->show();
     QCoreApplication::processEvents();
 
+    bool firstStart = false;
     for (;;) {
         const StartupOutcome outcome = LoadSettingsAndRacers(store_, platform_, Owner(splash_.get()), startFolder_);
         if (outcome == StartupOutcome::Ready) break;
@@ -79,6 +86,7 @@ bool Application::Start() {
             // settings name none to read). "ｷｬﾝｾﾙ" ends the program.
             Form9 settings(store_, platform_, splash_.get(), /*firstStart=*/true);
             if (settings.exec() == QDialog::Accepted) {
+                firstStart = true;
                 entryToOpen_ = settings.EntryToLoad();
                 if (settings.WithoutRacerFile()) break;
                 continue;
@@ -90,9 +98,32 @@ bool Application::Start() {
         splash_->close();
         return false;
     }
+    if (firstStart) OfferTrainingData();
     HoldSplash();
     splash_->close();
     return true;
+}
+
+void Application::OfferTrainingData() {
+    // A data folder that already holds a race history (a copy, the demo's) needs none.
+    std::string history;
+    try {
+        history = ModelPathsOfSettings(store_.AppFolder).History;
+    } catch (const AppError&) {
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(history, ec)) return;
+    const CalendarDate today = Today();
+    const YearSpan years = DefaultTrainingYears(today);
+    const DaySpan days = DaysOfYears(years, today);
+    const std::u16string folder = store_.DataFolder.empty() ? WithTrailingBackslash(store_.AppFolder) : store_.DataFolder;
+    const SpanFiles files = CountSpanFiles(folder, days.From, days.To);
+    if (platform_.ShowMessage(Owner(splash_.get()), TrainingDataOffer(years, files), MsgIcon::Question,
+                              MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    TrainingDataWindow window(store_, platform_, splash_.get());
+    window.exec();
 }
 
 void Application::HoldSplash() {

@@ -1,6 +1,6 @@
 // The application object: owns the race-day store and runs start-up. It shows the splash window,
 // reads the settings and the racer file (opening the settings window on a first start), keeps the
-// splash on screen for a moment, then opens the main window maximised with the entry window as a
+// splash on screen for a moment (on a first start offering to build the race history first), then opens the main window maximised with the entry window as a
 // modal dialog over it. The program ends when the main window closes.
 #pragma once
 
@@ -47,6 +47,9 @@ public:
 
 private:
     void HoldSplash();
+    // After the settings of a first start: the race history the model panel needs, with the time
+    // its download takes; Yes opens the window that fetches it.
+    void OfferTrainingData();
 
     PlatformServices& platform_;
     std::u16string startFolder_;

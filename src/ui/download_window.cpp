@@ -27,6 +27,7 @@
 #include "model/model_forecast.h"
 #include "ui/qt_helpers.h"
 #include "ui/qt_platform.h"
+#include "ui/run_buttons.h"
 #include "ui/twips.h"
 
 namespace ap {
@@ -128,23 +129,10 @@ DownloadWindow::DownloadWindow(RaceDayStore& store, PlatformServices& platform, 
     progressGrid->addWidget(HistoryStatus, static_cast<int>(std::size(kKinds)), 0, 1, 3);
     layout->addWidget(progress);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    StartButton = new QPushButton(QStringLiteral("ダウンロード"), this);
-    StartButton->setObjectName(QStringLiteral("StartButton"));
-    StartButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("中断"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setEnabled(false);
-    CancelButton->setAutoDefault(false);
-    CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->setAutoDefault(false);
-    for (QPushButton* b : {StartButton, CancelButton, CloseButton}) {
-        b->setMinimumWidth(TwipsToPixels(1200, this));
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const RunButtons run = AddRunButtons(layout, this, QStringLiteral("ダウンロード"));
+    StartButton = run.Start;
+    CancelButton = run.Cancel;
+    CloseButton = run.Close;
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(StartButton, &QPushButton::clicked, this, &DownloadWindow::Start);

@@ -34,6 +34,7 @@
 #include "raceday/startup.h"
 #include "ui/about_window.h"
 #include "ui/backtest_window.h"
+#include "ui/training_data_window.h"
 #include "ui/check_dialog.h"
 #include "ui/click_label.h"
 #include "ui/download_window.h"
@@ -217,6 +218,7 @@ void Form1::BuildMenus() {
     mnuTool->setObjectName(QStringLiteral("mnuTool"));
     mnuToolCheck = action(mnuTool, "mnuToolCheck", QStringLiteral("予想結果ファイルの照合"));
     mnuToolBacktest = action(mnuTool, "mnuToolBacktest", QStringLiteral("予想成績（バックテスト）…"));
+    mnuToolTrainingData = action(mnuTool, "mnuToolTrainingData", QString::fromUtf16(kTrainingDataTitle) + QStringLiteral("…"));
     mnuTool->addSeparator();
     mnuToolSettings = action(mnuTool, "mnuToolSettings", QStringLiteral("環境設定"));
 
@@ -234,6 +236,7 @@ void Form1::BuildMenus() {
     connect(mnuFileExit, &QAction::triggered, this, &Form1::mnuFileExit_Click);
     connect(mnuToolCheck, &QAction::triggered, this, &Form1::mnuToolCheck_Click);
     connect(mnuToolBacktest, &QAction::triggered, this, [this] { ShowBacktestWindow(store_, platform_, this); });
+    connect(mnuToolTrainingData, &QAction::triggered, this, &Form1::OpenTrainingDataWindow);
     connect(mnuToolSettings, &QAction::triggered, this, &Form1::OpenSettingsWindow);
     connect(mnuHelpContents, &QAction::triggered, this, &Form1::mnuHelpContents_Click);
     connect(mnuHelpHomePage, &QAction::triggered, this, &Form1::mnuHelpHomePage_Click);
@@ -601,6 +604,14 @@ void Form1::OpenDownloadWindow() {
     // The racer table changed under the race shown: draw it again with the new statistics.
     if (download.RacersReloaded() && store_.WK_RCnt != 0 && store_.WK_Race != 0) ShowCurrentRace();
     if (!download.EntryToLoad().empty()) OpenEntryWindowWithFile(download.EntryToLoad());
+}
+
+void Form1::OpenTrainingDataWindow() {
+    TrainingDataWindow window(store_, platform_, this);
+    window.exec();
+    if (!window.HistoryChanged()) return;
+    ModelView->ReopenSources();
+    if (store_.WK_RCnt != 0 && store_.WK_Race != 0) ShowCurrentRace();
 }
 
 bool Form1::OfferRacerFileOfDay() {

@@ -84,6 +84,8 @@ public:
     // Opens the window that fetches the day's official files; afterwards opens the entry window
     // with an entry archive it fetched when the user asked for that.
     void OpenDownloadWindow();
+    // 学習データの準備…: a history built there is what the model panel shows from then on.
+    void OpenTrainingDataWindow();
     // The entry window while it exists (it is discarded when it closes).
     Form2* EntryWindow() const;
     // Opens the settings window as a modal dialog.
@@ -180,6 +182,7 @@ public:
     QAction* mnuFileExit = nullptr;       // 終了(&X)
     QAction* mnuToolCheck = nullptr;      // 予想結果ファイルの照合
     QAction* mnuToolBacktest = nullptr;   // 予想成績（バックテスト）…
+    QAction* mnuToolTrainingData = nullptr;  // 学習データの準備…
     QAction* mnuToolSettings = nullptr;   // 環境設定
     QAction* mnuHelpContents = nullptr;   // 目次とキーワード
     QAction* mnuHelpHomePage = nullptr;   // A/Pのホームページ

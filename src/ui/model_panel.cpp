@@ -167,6 +167,11 @@ void ModelPanel::ShowRace(const RaceDayStore& store) {
     Show(day_->Forecast(*sources_, store.Day, store.WK_RCnt, store.WK_Race, store.Day.EntryFileName));
 }
 
+void ModelPanel::ReopenSources() {
+    sources_.reset();
+    day_.reset();
+}
+
 int ModelPanel::HistoryReads() const { return day_ ? day_->HistoryReads() : 0; }
 
 void ModelPanel::Show(const ModelForecast& f) {

@@ -40,6 +40,9 @@ public:
     QLabel* ModelExactas = nullptr;           // three lines "1-2　18.4%"
     QLabel* ModelTrifectas = nullptr;         // five lines
 
+    // The model file and the history are opened again at the next race shown (a history just built).
+    void ReopenSources();
+
     // How many times the history has been read for the races shown.
     int HistoryReads() const;
 

@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "history/race_history.h"
 #include "input/archive.h"
 #include "test_support.h"
 
@@ -316,6 +317,43 @@ TEST(Generator, ArchivesStoreThePlainFiles) {
             << archive;
         EXPECT_EQ(ReadBytes(out / "~member.tmp"), ReadBytes(Day() / plain)) << archive;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The days before the day for a race history: archives only, every one a day the history takes,
+// each with races of its own ridden by the day's racers, across a leap day and a racer period.
+TEST(GeneratorHistory, DaysBeforeTheDayMakeARaceHistoryOfTheSameRacers) {
+    TempDir dir;
+    ASSERT_EQ(RunGenerator(dir.path(), 7, "--date 240302 --history-days 5"), 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "history")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b240226.lzh", "b240227.lzh", "b240228.lzh", "b240229.lzh", "b240301.lzh",
+                                               "fan2310.lzh", "k240226.lzh", "k240227.lzh", "k240228.lzh", "k240229.lzh",
+                                               "k240301.lzh"}));
+    EXPECT_NE(ReadBytes(dir / "history" / "k240228.lzh"), ReadBytes(dir / "history" / "k240229.lzh"));
+
+    ap::RaceHistory history((dir / "h.db").string());
+    const ap::HistoryUpdate u = ap::UpdateHistory(history, ap::FromUtf8((dir / "history").string()));
+    EXPECT_EQ(u.DaysAdded, 5);
+    EXPECT_EQ(u.DaysUnreadable, 0);
+    EXPECT_EQ(u.DaysUnfinished, 0);
+    EXPECT_TRUE(u.Notes.empty());
+
+    // The racers of the day itself have raced in those days.
+    const ap::HistoryDay day = ap::ReadHistoryDay(20240302, ReadBytes(dir / "K240302.TXT"), ReadBytes(dir / "B240302.TXT"));
+    int withPast = 0, racers = 0;
+    for (const ap::HistoryRace& race : day.Races)
+        for (const ap::HistoryBoat& boat : race.Boats) {
+            if (boat.Racer == 0) continue;
+            ++racers;
+            if (!history.RacesOfRacer(boat.Racer, 20240101, 20240302).empty()) ++withPast;
+        }
+    ASSERT_GT(racers, 0);
+    EXPECT_GT(withPast * 2, racers);
 }
 
 }  // namespace

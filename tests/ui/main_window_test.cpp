@@ -126,7 +126,7 @@ TEST_F(MainWindow, MenusInOrder) {
               QStringList({"出走ファイルを読み込む", "公式データのダウンロード…", "予想結果をファイルへ出力する", "-", "予想結果を含め印刷", "-",
                            "終了(&X)"}));
     EXPECT_EQ(entries(menus[1]->menu()),
-              QStringList({"予想結果ファイルの照合", "予想成績（バックテスト）…", "-", "環境設定"}));
+              QStringList({"予想結果ファイルの照合", "予想成績（バックテスト）…", "学習データの準備…", "-", "環境設定"}));
     EXPECT_EQ(entries(menus[2]->menu()),
               QStringList({"目次とキーワード", "A/Pのホームページ", "-", "バージョン情報"}));
 }

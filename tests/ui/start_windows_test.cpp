@@ -9,16 +9,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <filesystem>
 
 #include "core/platform.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "test_support.h"
 #include "ui/application.h"
 #include "ui/download_window.h"
 #include "ui/settings_window.h"
 #include "ui/splash_window.h"
+#include "ui/training_data_window.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -89,6 +92,7 @@ protected:
 };
 
 TEST_F(FirstStart, SettingsWindowOpensAndStartUpGoesOnAfterOk) {
+    platform.answers = {ap::MsgAnswer::Yes, ap::MsgAnswer::No};  // the settings, not the race history now
     const QString racerFile = QString::fromStdString((dir / "fan" / "fan2210.txt").string());
     WhenModal<ap::Form9>([&](ap::Form9* form) {
         EXPECT_TRUE(form->Fan_DF->text().isEmpty());
@@ -102,8 +106,11 @@ TEST_F(FirstStart, SettingsWindowOpensAndStartUpGoesOnAfterOk) {
     ASSERT_GE(platform.messages.size(), 2u);
     EXPECT_EQ(platform.messages[0].icon, ap::MsgIcon::Error);  // the settings-file message comes first
     EXPECT_EQ(platform.messages[1].text, ap::kSettingsQuestion);
-    // The new settings take effect now: no word of a restart, and no further messages.
-    EXPECT_EQ(platform.messages.size(), 2u);
+    // The new settings take effect now: no word of a restart; the one message after them offers
+    // the race history.
+    ASSERT_EQ(platform.messages.size(), 3u);
+    EXPECT_EQ(platform.messages[2].icon, ap::MsgIcon::Question);
+    EXPECT_NE(platform.messages[2].text.find(u"レース履歴を作りますか？"), std::u16string::npos);
 
     const std::u16string fanFolder = dir.text() + u"/fan/";
     EXPECT_EQ(ap::ReadIniValue(u"PATH", u"FanPATH", dir.text()), fanFolder);
@@ -116,6 +123,7 @@ TEST_F(FirstStart, SettingsWindowOpensAndStartUpGoesOnAfterOk) {
 }
 
 TEST_F(FirstStart, WithoutARacerFileStartUpGoesOnWithoutRacerData) {
+    platform.answers = {ap::MsgAnswer::Yes, ap::MsgAnswer::No};
     std::filesystem::create_directory(dir / "races");
     const std::u16string races = dir.text() + u"/races/";
     WhenModal<ap::Form9>([&](ap::Form9* form) {
@@ -125,10 +133,11 @@ TEST_F(FirstStart, WithoutARacerFileStartUpGoesOnWithoutRacerData) {
 
     ASSERT_TRUE(application.Start());
 
-    ASSERT_EQ(platform.messages.size(), 3u);
+    ASSERT_EQ(platform.messages.size(), 4u);
     EXPECT_EQ(platform.messages[1].text, ap::kSettingsQuestion);
     EXPECT_EQ(platform.messages[2].text, ap::kStartWithoutRacerFile);
     EXPECT_EQ(platform.messages[2].icon, ap::MsgIcon::Information);
+    EXPECT_EQ(platform.messages[3].icon, ap::MsgIcon::Question);  // the race history, after the racer file
     EXPECT_EQ(application.Store().RacerCount, 0);
     EXPECT_EQ(application.Store().DataFolder, races);
     EXPECT_EQ(ap::ReadIniValue(u"PATH", u"DataPATH", dir.text()), races);
@@ -160,6 +169,63 @@ TEST_F(FirstStart, TheSettingsWindowOffersTheDownloadIntoTheRaceFileFolder) {
     store.AppFolder = dir.text();
     ap::Form9 settings(store, platform);
     EXPECT_EQ(settings.Command5, nullptr);
+}
+
+// After the racer file, a first start offers the race history of the last four full years with
+// the time its download takes at one file a second; Yes opens the window that fetches it, and a
+// data folder that holds a history already is not asked about.
+TEST_F(FirstStart, OffersTheRaceHistoryWithTheTimeItTakes) {
+    struct Case {
+        const char* name;
+        bool historyThere;
+        ap::MsgAnswer answer;
+        bool windowOpens;
+    } cases[] = {
+        {"yes opens the window", false, ap::MsgAnswer::Yes, true},
+        {"no goes on", false, ap::MsgAnswer::No, false},
+        {"a history there is not asked about", true, ap::MsgAnswer::Yes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        std::filesystem::create_directory(here / "fan");
+        std::filesystem::copy_file(aptest::RealData("fan2210_excerpt_11rec.cp932.txt"), here / "fan" / "fan2210.txt");
+        if (c.historyThere) aptest::WriteBytes(here / "history.db", "");
+        // One day's archives already in the race-file folder are not counted as to fetch.
+        const ap::YearSpan years = ap::DefaultTrainingYears(ap::Today());
+        const std::string yymmdd = std::to_string(years.ToYear % 100) + "0101";
+        aptest::WriteBytes(here / "fan" / ("b" + yymmdd + ".lzh"), "x");
+        aptest::WriteBytes(here / "fan" / ("k" + yymmdd + ".lzh"), "x");
+        ap::ScriptedPlatform answers;
+        answers.answers = {ap::MsgAnswer::Yes, c.answer};
+        ap::Application start(answers, here.text());
+        start.SetSplashDelay(0);
+        bool opened = false;
+        WhenModal<ap::Form9>([&](ap::Form9* form) {
+            form->Fan_DF->setText(QString::fromStdString((here / "fan" / "fan2210.txt").string()));
+            if (c.windowOpens)
+                WhenModal<ap::TrainingDataWindow>([&](ap::TrainingDataWindow* w) {
+                    opened = true;
+                    EXPECT_EQ(w->FromYear->value(), years.FromYear);
+                    EXPECT_EQ(w->ToYear->value(), years.ToYear);
+                    EXPECT_TRUE(w->FilesLabel->text().contains(QStringLiteral("保存済み 2 ファイル、ダウンロードする 2,920 ファイル")))
+                        << w->FilesLabel->text().toStdString();
+                    w->CloseButton->click();
+                });
+            form->Command1->click();
+        });
+        ASSERT_TRUE(start.Start());
+        EXPECT_EQ(opened, c.windowOpens);
+        if (c.historyThere) {
+            EXPECT_EQ(answers.messages.size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(answers.messages.size(), 3u);
+        const std::u16string& offer = answers.messages[2].text;
+        EXPECT_EQ(offer, ap::TrainingDataOffer(years, {1461, 2, 2920}));
+        EXPECT_NE(offer.find(u"2,920 個"), std::u16string::npos) << ap::ToUtf8(offer);
+        EXPECT_NE(offer.find(u"約49分"), std::u16string::npos) << ap::ToUtf8(offer);
+    }
 }
 
 TEST_F(FirstStart, CancelInTheSettingsWindowEndsTheProgram) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "core/venues.h"
@@ -743,14 +744,17 @@ inline void MakeVenue(RaceDay& day, Venue& venue, std::size_t block, std::vector
 
 // `allFinished`: every venue's results are in (block 5 finished too), as in the results file of a
 // day that is over.
+// The racers come from `seed`; the venues, races and results from the same stream, or from
+// `raceSeed` when given (days of one racer pool with races of their own).
 inline RaceDay MakeRaceDay(std::uint64_t seed, int venueCount, int year, int month, int dayOfMonth,
-                           bool allFinished = false) {
+                           bool allFinished = false, std::optional<std::uint64_t> raceSeed = std::nullopt) {
     Random rng(seed);
     RaceDay day;
     day.year = year;
     day.month = month;
     day.day = dayOfMonth;
     MakeRacers(day, rng);
+    if (raceSeed) rng = Random(*raceSeed);
 
     // Racers free to ride, in random order (the newcomers are added per venue).
     std::vector<int> freeRacers;
