@@ -118,10 +118,10 @@ void PrintEvaluation(std::ostream& out, const Evaluation& e) {
     out << "baseline (each boat number's share of the wins, " << e.BaselineRaces << " races of the year before):";
     for (int b = 0; b < kHistoryBoats; ++b) out << ' ' << b + 1 << ": " << Percent(e.Baseline[b]);
     out << '\n';
-    out << "  " << std::left << std::setw(34) << "" << std::right << std::setw(10) << "model" << std::setw(10)
+    out << "  " << std::left << std::setw(38) << "" << std::right << std::setw(10) << "model" << std::setw(10)
         << "baseline" << std::setw(10) << "races" << '\n';
     auto row = [&](const char* name, const std::string& model, const std::string& base, long long races) {
-        out << "  " << std::left << std::setw(34) << name << std::right << std::setw(10) << model << std::setw(10) << base
+        out << "  " << std::left << std::setw(38) << name << std::right << std::setw(10) << model << std::setw(10) << base
             << std::setw(10) << races << '\n';
     };
     row("winner log-loss", Fixed(t.Winner.Mean(), 4), Fixed(t.BaselineWinner.Mean(), 4), t.Races);
