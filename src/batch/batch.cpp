@@ -93,6 +93,10 @@ constexpr char kHelpText[] =
     "      レース履歴から学習モデルを作成し（乱数の種は固定）、検証期間の成績を艇番だけの予想と\n"
     "      並べて表示して、モデルを FILE に書き出します。--refit: 検証で決めた設定で、学習期間と\n"
     "      検証期間の全レースから学習し直したモデルを書き出します。日付は yyyy-mm-dd。\n"
+    "  evaluate --history FILE.db --from DATE --to DATE [--model FILE] [--json FILE]\n"
+    "      学習モデル（指定がなければ付属のモデル）で期間の各レースを、その前日までの履歴から予想して\n"
+    "      採点し、1着の対数損失を艇番だけの予想（期間の前の1年の各艇番の1着率）と並べ、1着的中率、\n"
+    "      確率の信頼性表、2着・3着・２連単・３連単の対数損失を月ごとにも表示します。--json: JSON で書き出します。\n"
     "  download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer] [-d DIR] ...\n"
     "      公式サイトから出走表・競走結果・ファン手帳をダウンロードします（aquaprog-batch download --help）。\n"
     "  backtest DIR --from YYYY-MM-DD --to YYYY-MM-DD [--fan FILE | --fan-dir DIR] [--history FILE.db [--model FILE]]\n"
@@ -141,6 +145,7 @@ const CommandRules kCommands[] = {
     {"history", {"-o"}, {"-o"}},
     {"train", {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"},
      {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"}, {"--refit"}, false},
+    {"evaluate", {"--history", "--from", "--to", "--model", "--json"}, {"--history", "--from", "--to"}, {}, false},
 };
 
 }  // namespace
@@ -785,7 +790,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
 
 #ifdef AQ_BATCH_LITE
-    if (a.command == "history" || a.command == "train" ||
+    if (a.command == "history" || a.command == "train" || a.command == "evaluate" ||
         (a.command == "card" && (a.Option("--history") || a.Option("--model"))))
         return RunProgramBeside(kAllCommandsProgram, args, out, err, currentFolder);
 #else
@@ -793,6 +798,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::string current = currentFolder.empty() ? std::string() : PathBytes(currentFolder);
     if (a.command == "history") return RunHistoryCommand(a.input, a.options, current, out, err);
     if (a.command == "train") return RunTrainCommand(a.options, current, out, err);
+    if (a.command == "evaluate") return RunEvaluateCommand(a.options, current, out, err);
 #endif
 
     if (a.command == "print") return RunProgramBeside(kPrintProgram, args, out, err, currentFolder);

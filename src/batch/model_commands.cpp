@@ -3,13 +3,17 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <nlohmann/json.hpp>
 
+#include "core/calendar.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/output_target.h"
 #include "core/text.h"
 #include "backtest/backtest.h"
 #include "history/race_history.h"
+#include "model/evaluate.h"
+#include "model/model_forecast.h"
 #include "model/training.h"
 #include "batch/batch.h"
 
@@ -56,6 +60,90 @@ void PrintFigures(std::ostream& out, const ValidationFigures& model, const Valid
     row("top trio hit", model.TrioHit, base.TrioHit, true);
     out << "  races: " << model.Races << "; log-loss below the baseline's by "
         << Percent(1 - model.WinnerLogLoss / base.WinnerLogLoss) << '\n';
+}
+
+// "2023-06-01" of 20230601; "2023-06" of 202306.
+std::string DateText(int date) {
+    if (date > 999999) return IsoDateText(*DateOfNumber(date));
+    return IsoDateText({date / 100, date % 100, 1}).substr(0, 7);
+}
+
+std::string Fixed(double value, int digits) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(digits) << value;
+    return s.str();
+}
+
+nlohmann::json FiguresJson(const EvaluationFigures& f) {
+    return {{"races", f.Races},
+            {"winner_log_loss", f.Winner.Mean()},
+            {"baseline_winner_log_loss", f.BaselineWinner.Mean()},
+            {"winner_gain", f.WinnerGain()},
+            {"top1_accuracy", f.Top1Share()},
+            {"baseline_top1_accuracy", f.BaselineTop1Share()},
+            {"second_log_loss", f.Second.Mean()},
+            {"second_races", f.Second.Races},
+            {"third_log_loss", f.Third.Mean()},
+            {"third_races", f.Third.Races},
+            {"exacta_log_loss", f.Exacta.Mean()},
+            {"exacta_races", f.Exacta.Races},
+            {"trifecta_log_loss", f.Trifecta.Mean()},
+            {"trifecta_races", f.Trifecta.Races}};
+}
+
+std::string EvaluationJson(const Evaluation& e, const std::string& model) {
+    nlohmann::json reliability = nlohmann::json::array();
+    for (const ReliabilityBin& bin : e.Reliability)
+        reliability.push_back({{"from", bin.From}, {"to", bin.To}, {"boats", bin.Boats}, {"mean_forecast", bin.MeanForecast},
+                               {"win_share", bin.WinShare}});
+    nlohmann::json months = nlohmann::json::array();
+    for (const MonthEvaluation& m : e.Months) {
+        nlohmann::json f = FiguresJson(m.Figures);
+        f["month"] = DateText(m.Month);
+        months.push_back(std::move(f));
+    }
+    const nlohmann::json j = {{"from", DateText(e.From)},
+                              {"to", DateText(e.To)},
+                              {"model", model},
+                              {"baseline", {{"races", e.BaselineRaces}, {"win_shares", e.Baseline}}},
+                              {"total", FiguresJson(e.Total)},
+                              {"reliability", std::move(reliability)},
+                              {"months", std::move(months)}};
+    return j.dump(1) + "\n";
+}
+
+void PrintEvaluation(std::ostream& out, const Evaluation& e) {
+    const EvaluationFigures& t = e.Total;
+    out << "races " << DateText(e.From) << " to " << DateText(e.To) << ": " << t.Races << '\n';
+    out << "baseline (each boat number's share of the wins, " << e.BaselineRaces << " races of the year before):";
+    for (int b = 0; b < kHistoryBoats; ++b) out << ' ' << b + 1 << ": " << Percent(e.Baseline[b]);
+    out << '\n';
+    out << "  " << std::left << std::setw(38) << "" << std::right << std::setw(10) << "model" << std::setw(10)
+        << "baseline" << std::setw(10) << "races" << '\n';
+    auto row = [&](const char* name, const std::string& model, const std::string& base, long long races) {
+        out << "  " << std::left << std::setw(38) << name << std::right << std::setw(10) << model << std::setw(10) << base
+            << std::setw(10) << races << '\n';
+    };
+    row("winner log-loss", Fixed(t.Winner.Mean(), 4), Fixed(t.BaselineWinner.Mean(), 4), t.Races);
+    row("top-1 accuracy", Percent(t.Top1Share()), Percent(t.BaselineTop1Share()), t.Races);
+    row("second place log-loss (given first)", Fixed(t.Second.Mean(), 4), "", t.Second.Races);
+    row("third place log-loss (given two)", Fixed(t.Third.Mean(), 4), "", t.Third.Races);
+    row("exacta log-loss (the winning one)", Fixed(t.Exacta.Mean(), 4), "", t.Exacta.Races);
+    row("trifecta log-loss (the winning one)", Fixed(t.Trifecta.Mean(), 4), "", t.Trifecta.Races);
+    out << "  winner log-loss below the baseline's by " << Percent(t.WinnerGain()) << '\n';
+    out << "reliability of the win probabilities:\n";
+    for (const ReliabilityBin& bin : e.Reliability)
+        out << "  " << Fixed(bin.From, 1) << "-" << Fixed(bin.To, 1) << ": boats " << bin.Boats << ", forecast "
+            << Fixed(bin.MeanForecast, 4) << ", won " << Fixed(bin.WinShare, 4) << '\n';
+    out << "by month:\n  month     races  winner  baseline    gain   top-1  second   third  exacta trifecta\n";
+    for (const MonthEvaluation& m : e.Months) {
+        const EvaluationFigures& f = m.Figures;
+        out << "  " << DateText(m.Month) << std::setw(8) << f.Races;
+        for (double v : {f.Winner.Mean(), f.BaselineWinner.Mean()}) out << std::setw(8) << Fixed(v, 4);
+        out << std::setw(10) << Percent(f.WinnerGain()) << std::setw(8) << Fixed(f.Top1Share() * 100, 1);
+        for (double v : {f.Second.Mean(), f.Third.Mean(), f.Exacta.Mean()}) out << std::setw(8) << Fixed(v, 4);
+        out << std::setw(9) << Fixed(f.Trifecta.Mean(), 4) << '\n';
+    }
 }
 
 }  // namespace
@@ -199,6 +287,73 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
     } catch (const std::exception& e) {
         err << "学習モデルを作成できませんでした: " << ToUtf8(ExceptionText(e)) << '\n';
         return kBatchInputFault;
+    }
+    return kBatchSuccess;
+}
+
+}  // namespace ap
+
+namespace ap {
+
+int RunEvaluateCommand(const std::map<std::string, std::string>& options, const std::string& current,
+                       std::ostream& out, std::ostream& err) {
+    const int from = ParseDate(options.at("--from")), to = ParseDate(options.at("--to"));
+    if (!from || !to || from > to) {
+        err << "日付は yyyy-mm-dd で、期間の始めを終わり以前に指定してください。\n";
+        return kBatchUsageError;
+    }
+    const std::string dbPath = Resolve(options.at("--history"), current);
+    const std::string modelPath = options.count("--model") ? Resolve(options.at("--model"), current) : ShippedModelPath();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dbPath, ec)) {
+        err << "レース履歴のデータベース「" << dbPath << "」が見つかりません。\n";
+        return kBatchInputFault;
+    }
+    // The figures never replace the history or the model they are taken from, nor anything but a
+    // regular file.
+    std::optional<OutputRule> rule;
+    if (options.count("--json")) {
+        rule.emplace(Resolve(options.at("--json"), current), std::vector<std::filesystem::path>{dbPath, modelPath},
+                     NamedFromCurrent(current));
+        if (const std::u16string refusal = rule->Refusal(); !refusal.empty()) {
+            err << PathBytes(refusal) << '\n';
+            return kBatchInputFault;
+        }
+    }
+    std::unique_ptr<WinModel> model;
+    try {
+        model = WinModel::Load(modelPath);
+    } catch (const ModelError& e) {
+        err << "学習モデルのファイル「" << modelPath << "」を読めません: " << e.what() << '\n';
+        return kBatchInputFault;
+    }
+    Evaluation evaluation;
+    try {
+        const std::unique_ptr<RaceHistory> history = RaceHistory::OpenExisting(dbPath);
+        evaluation = Evaluate(*history, from, to, *model);
+    } catch (const HistoryError& e) {
+        err << "レース履歴のデータベース「" << dbPath << "」を読めません: " << e.what() << '\n';
+        return kBatchInputFault;
+    } catch (const ModelError& e) {
+        err << "学習モデルで予想できませんでした: " << e.what() << '\n';
+        return kBatchInputFault;
+    }
+    if (evaluation.Total.Races == 0) {
+        err << "期間 " << ToUtf8(SlashDateText(*DateOfNumber(from))) << " ～ " << ToUtf8(SlashDateText(*DateOfNumber(to)))
+            << " のレースがレース履歴のデータベース「" << dbPath << "」にありません。\n";
+        return kBatchInputFault;
+    }
+    PrintEvaluation(out, evaluation);
+    if (rule) {
+        try {
+            WriteFileAtomically(FromFsPath(rule->target()), EvaluationJson(evaluation, ToUtf8(PathText(modelPath))), &*rule);
+        } catch (const OutputRefused& e) {
+            err << PathBytes(e.description()) << '\n';
+            return kBatchInputFault;
+        } catch (const AppError& e) {
+            err << "評価を書き出せませんでした（" << ToUtf8(e.description()) << "）: " << rule->target().string() << '\n';
+            return kBatchInputFault;
+        }
     }
     return kBatchSuccess;
 }

@@ -2,6 +2,7 @@
 //
 //   history DIR -o FILE.db
 //   train --history FILE.db --from DATE --to DATE --valid-from DATE --valid-to DATE -o FILE [--refit]
+//   evaluate --history FILE.db --from DATE --to DATE [--model FILE] [--json FILE]
 //
 // They work on their own files only (no settings, no private folder). Dates are yyyy-mm-dd.
 #pragma once
@@ -21,5 +22,9 @@ int RunHistoryCommand(const std::string& folder, const std::map<std::string, std
 std::u16string HistoryTargetRefusal(const std::string& db, const std::string& current);
 int RunTrainCommand(const std::map<std::string, std::string>& options, const std::string& current,
                     std::ostream& out, std::ostream& err);
+// The figures of a model (the shipped one without --model) on the races of a span, as text on `out`
+// and, with --json, as a JSON file written whole or not at all.
+int RunEvaluateCommand(const std::map<std::string, std::string>& options, const std::string& current,
+                       std::ostream& out, std::ostream& err);
 
 }  // namespace ap

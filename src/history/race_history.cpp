@@ -251,6 +251,7 @@ public:
         sqlite3_reset(st_);
     }
     long long Int(int i) const { return sqlite3_column_int64(st_, i); }
+    sqlite3_stmt* Handle() const { return st_; }
     double Real(int i) const { return sqlite3_column_double(st_, i); }
     std::u16string Text(int i) const {
         const unsigned char* t = sqlite3_column_text(st_, i);
@@ -550,6 +551,49 @@ std::vector<HistoryRace> RaceHistory::Races(int fromDate, int toDate) const {
     return LoadRaces("races.date >= ?1 AND races.date <= ?2", {fromDate, toDate});
 }
 
+void RaceHistory::ReadResults(const std::string& where, const std::vector<long long>& args,
+                              const std::function<void(const HistoryRace&)>& each) const {
+    Statement st(db_, ("SELECT r.date, r.venue, r.race, r.void, b.boat, b.racer, b.course, b.start_timing, b.start_mark, b.place "
+                       "FROM races r JOIN boats b ON b.race_id = r.id WHERE " + where + " ORDER BY r.date, r.venue, r.race")
+                          .c_str());
+    for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
+    HistoryRace race;
+    bool started = false;
+    while (st.Step()) {
+        const int date = static_cast<int>(st.Int(0)), venue = static_cast<int>(st.Int(1)), number = static_cast<int>(st.Int(2));
+        if (!started || race.Date != date || race.Venue != venue || race.Race != number) {
+            if (started) each(race);
+            started = true;
+            race = HistoryRace{};
+            race.Date = date;
+            race.Venue = venue;
+            race.Race = number;
+            race.Void = st.Int(3) != 0;
+        }
+        const int boat = static_cast<int>(st.Int(4));
+        if (boat < 1 || boat > kHistoryBoats) continue;
+        HistoryBoat& b = race.Boats[boat - 1];
+        b.Boat = boat;
+        b.Racer = static_cast<int>(st.Int(5));
+        b.Course = static_cast<int>(st.Int(6));
+        b.StartTiming = st.Real(7);
+        // The marks stored are ASCII (' ', 'F', 'L'); anything else is read as `Races` reads it.
+        const unsigned char* mark = sqlite3_column_text(st.Handle(), 8);
+        b.StartMark = !mark || !*mark ? u' ' : *mark < 0x80 ? static_cast<char16_t>(*mark) : st.Text(8)[0];
+        b.Place = static_cast<int>(st.Int(9));
+    }
+    if (started) each(race);
+}
+
+void RaceHistory::ReadRaceResults(int fromDate, int toDate, const std::function<void(const HistoryRace&)>& each) const {
+    ReadResults("r.date >= ?1 AND r.date <= ?2", {fromDate, toDate}, each);
+}
+
+void RaceHistory::ReadRunsOfRacer(int racer, int fromDate, int beforeDate,
+                                  const std::function<void(const HistoryRace&)>& each) const {
+    ReadResults("b.racer = ?1 AND r.date >= ?2 AND r.date < ?3", {racer, fromDate, beforeDate}, each);
+}
+
 std::vector<HistoryRace> RaceHistory::RacesOfRacer(int racer, int fromDate, int beforeDate) const {
     return LoadRaces("races.date >= ?2 AND races.date < ?3 AND races.id IN (SELECT race_id FROM boats WHERE racer = ?1)",
                      {racer, fromDate, beforeDate});
@@ -561,8 +605,8 @@ void RaceHistory::CourseCounts(int venue, int fromDate, int beforeDate, std::arr
     wins.fill(0);
     Statement st(db_,
                  "SELECT b.course, count(*), sum(b.place = 1) FROM boats b JOIN races r ON r.id = b.race_id "
-                 "WHERE r.venue = ?1 AND r.date >= ?2 AND r.date < ?3 AND r.void = 0 AND b.course BETWEEN 1 AND 6 "
-                 "GROUP BY b.course");
+                 "WHERE r.date IN (SELECT date FROM days WHERE date >= ?2 AND date < ?3) AND r.venue = ?1 AND r.void = 0 "
+                 "AND b.course BETWEEN 1 AND 6 GROUP BY b.course");
     st.Bind(1, static_cast<long long>(venue)).Bind(2, static_cast<long long>(fromDate)).Bind(3, static_cast<long long>(beforeDate));
     while (st.Step()) {
         const int c = static_cast<int>(st.Int(0));

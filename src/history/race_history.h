@@ -183,8 +183,15 @@ public:
 
     // Races of the days from..to (inclusive), by date, venue and race.
     std::vector<HistoryRace> Races(int fromDate, int toDate) const;
+    // The same races, handed to `each` one by one, with only what the results file said of each
+    // boat (racer, boat, course, start timing and mark, place): no entry fields, no payouts. One
+    // query over the span holding one race at a time, several times faster than `Races`: what a
+    // walk through the racers' past needs.
+    void ReadRaceResults(int fromDate, int toDate, const std::function<void(const HistoryRace&)>& each) const;
     // Every race of `racer` on days before `beforeDate` and not before `fromDate`, by date.
     std::vector<HistoryRace> RacesOfRacer(int racer, int fromDate, int beforeDate) const;
+    // The same races handed to `each` with only the racer's own boat, as `ReadRaceResults` gives it.
+    void ReadRunsOfRacer(int racer, int fromDate, int beforeDate, const std::function<void(const HistoryRace&)>& each) const;
 
     // Starts (a course taken) and wins of each course 1..6 at `venue` on days before `beforeDate`
     // and not before `fromDate`: element c of `starts` and `wins` for course c (element 0 unused).
@@ -194,6 +201,8 @@ private:
     RaceHistory() = default;
     void CreateTables();
     std::vector<HistoryRace> LoadRaces(const std::string& where, const std::vector<long long>& args) const;
+    void ReadResults(const std::string& where, const std::vector<long long>& args,
+                     const std::function<void(const HistoryRace&)>& each) const;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
 };

@@ -312,13 +312,7 @@ RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
     }
     for (const HistoryBoat& b : race.Boats) {
         if (b.Racer == 0 || !past.Runs(b.Racer).empty()) continue;
-        for (const HistoryRace& r : history.RacesOfRacer(b.Racer, fromDate, race.Date)) {
-            HistoryRace one = r;
-            // Only this racer's run is wanted; the others are read for their own racers.
-            for (HistoryBoat& other : one.Boats)
-                if (other.Racer != b.Racer) other.Racer = 0;
-            past.AddRuns(one);
-        }
+        history.ReadRunsOfRacer(b.Racer, fromDate, race.Date, [&](const HistoryRace& r) { past.AddRuns(r); });
     }
     return past;
 }
@@ -326,17 +320,14 @@ RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
 RacerPast PastOfDay(const RaceHistory& history, int date, const std::unordered_set<int>& racers) {
     RacerPast past;
     const int day = DayNumber(date);
-    // A month at a time, so only the runs kept are held, never a year of whole races.
-    constexpr int kDaysPerRead = 31;
-    for (int from = day - kLongWindow; from < day; from += kDaysPerRead) {
-        const int to = std::min(from + kDaysPerRead, day) - 1;
-        for (HistoryRace& r : history.Races(DateOfDayNumber(from), DateOfDayNumber(to))) {
-            // The venue's tally counts every boat; the runs are kept only for the day's racers.
-            for (HistoryBoat& b : r.Boats)
-                if (!racers.contains(b.Racer)) b.Racer = 0;
-            past.Add(r);
-        }
-    }
+    // A race at a time, so only the runs kept are held, never a year of whole races.
+    history.ReadRaceResults(DateOfDayNumber(day - kLongWindow), DateOfDayNumber(day - 1), [&](const HistoryRace& race) {
+        HistoryRace r = race;
+        // The venue's tally counts every boat; the runs are kept only for the day's racers.
+        for (HistoryBoat& b : r.Boats)
+            if (!racers.contains(b.Racer)) b.Racer = 0;
+        past.Add(r);
+    });
     return past;
 }
 

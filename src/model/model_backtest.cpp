@@ -17,11 +17,13 @@ ModelBacktest::ModelBacktest(const WinModel& model, const RaceHistory& history)
 void ModelBacktest::CatchUp(int beforeDate) {
     // The features look back twelve months; older days are not needed.
     const int start = DateOfDayNumber(DayNumber(beforeDate) - 365);
-    for (; nextDay_ < historyDays_.size() && historyDays_[nextDay_] < beforeDate; ++nextDay_) {
-        const int date = historyDays_[nextDay_];
-        if (date < start) continue;
-        for (const HistoryRace& race : history_.Races(date, date)) past_.Add(race);
-    }
+    while (nextDay_ < historyDays_.size() && historyDays_[nextDay_] < start) ++nextDay_;
+    std::size_t end = nextDay_;
+    while (end < historyDays_.size() && historyDays_[end] < beforeDate) ++end;
+    if (end == nextDay_) return;
+    // The days not yet in the past, in one read of their results (the first day reads a year).
+    history_.ReadRaceResults(historyDays_[nextDay_], historyDays_[end - 1], [this](const HistoryRace& race) { past_.Add(race); });
+    nextDay_ = end;
 }
 
 void ModelBacktest::AddDay(const CalendarDate& day, const RaceDay& entry, std::string_view resultsBytes) {

@@ -1,11 +1,13 @@
 // The history and model commands of the command-line companion: the database built from a folder
 // and brought up to date, a model trained on a day and judged on the next beside the baseline,
 // and the card's "model" section (the forecast, or the line saying why there is none), while the
-// card without these options stays as it was.
+// card without these options stays as it was; a model scored on a span by evaluate.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <numeric>
@@ -207,4 +209,100 @@ TEST_F(ModelCommands, HistoryNamesTheFilesOfTheDaysItReadOrRefused) {
     ASSERT_EQ(r.status, kBatchSuccess) << r.err;
     EXPECT_NE(r.out.find("既にあった日: 2"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ファイルが変わって読み直した日: 1"), std::string::npos) << r.out;
+}
+
+// The evaluate command on the history of the three days: the figures of a model on the races of a
+// span as text and as JSON, and a clear message with the exit status of the other commands for every
+// file or date it cannot use, leaving the files it was given as they were.
+class EvaluateCommand : public ModelCommands {
+protected:
+    void SetUp() override {
+        ModelCommands::SetUp();
+        const Outcome r = Batch({"history", "days", "-o", "h.db"}, dir.path());
+        ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    }
+};
+
+TEST_F(EvaluateCommand, FiguresAsTextAndAsJson) {
+    const Outcome r = Batch({"evaluate", "--history", "h.db", "--from", "2023-06-02", "--to", "2023-06-03", "--json", "e.json"},
+                            dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* line : {"winner log-loss", "top-1 accuracy", "second place log-loss", "third place log-loss",
+                             "exacta log-loss", "trifecta log-loss", "reliability", "0.9-1.0", "by month", "2023-06 "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+    const nlohmann::json j = nlohmann::json::parse(aptest::ReadBytes(dir / "e.json"));
+    EXPECT_EQ(j.at("from"), "2023-06-02");
+    EXPECT_EQ(j.at("to"), "2023-06-03");
+    const nlohmann::json& total = j.at("total");
+    const long long races = total.at("races").get<long long>();
+    EXPECT_GT(races, 100);
+    EXPECT_NE(r.out.find("races 2023-06-02 to 2023-06-03: " + std::to_string(races) + "\n"), std::string::npos) << r.out;
+    // The baseline is the year before: 06-01 alone here.
+    EXPECT_GT(j.at("baseline").at("races").get<long long>(), 50);
+    EXPECT_LT(j.at("baseline").at("races").get<long long>(), races);
+    double shares = 0;
+    for (double s : j.at("baseline").at("win_shares")) shares += s;
+    EXPECT_NEAR(shares, 1.0, 1e-9);
+    for (const char* key : {"winner_log_loss", "baseline_winner_log_loss", "second_log_loss", "third_log_loss",
+                            "exacta_log_loss", "trifecta_log_loss"})
+        EXPECT_GT(total.at(key).get<double>(), 0) << key;
+    EXPECT_LT(total.at("second_log_loss").get<double>(), total.at("exacta_log_loss").get<double>());
+    ASSERT_EQ(j.at("months").size(), 1u);
+    EXPECT_EQ(j["months"][0].at("month"), "2023-06");
+    EXPECT_EQ(j["months"][0].at("races"), races);
+    long long boats = 0;
+    for (const nlohmann::json& bin : j.at("reliability")) boats += bin.at("boats").get<long long>();
+    EXPECT_EQ(boats, 6 * races);
+}
+
+TEST_F(EvaluateCommand, UnusableFilesAndDatesAreRefusedWithTheirReason) {
+    aptest::WriteBytes(dir / "text.db", "not a database, not a model, only words");
+    const std::string history = aptest::ReadBytes(dir / "h.db");
+    const struct {
+        const char* what;
+        std::vector<std::string> options;  // the span of 06-02 and 06-03 unless they give one
+        int status;
+        std::vector<const char*> said;
+    } cases[] = {
+        {"missing database", {"--history", "none.db"}, kBatchInputFault, {"none.db", "見つかりません"}},
+        {"damaged database", {"--history", "text.db"}, kBatchInputFault, {"text.db", "壊れている"}},
+        {"missing model", {"--history", "h.db", "--model", "none.ubj"}, kBatchInputFault, {"none.ubj", "学習モデルのファイル"}},
+        {"damaged model", {"--history", "h.db", "--model", "text.db"}, kBatchInputFault, {"text.db", "学習モデルのファイル"}},
+        {"JSON over its own database", {"--history", "h.db", "--json", "h.db"}, kBatchInputFault, {"h.db"}},
+        {"a span without races", {"--history", "h.db", "--from", "2023-07-01", "--to", "2023-07-31"}, kBatchInputFault,
+         {"2023/07/01 ～ 2023/07/31", "ありません"}},
+        {"a day that does not exist", {"--history", "h.db", "--from", "2023-02-30", "--to", "2023-06-03"}, kBatchUsageError,
+         {"yyyy-mm-dd"}},
+        {"an end before the start", {"--history", "h.db", "--from", "2023-06-03", "--to", "2023-06-01"}, kBatchUsageError,
+         {"yyyy-mm-dd"}},
+        {"no end", {"--history", "h.db", "--from", "2023-06-03"}, kBatchUsageError, {"--to"}},
+        {"no database", {"--from", "2023-06-02", "--to", "2023-06-03", "--json", "e.json"}, kBatchUsageError, {"--history"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"evaluate"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (std::find(args.begin(), args.end(), "--from") == args.end())
+            args.insert(args.end(), {"--from", "2023-06-02", "--to", "2023-06-03"});
+        const Outcome r = Batch(args, dir.path());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        for (const char* word : c.said) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
+    }
+    EXPECT_EQ(aptest::ReadBytes(dir / "h.db"), history);
+    EXPECT_EQ(aptest::ReadBytes(dir / "text.db"), "not a database, not a model, only words");
+
+    // Another program holding the database past the wait.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "h.db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO days VALUES (20240402, 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Outcome r = Batch({"evaluate", "--history", "h.db", "--from", "2023-06-02", "--to", "2023-06-03"}, dir.path());
+    sqlite3_close(other);
+    EXPECT_EQ(r.status, kBatchInputFault);
+    EXPECT_NE(r.err.find("h.db"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("使用中"), std::string::npos) << r.err;
 }
