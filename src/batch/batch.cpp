@@ -35,6 +35,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/output_target.h"
+#include "core/program_files.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/venues.h"
@@ -619,16 +620,9 @@ namespace {
 constexpr char kPrintProgram[] = "aquaprog-print";
 constexpr char kAllCommandsProgram[] = "aquaprog-batch-all";
 
-// How a message names a program started beside this one.
+// How a message names a companion program.
 std::u16string ProgramNamed(const std::string& name) {
     return (name == kPrintProgram ? u"印刷用のプログラム「" : u"プログラム「") + FromUtf8(name) + u"」";
-}
-
-// The folder of the running program: the printing program is built and installed beside it.
-fs::path ProgramFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self.parent_path();
 }
 
 // Copies what the child writes to its two pipes to `out` and `err` until both are closed.
@@ -700,14 +694,15 @@ private:
     struct sigaction saved_[std::size(kForwardedSignals)] {};
 };
 
-// A command run by the program `name` beside this one, started with the same words (no shell
-// between) in the run's current folder; its output, messages and exit status become this command's.
+// A command run by the companion program `name` (core/program_files.h finds it), started with the
+// same words (no shell between) in the run's current folder; its output, messages and exit status
+// become this command's.
 int RunProgramBeside(const std::string& name, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err, std::u16string_view currentFolder) {
     CommandLinePlatform platform(err);
     const std::u16string missing = ProgramNamed(name) + u"を起動できませんでした。";
     const std::u16string died = ProgramNamed(name) + u"が異常終了しました。";
-    const fs::path program = ProgramFolder() / name;
+    const fs::path program = CompanionProgram(RunningProgramFolders(), name);
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -5,12 +5,9 @@
 #include "core/app_settings.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/program_files.h"
 #include "core/text.h"
 #include "input/race_day.h"
-
-#ifndef AQ_SHIPPED_MODEL
-#define AQ_SHIPPED_MODEL "models/win_model.ubj"
-#endif
 
 namespace ap {
 
@@ -151,7 +148,7 @@ ModelPaths ModelPathsOfSettings(std::u16string_view appFolder) {
     return ModelPathsOf(settings.ModelFile, settings.HistoryDb, appFolder);
 }
 
-std::string ShippedModelPath() { return AQ_SHIPPED_MODEL; }
+std::string ShippedModelPath() { return ShippedDataFile(RunningProgramFolders(), ToUtf8(kModelFileName)).string(); }
 
 ModelPaths ModelPathsOf(std::u16string_view modelSetting, std::u16string_view historySetting,
                         std::u16string_view appFolder) {

@@ -89,7 +89,8 @@ std::u16string ProbabilityText(double probability);
 // "1-2-3　 4.5％" lines of a list of combinations, one per line.
 std::u16string CombinationLines(const std::vector<Combination>& list);
 
-// The model file shipped with the program (the repository's copy, beside the installed program).
+// The model file shipped with the program (core/program_files.h finds it: the build folder's copy,
+// or the installed one).
 std::string ShippedModelPath();
 // Default names in the program's data folder.
 inline constexpr char16_t kModelFileName[] = u"win_model.ubj";
