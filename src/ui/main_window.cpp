@@ -42,6 +42,7 @@
 #include "ui/help_window.h"
 #include "ui/member_list_window.h"
 #include "ui/model_panel.h"
+#include "ui/odds_panel.h"
 #include "ui/pictures.h"
 #include "ui/print_forecasts.h"
 #include "ui/progress_dialog.h"
@@ -529,9 +530,14 @@ QTabWidget* Form1::BuildTabs() {
     ForecastGrid->setRowMinimumHeight(0, TwipsToPixels(kCardHeadRowHeight, this));
     tableLayout->addWidget(tableFrame);
     ModelView = new ModelPanel(tableSide);
-    tableLayout->addWidget(ModelView);
+    // The model's panel grows into the height left below the forecast table, up to twice its rows.
+    tableLayout->addWidget(ModelView, 1);
     tableLayout->addStretch(1);
     tickets->addWidget(tableSide, 5);
+    // The public's odds beside the model's probabilities, a column of their own.
+    OddsView = new OddsPanel(store_.AppFolder, this);
+    OddsView->SetSource(ProgramOddsSource());
+    tickets->addWidget(OddsView, 3);
 
     PicksFrame = Panel(this, QStringLiteral("本命舟券予想"), "PicksPanel", &PicksPanel);
     PicksFrame->setObjectName(QStringLiteral("PicksFrame"));
@@ -663,6 +669,7 @@ void Form1::ClearRace() {
     Forecasts().Clear();
     ResultView->Clear();
     ModelView->Clear();
+    OddsView->Clear();
 }
 
 void Form1::ShowVenue(const VenueChange& change) {
@@ -737,6 +744,7 @@ void Form1::ShowCurrentRace() {
                                                    ResultView->Current());
         ResultView->Show(panel, this);
         ModelView->ShowRace(store_);
+        OddsView->ShowRace(OddsQueryOf(store_), ModelView->Probabilities());
         emit raceShown();
     } catch (const std::exception& e) {
         ReportFailure(e);

@@ -175,9 +175,15 @@ TEST_F(ModelPanelOnScreen, TheWindowWithTheModelsFiguresFitsA1366x768Screen) {
         return w;
     };
     const int small = widest();
+    const int shortBar = form.ModelView->ModelBar[0]->height();
+    const int lowPanel = form.ModelView->height();
     form.resize(1920, 1080);
     QApplication::processEvents();
     EXPECT_GT(widest(), small * 5 / 4);
+    // The panel and its bar also grow in height where the window has room, within bounds.
+    EXPECT_GT(form.ModelView->ModelBar[0]->height(), shortBar);
+    EXPECT_GT(form.ModelView->height(), lowPanel);
+    EXPECT_LE(form.ModelView->height(), lowPanel * 3);
 }
 
 TEST_F(ModelPanelOnScreen, Pictures) {
