@@ -1,9 +1,10 @@
-// The panel "オッズ・期待値" of the 舟券予想 tab, beside the learned model's panel: a button "オッズ取得"
-// (F5) fetches the current odds of the race shown, off the window's thread; the panel then shows,
-// for the model's most likely tickets of each bet type (単勝, ２連単, ２連複, ３連単, ３連複), the model's
-// probability, the odds and the expected return (probability × odds), marked when above the margin
-// the user sets (kept in the settings file); beside them all 120 trifectas, sortable by any column,
-// by expected return at first; and above, the odds' update time and their age. A failure is one line.
+// The panel "オッズ・期待値", a column of the 舟券予想 tab beside the forecast table and the learned
+// model's panel: a button "オッズ取得" (F5) fetches the current odds of the race shown, off the
+// window's thread; the panel then shows, for the model's most likely tickets of each bet type (単勝,
+// ２連単, ２連複, ３連単, ３連複), the model's probability, the odds and the expected return
+// (probability × odds), marked when above the margin the user sets (kept in the settings file);
+// below them all 120 trifectas, sortable by any column, by expected return at first; and above,
+// the odds' update time and their age. A failure is one line.
 //
 // The odds shown are always those of the race shown: a race change clears them, and odds that
 // arrive for another race than the one shown (a fetch started before the change) are dropped.
