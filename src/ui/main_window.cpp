@@ -670,6 +670,7 @@ void Form1::ClearRace() {
     ResultView->Clear();
     ModelView->Clear();
     OddsView->Clear();
+    OddsView->show();
 }
 
 void Form1::ShowVenue(const VenueChange& change) {
@@ -744,6 +745,9 @@ void Form1::ShowCurrentRace() {
                                                    ResultView->Current());
         ResultView->Show(panel, this);
         ModelView->ShowRace(store_);
+        // The odds are for buying before the race: once its result is in, the result panel takes
+        // their column's room (the window then still fits a 1280 wide screen).
+        OddsView->setVisible(!panel.Picture3Visible);
         OddsView->ShowRace(OddsQueryOf(store_), ModelView->Probabilities());
         emit raceShown();
     } catch (const std::exception& e) {

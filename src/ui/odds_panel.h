@@ -4,7 +4,8 @@
 // ２連単, ２連複, ３連単, ３連複), the model's probability, the odds and the expected return
 // (probability × odds), marked when above the margin the user sets (kept in the settings file);
 // below them all 120 trifectas, sortable by any column, by expected return at first; and above,
-// the odds' update time and their age. A failure is one line.
+// the odds' update time and their age. A failure is one line. (The main window shows the column
+// only while the race has no result: the result panel then takes its room.)
 //
 // The odds shown are always those of the race shown: a race change clears them, and odds that
 // arrive for another race than the one shown (a fetch started before the change) are dropped.

@@ -26,6 +26,7 @@
 #include "model/training.h"
 #include "raceday/entry_load.h"
 #include "raceday/race_day_store.h"
+#include "model_files.h"
 #include "test_support.h"
 #include "ui/entry_window.h"
 #include "ui/main_window.h"
@@ -400,27 +401,12 @@ protected:
     void SetUp() override {
         store.AppFolder = app.text();
         store.ArchiveSupport = 1;
-        fs::create_directories(files / "days");
-        for (const char* name : {"b230601.lzh", "k230601.lzh", "b230602.lzh", "k230602.lzh"})
-            fs::copy_file(aptest::TestData(std::string("history/") + name), files / "days" / name);
-        {
-            ap::RaceHistory h((files / "history.db").string());
-            ap::UpdateHistory(h, ap::FromUtf8((files / "days").string()));
-            ap::TrainSettings settings;
-            settings.MaxRounds = 10;
-            settings.Threads = 1;
-            std::ostringstream log;
-            ap::TrainWinModel(ap::BuildFeatureTable(h, 20230601, 20230601), ap::BuildFeatureTable(h, 20230602, 20230602),
-                              settings, log)
-                .Model->Save((files / "model.ubj").string());
-        }
+        aptest::WriteModelFiles(files.path());
         ap::AppSettings settings;
         settings.ModelFile = ap::FromUtf8((files / "model.ubj").string());
         settings.HistoryDb = ap::FromUtf8((files / "history.db").string());
         ap::WriteAppSettings(settings, store.AppFolder);
-        // The results beside the entry file: the result panel takes its column too.
-        for (const char* name : {"b230603.lzh", "k230603.lzh"})
-            fs::copy_file(aptest::TestData(std::string("history/") + name), files / name);
+        fs::copy_file(aptest::TestData("history/b230603.lzh"), files / "b230603.lzh");
         ASSERT_TRUE(ap::LoadEntryFile(store, platform, nullptr, ap::FromUtf8((files / "b230603.lzh").string())).loaded);
         store.WK_RCnt = 1;
         store.WK_Race = 1;
@@ -469,10 +455,9 @@ TEST_F(OddsInTheWindow, F5FetchesTheRaceShownAndTheNextRaceClearsIt) {
     const int favourite = static_cast<int>(std::max_element(win.begin(), win.end()) - win.begin()) + 1;
     EXPECT_EQ(form.OddsView->BestTable->item(0, 1)->text(), QString::number(favourite));
 
-    // With the odds and the race's result shown the window still fits a 1366x768 screen.
-    EXPECT_TRUE(form.ResultFrame->isVisible());
+    // With the odds shown the window still fits a 1280x800 and a 1366x768 screen.
     const QSize least = form.minimumSize().expandedTo(form.minimumSizeHint());
-    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.width(), 1280);
     EXPECT_LE(least.height(), 768 - 60);
 
     // PageDown, from the margin's box or the table as from anywhere in the window, is the next race.
@@ -498,6 +483,14 @@ TEST_F(OddsInTheWindow, F5FetchesTheRaceShownAndTheNextRaceClearsIt) {
     QApplication::processEvents();
     EXPECT_EQ(store.WK_Race, 1);
     EXPECT_FALSE(form.OddsView->Odds().has_value());
+
+    // Once the results file is beside the entry file, the race's result takes the odds' column.
+    fs::copy_file(aptest::TestData("history/k230603.lzh"), files / "k230603.lzh");
+    form.ShowCurrentRace();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.ResultFrame->isVisible());
+    EXPECT_FALSE(form.OddsView->isVisible());
+    EXPECT_LE(form.minimumSizeHint().width(), 1280);
 }
 
 TEST_F(OddsInTheWindow, Pictures) {
