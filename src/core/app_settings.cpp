@@ -31,6 +31,7 @@ constexpr Key kKeys[] = {
     {u"BACKTEST", u"To", &AppSettings::BacktestTo},
     {u"BACKTEST", u"FanKind", &AppSettings::BacktestFanKind},
     {u"BACKTEST", u"Fan", &AppSettings::BacktestFan},
+    {u"ODDS", u"Margin", &AppSettings::OddsMargin},
 };
 
 }  // namespace

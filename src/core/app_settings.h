@@ -40,6 +40,8 @@ struct AppSettings {
     std::u16string BacktestTo{};       // To, YYYY-MM-DD
     std::u16string BacktestFanKind{};  // FanKind: "0" no racer file, "1" a file, "2" a folder
     std::u16string BacktestFan{};      // Fan
+    // [ODDS]
+    std::u16string OddsMargin{};       // Margin: the expected return above which a ticket is marked ("" 1.0)
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -43,6 +43,7 @@
 #include "ui/help_window.h"
 #include "ui/member_list_window.h"
 #include "ui/model_panel.h"
+#include "ui/odds_panel.h"
 #include "ui/pictures.h"
 #include "ui/print_forecasts.h"
 #include "ui/progress_dialog.h"
@@ -532,9 +533,14 @@ QTabWidget* Form1::BuildTabs() {
     ForecastGrid->setRowMinimumHeight(0, TwipsToPixels(kCardHeadRowHeight, this));
     tableLayout->addWidget(tableFrame);
     ModelView = new ModelPanel(tableSide);
-    tableLayout->addWidget(ModelView);
+    // The model's panel grows into the height left below the forecast table, up to twice its rows.
+    tableLayout->addWidget(ModelView, 1);
     tableLayout->addStretch(1);
     tickets->addWidget(tableSide, 5);
+    // The public's odds beside the model's probabilities, a column of their own.
+    OddsView = new OddsPanel(store_.AppFolder, this);
+    OddsView->SetSource(ProgramOddsSource());
+    tickets->addWidget(OddsView, 3);
 
     PicksFrame = Panel(this, QStringLiteral("本命舟券予想"), "PicksPanel", &PicksPanel);
     PicksFrame->setObjectName(QStringLiteral("PicksFrame"));
@@ -674,6 +680,8 @@ void Form1::ClearRace() {
     Forecasts().Clear();
     ResultView->Clear();
     ModelView->Clear();
+    OddsView->Clear();
+    OddsView->show();
 }
 
 void Form1::ShowVenue(const VenueChange& change) {
@@ -748,6 +756,10 @@ void Form1::ShowCurrentRace() {
                                                    ResultView->Current());
         ResultView->Show(panel, this);
         ModelView->ShowRace(store_);
+        // The odds are for buying before the race: once its result is in, the result panel takes
+        // their column's room (the window then still fits a 1280 wide screen).
+        OddsView->setVisible(!panel.Picture3Visible);
+        OddsView->ShowRace(OddsQueryOf(store_), ModelView->Probabilities());
         emit raceShown();
     } catch (const std::exception& e) {
         ReportFailure(e);

@@ -36,6 +36,7 @@ class ClickLabel;
 class Form2;
 class ResultPanelView;
 class ModelPanel;
+class OddsPanel;
 class ForecastView;
 struct RaceCard;
 struct Forecast;
@@ -168,6 +169,7 @@ public:
     QWidget* ResultPanel = nullptr;
     ResultPanelView* ResultView = nullptr;  // draws the result panel and the hit mark `Tekityu`
     ModelPanel* ModelView = nullptr;        // 学習モデル予想, below the forecast table
+    OddsPanel* OddsView = nullptr;          // オッズ・期待値, beside the forecast table and the model's panel
     // Draws the forecast into the three tabs' panels; built when the first race day is shown.
     ForecastView& Forecasts();
 

@@ -31,8 +31,10 @@ public:
     WinStrip(QWidget* parent, std::array<QLabel*, 6>& bars, std::array<QLabel*, 6>& percents)
         : QWidget(parent), bars_(bars), percents_(percents) {
         setObjectName(QStringLiteral("ModelStrip"));
-        setFixedHeight(TwipsToPixels(kStripHeightTwips, this));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Its least height on a small screen; taller, up to twice, where the window has the room.
+        setMinimumHeight(TwipsToPixels(kStripHeightTwips, this));
+        setMaximumHeight(TwipsToPixels(kStripHeightTwips * 2, this));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         for (int b = 1; b <= 6; ++b) {
             bars_[b - 1] = new QLabel(this);
             bars_[b - 1]->setObjectName(QStringLiteral("ModelBar_%1").arg(b - 1));
@@ -146,13 +148,16 @@ ModelPanel::ModelPanel(QWidget* parent) : QFrame(parent) {
     for (QLabel* l : {ModelExactas, ModelTrifectas}) {
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         l->setMinimumHeight(TwipsToPixels(kRowHeightTwips, this));
+        l->setMaximumHeight(TwipsToPixels(kRowHeightTwips * 2, this));
     }
     grid->addWidget(ModelExactas, 1, 1);
     grid->addWidget(ModelTrifectas, 2, 1);
     grid->setColumnStretch(1, 1);
-    bodyLayout->addWidget(figures_);
-    bodyLayout->addStretch(1);
+    for (int row = 0; row < 3; ++row) grid->setRowStretch(row, 1);
+    bodyLayout->addWidget(figures_, 1);
     layout->addWidget(body, 1);
+    // Growing stops at twice the rows' least height: the room beyond stays below the panel.
+    setMaximumHeight(TwipsToPixels(2 * (kStripHeightTwips + 2 * kRowHeightTwips) + 2 * 30, this) + 2 * frameWidth());
     Clear();
 }
 
@@ -178,7 +183,10 @@ void ModelPanel::Show(const ModelForecast& f) {
     ModelMessage->setVisible(!f.Available);
     ModelMessage->setText(Q(f.Unavailable));
     figures_->setVisible(f.Available);
+    probabilities_.reset();
     if (!f.Available) return;
+    // The combinations as the model's own prediction shares them out (its place powers).
+    probabilities_ = CombinationProbabilities(f.Win, sources_ && sources_->Model ? sources_->Model->Powers() : PlacePowers{});
     for (int b = 0; b < 6; ++b) {
         const QString percent = Q(ProbabilityText(f.Win[b]));
         ModelPercent[b]->setText(percent);
@@ -193,6 +201,7 @@ void ModelPanel::Clear() {
     ModelMessage->clear();
     ModelMessage->hide();
     figures_->hide();
+    probabilities_.reset();
 }
 
 }  // namespace ap

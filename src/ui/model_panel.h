@@ -1,8 +1,9 @@
 // The panel "学習モデル予想" of the 舟券予想 tab: the learned model's win probabilities as one bar
 // across the panel, a segment per boat in its colour (outlined) as long as its share, with its
 // percentage; below it the three most likely exactas and the five most likely trifectas, a line
-// each; or one line saying why there is none. Three short rows, so the tab keeps the height it has
-// without the model. It sits beside the forecast of the fixed recipe and changes nothing of it.
+// each; or one line saying why there is none. Three rows, short on a small screen (the tab keeps
+// the height it has without the model), spread out and with a taller bar where the window gives
+// room. It sits beside the forecast of the fixed recipe and changes nothing of it.
 //
 // The model file and the history database are those the settings name ("ModelFile", "HistoryDB"
 // in section "PATH"), by default in the program's data folder; they are opened once, when the
@@ -13,6 +14,9 @@
 #include <QFrame>
 #include <array>
 #include <memory>
+#include <optional>
+
+#include "model/win_model.h"
 
 class QLabel;
 
@@ -45,12 +49,15 @@ public:
 
     // How many times the history has been read for the races shown.
     int HistoryReads() const;
+    // The model's probabilities of every combination of the race shown; none when it shows none.
+    const std::optional<RaceProbabilities>& Probabilities() const { return probabilities_; }
 
 private:
     QWidget* figures_ = nullptr;
     QWidget* strip_ = nullptr;
     std::unique_ptr<ModelSources> sources_;
     std::unique_ptr<DayModelForecasts> day_;
+    std::optional<RaceProbabilities> probabilities_;
 };
 
 }  // namespace ap

@@ -209,7 +209,8 @@ TEST(AppSettings, EveryMemberReadsAndWritesItsOwnKey) {
                Sjis("[PATH]\r\nFanDATA=fan2404.txt\r\nFanPATH=/srv/ファン/\r\nDataPATH=/srv/race/\r\nF_Format=2\r\n"
                     "ModelFile=/m/win.ubj\r\nHistoryDB=/h/history.db\r\n[WEB]\r\nHomePage=https://example.jp/\r\n"
                     "[DOWNLOAD]\r\nEntryURL=http://e/\r\nResultsURL=http://r/\r\nRacerURL=http://f/\r\n"
-                    "[BACKTEST]\r\nDataPATH=/bt/\r\nFrom=2024-06-01\r\nTo=2024-06-30\r\nFanKind=2\r\nFan=/fan/\r\n"));
+                    "[BACKTEST]\r\nDataPATH=/bt/\r\nFrom=2024-06-01\r\nTo=2024-06-30\r\nFanKind=2\r\nFan=/fan/\r\n"
+                    "[ODDS]\r\nMargin=1.25\r\n"));
     const ap::AppSettings s = ap::ReadAppSettings(dir.text());
     const std::pair<std::u16string ap::AppSettings::*, std::u16string> expected[] = {
         {&ap::AppSettings::FanData, u"fan2404.txt"},  {&ap::AppSettings::FanPath, U("/srv/ファン/")},
@@ -219,7 +220,7 @@ TEST(AppSettings, EveryMemberReadsAndWritesItsOwnKey) {
         {&ap::AppSettings::ResultsUrl, u"http://r/"}, {&ap::AppSettings::RacerUrl, u"http://f/"},
         {&ap::AppSettings::BacktestFolder, u"/bt/"},  {&ap::AppSettings::BacktestFrom, u"2024-06-01"},
         {&ap::AppSettings::BacktestTo, u"2024-06-30"}, {&ap::AppSettings::BacktestFanKind, u"2"},
-        {&ap::AppSettings::BacktestFan, u"/fan/"},
+        {&ap::AppSettings::BacktestFan, u"/fan/"},    {&ap::AppSettings::OddsMargin, u"1.25"},
     };
     for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(s.*expected[i].first, expected[i].second) << i;
 

@@ -18,6 +18,7 @@
 #include "raceday/race_day_store.h"
 #include "model/model_forecast.h"
 #include "model/training.h"
+#include "model_files.h"
 #include "test_support.h"
 #include "ui/main_window.h"
 #include "ui/model_panel.h"
@@ -38,20 +39,7 @@ protected:
         store.AppFolder = app.text();
         store.ArchiveSupport = 1;
         // The day before the race day in the history; a small model trained on the fixture days.
-        fs::create_directories(files / "days");
-        for (const char* name : {"b230601.lzh", "k230601.lzh", "b230602.lzh", "k230602.lzh"})
-            fs::copy_file(aptest::TestData(std::string("history/") + name), files / "days" / name);
-        {
-            ap::RaceHistory h((files / "history.db").string());
-            ap::UpdateHistory(h, ap::FromUtf8((files / "days").string()));
-            ap::TrainSettings settings;
-            settings.MaxRounds = 10;
-            settings.Threads = 1;
-            std::ostringstream log;
-            ap::TrainWinModel(ap::BuildFeatureTable(h, 20230601, 20230601), ap::BuildFeatureTable(h, 20230602, 20230602),
-                              settings, log)
-                .Model->Save((files / "model.ubj").string());
-        }
+        aptest::WriteModelFiles(files.path());
         fs::copy_file(aptest::TestData("history/b230603.lzh"), files / "b230603.lzh");
         ASSERT_TRUE(ap::LoadEntryFile(store, platform, nullptr, ap::FromUtf8((files / "b230603.lzh").string())).loaded);
         store.WK_RCnt = 1;
@@ -175,9 +163,15 @@ TEST_F(ModelPanelOnScreen, TheWindowWithTheModelsFiguresFitsA1366x768Screen) {
         return w;
     };
     const int small = widest();
+    const int shortBar = form.ModelView->ModelBar[0]->height();
+    const int lowPanel = form.ModelView->height();
     form.resize(1920, 1080);
     QApplication::processEvents();
     EXPECT_GT(widest(), small * 5 / 4);
+    // The panel and its bar also grow in height where the window has room, within bounds.
+    EXPECT_GT(form.ModelView->ModelBar[0]->height(), shortBar);
+    EXPECT_GT(form.ModelView->height(), lowPanel);
+    EXPECT_LE(form.ModelView->height(), lowPanel * 3);
 }
 
 TEST_F(ModelPanelOnScreen, Pictures) {

@@ -1,0 +1,7 @@
+#include "ui/odds_source.h"
+
+namespace ap {
+
+OddsSource ProgramOddsSource() { return {}; }
+
+}  // namespace ap
