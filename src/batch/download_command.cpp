@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
     "使い方: aquaprog-batch download --date YYYY-MM-DD [--to YYYY-MM-DD] [--kinds entry,results,racer]\n"
-    "       aquaprog-batch download --from YYYY-MM-DD --to YYYY-MM-DD --history FILE.db [-d DIR]\n"
     "                               [-d DIR] [--fan-dir DIR] [--force] [--history FILE.db]\n"
     "                               [--entry-base URL] [--results-base URL] [--racer-base URL]\n"
+    "       aquaprog-batch download --from YYYY-MM-DD --to YYYY-MM-DD --history FILE.db [-d DIR]\n"
     "\n"
     "公式サイトから、--date から --to までの毎日の出走表（bYYMMDD.lzh）、競走結果（kYYMMDD.lzh）と、\n"
     "その日に使うファン手帳（fanYYMM.lzh）をダウンロードします。\n"

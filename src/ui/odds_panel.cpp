@@ -335,6 +335,8 @@ void OddsPanel::Received(const OddsQuery& query, const RaceOddsOutcome& outcome)
         return;
     }
     odds_ = odds;
+    // The odds are shown; a note beside them says what went wrong after the fetch (the record).
+    note_ = Q(outcome.Failure);
     Fill();
 }
 
@@ -395,7 +397,9 @@ void OddsPanel::UpdateButton() {
 }
 
 void OddsPanel::RefreshAge() {
-    if (odds_) SetLine(OddsTimeText(*odds_, now_()), false);
+    if (!odds_) return;
+    if (note_.isEmpty()) SetLine(OddsTimeText(*odds_, now_()), false);
+    else SetLine(OddsTimeText(*odds_, now_()) + u'\u3000' + note_, true);
 }
 
 void OddsPanel::MarginChanged(double margin) {

@@ -117,6 +117,7 @@ private:
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel_;
     QTimer* ageTimer_ = nullptr;
+    QString note_;  // shown after the odds' time: what failed once they were fetched
     QWidget* tables_ = nullptr;
 };
 
