@@ -87,12 +87,6 @@ std::string Fixed(double v, int digits) {
     return s.str();
 }
 
-std::string TicketText(OddsKind kind, const std::array<int, 3>& boats) {
-    std::string s;
-    for (int i = 0; i < OddsKindBoats(kind); ++i) s += (i ? "-" : "") + std::to_string(boats[i]);
-    return s;
-}
-
 std::string DateSlashes(const std::string& date) { return date.substr(0, 4) + "/" + date.substr(4, 2) + "/" + date.substr(6, 2); }
 
 std::string RaceName(const std::string& date, int venue, int race) {
@@ -156,7 +150,7 @@ void PrintText(std::ostream& out, const RaceOdds& odds, const RaceProbabilities&
         for (size_t i = 0; i < values.size() && static_cast<int>(i) < ShownTickets(kind); ++i) {
             const TicketValue& v = values[i];
             const bool above = v.ExpectedReturn && *v.ExpectedReturn > margin;
-            out << (above ? "* " : "  ") << std::left << std::setw(8) << TicketText(kind, v.Boats) << std::right
+            out << (above ? "* " : "  ") << std::left << std::setw(8) << OddsCombinationText(kind, v.Boats) << std::right
                 << std::setw(8) << Fixed(v.Probability * 100, 1) << "%" << std::setw(10)
                 << (v.Odds ? Fixed(*v.Odds, 1) : std::string("-")) << std::setw(9)
                 << (v.ExpectedReturn ? Fixed(*v.ExpectedReturn, 2) : std::string("-")) << '\n';
@@ -184,7 +178,7 @@ nlohmann::json Json(const RaceOdds& odds, const RaceProbabilities& model, double
         for (size_t i = 0; i < values.size() && static_cast<int>(i) < ShownTickets(kind); ++i) {
             const TicketValue& v = values[i];
             nlohmann::json t;
-            t["combination"] = TicketText(kind, v.Boats);
+            t["combination"] = OddsCombinationText(kind, v.Boats);
             t["probability"] = v.Probability;
             t["odds"] = v.Odds ? nlohmann::json(*v.Odds) : nlohmann::json(nullptr);
             t["expected_return"] = v.ExpectedReturn ? nlohmann::json(*v.ExpectedReturn) : nlohmann::json(nullptr);

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "history/sqlite_access.h"
 #include "input/archive.h"
 #include "input/boat_line.h"
 #include "input/entry_file.h"
@@ -217,77 +218,9 @@ std::string FaultWords(HistoryFault fault) {
     throw HistoryError(FaultWords(fault) + "（" + sqliteText + "）", fault);
 }
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (const int r = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); r != SQLITE_OK) Fail(db, r);
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int i, long long v) {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, double v) {
-        sqlite3_bind_double(st_, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, const std::u16string& v) {
-        std::string utf8 = ToUtf8(v);
-        sqlite3_bind_text(st_, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // True while a row is there.
-    bool Step() {
-        int r = sqlite3_step(st_);
-        if (r == SQLITE_ROW) return true;
-        if (r != SQLITE_DONE) Fail(db_, r);
-        return false;
-    }
-    void Run() {
-        Step();
-        sqlite3_reset(st_);
-    }
-    long long Int(int i) const { return sqlite3_column_int64(st_, i); }
-    sqlite3_stmt* Handle() const { return st_; }
-    double Real(int i) const { return sqlite3_column_double(st_, i); }
-    std::u16string Text(int i) const {
-        const unsigned char* t = sqlite3_column_text(st_, i);
-        return t ? FromUtf8(reinterpret_cast<const char*>(t)) : std::u16string();
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, &message); r != SQLITE_OK) {
-        const std::string text = message ? message : sqlite3_errstr(r);
-        sqlite3_free(message);
-        Fail(db, r, text.c_str());
-    }
-}
-
-// A transaction that is rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : db_(db) { Exec(db, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void Commit() {
-        Exec(db_, "COMMIT");
-        done_ = true;
-    }
-
-private:
-    sqlite3* db_;
-    bool done_ = false;
-};
+using sqlite::Exec;
+using sqlite::Statement;
+using sqlite::Transaction;
 
 }  // namespace
 
@@ -379,7 +312,7 @@ CheckedHistoryDay CheckHistoryDay(int date, std::string_view resultsBytes, std::
     return checked;
 }
 
-void RaiseHistoryError(sqlite3* db, int code) { Fail(db, code); }
+void RaiseHistoryError(sqlite3* db, int code, const char* detail) { Fail(db, code, detail); }
 
 RaceHistory::RaceHistory(const std::string& path, int busyMilliseconds) {
     if (const int r = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr); r != SQLITE_OK) {

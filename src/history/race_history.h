@@ -53,8 +53,8 @@ private:
 };
 
 // Raises the HistoryError of SQLite's result `code` on `db` (the words of its fault and SQLite's
-// own description), for the other tables kept in a history database.
-[[noreturn]] void RaiseHistoryError(sqlite3* db, int code);
+// own description, or `detail` when given), for the other tables kept in a history database.
+[[noreturn]] void RaiseHistoryError(sqlite3* db, int code, const char* detail = nullptr);
 
 struct HistoryBoat {
     int Boat = 0;                 // 1..6

@@ -67,6 +67,15 @@ int OddsKindCombinations(OddsKind kind) {
     return 0;
 }
 
+std::string OddsCombinationText(OddsKind kind, const std::array<int, 3>& boats) {
+    std::string text;
+    for (int i = 0; i < OddsKindBoats(kind); ++i) {
+        if (i) text += '-';
+        text += std::to_string(boats[i]);
+    }
+    return text;
+}
+
 const KindOdds* RaceOdds::Of(OddsKind kind) const {
     for (const KindOdds& k : Kinds) {
         if (k.Kind == kind) return &k;

@@ -31,6 +31,10 @@ bool OddsKindOrdered(OddsKind kind);
 // How many combinations a race of six boats has of the kind: 6, 6, 30, 15, 15, 120, 20.
 int OddsKindCombinations(OddsKind kind);
 
+// "3", "1-3", "1-3-4": the first OddsKindBoats(kind) boats joined by "-" (files, the database,
+// messages).
+std::string OddsCombinationText(OddsKind kind, const std::array<int, 3>& boats);
+
 struct OddsPrice {
     std::array<int, 3> Boats{};  // boats 1..6; the first OddsKindBoats(kind) are used
     double Low = 0;              // the price for 100 yen, as 12.3

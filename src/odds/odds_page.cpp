@@ -193,12 +193,7 @@ int BoatOfCell(const xmlNode* cell) {
 }
 
 std::u16string CombinationText(OddsKind kind, const std::array<int, 3>& boats) {
-    std::u16string s;
-    for (int i = 0; i < OddsKindBoats(kind); ++i) {
-        if (i) s += u'-';
-        s += static_cast<char16_t>(u'0' + boats[i]);
-    }
-    return s;
+    return FromUtf8(OddsCombinationText(kind, boats));
 }
 
 std::optional<double> Number(std::u16string_view t) {

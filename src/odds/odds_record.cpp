@@ -8,6 +8,7 @@
 
 #include "core/output_target.h"
 #include "core/text.h"
+#include "history/sqlite_access.h"
 
 namespace ap {
 
@@ -20,51 +21,9 @@ constexpr char kSchema[] =
     " updated TEXT NOT NULL, fetched TEXT NOT NULL,"
     " PRIMARY KEY (date, venue, race, fetched, bet, combination));";
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (const int r = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); r != SQLITE_OK) RaiseHistoryError(db, r);
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    void Bind(int i, long long v) { sqlite3_bind_int64(st_, i, v); }
-    void Bind(int i, double v) { sqlite3_bind_double(st_, i, v); }
-    void Bind(int i, const std::string& v) { sqlite3_bind_text(st_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
-    bool Step() {
-        const int r = sqlite3_step(st_);
-        if (r == SQLITE_ROW) return true;
-        if (r == SQLITE_DONE) return false;
-        RaiseHistoryError(db_, r);
-    }
-    void Reset() {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-    long long Int(int c) const { return sqlite3_column_int64(st_, c); }
-    double Real(int c) const { return sqlite3_column_double(st_, c); }
-    std::string Text(int c) const {
-        const unsigned char* t = sqlite3_column_text(st_, c);
-        return t ? reinterpret_cast<const char*>(t) : "";
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-    if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); r != SQLITE_OK) RaiseHistoryError(db, r);
-}
-
-std::string CombinationText(OddsKind kind, const std::array<int, 3>& boats) {
-    std::string s;
-    for (int i = 0; i < OddsKindBoats(kind); ++i) {
-        if (i) s += '-';
-        s += static_cast<char>('0' + boats[i]);
-    }
-    return s;
-}
+using sqlite::Exec;
+using sqlite::Statement;
+using sqlite::Transaction;
 
 // "1-2-3" of a kind; nullopt for anything else.
 std::optional<std::array<int, 3>> BoatsOfText(OddsKind kind, const std::string& text) {
@@ -118,34 +77,29 @@ bool OddsRecord::HasTable() const {
 }
 
 void OddsRecord::Record(const RaceOdds& odds) {
-    Exec(db_, "BEGIN IMMEDIATE");
-    try {
-        // The table comes with the first fetch recorded: opening alone changes nothing.
-        Exec(db_, kSchema);
-        Statement insert(db_,
-                         "INSERT OR REPLACE INTO odds (date, venue, race, bet, combination, low, high, updated, fetched)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const KindOdds& kind : odds.Kinds) {
-            for (const OddsPrice& p : kind.Prices) {
-                insert.Bind(1, static_cast<long long>(DateNumberOf(odds.Date)));
-                insert.Bind(2, static_cast<long long>(odds.Venue));
-                insert.Bind(3, static_cast<long long>(odds.Race));
-                insert.Bind(4, std::string(OddsKindId(kind.Kind)));
-                insert.Bind(5, CombinationText(kind.Kind, p.Boats));
-                insert.Bind(6, p.Low);
-                insert.Bind(7, p.High);
-                insert.Bind(8, odds.Updated);
-                insert.Bind(9, odds.Fetched);
-                insert.Step();
-                insert.Reset();
-            }
+    Transaction transaction(db_);
+    // The table comes with the first fetch recorded: opening alone changes nothing.
+    Exec(db_, kSchema);
+    Statement insert(db_,
+                     "INSERT OR REPLACE INTO odds (date, venue, race, bet, combination, low, high, updated, fetched)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const KindOdds& kind : odds.Kinds) {
+        for (const OddsPrice& p : kind.Prices) {
+            insert.Bind(1, static_cast<long long>(DateNumberOf(odds.Date)));
+            insert.Bind(2, static_cast<long long>(odds.Venue));
+            insert.Bind(3, static_cast<long long>(odds.Race));
+            insert.Bind(4, OddsKindId(kind.Kind));
+            insert.Bind(5, OddsCombinationText(kind.Kind, p.Boats));
+            insert.Bind(6, p.Low);
+            insert.Bind(7, p.High);
+            insert.Bind(8, odds.Updated);
+            insert.Bind(9, odds.Fetched);
+            insert.Step();
+            insert.Reset();
         }
-        Exec(db_, "COMMIT");
-        recorded_ = true;
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    transaction.Commit();
+    recorded_ = true;
 }
 
 std::vector<RaceOdds> OddsRecord::LatestOfDays(int fromDate, int toDate) const {
@@ -167,13 +121,13 @@ std::vector<RaceOdds> OddsRecord::LatestOfDays(int fromDate, int toDate) const {
             r.Date = date;
             r.Venue = venue;
             r.Race = race;
-            r.Updated = st.Text(7);
-            r.Fetched = st.Text(8);
+            r.Updated = st.Utf8Text(7);
+            r.Fetched = st.Utf8Text(8);
             races.push_back(std::move(r));
         }
-        const std::optional<OddsKind> kind = OddsKindOfId(st.Text(3));
+        const std::optional<OddsKind> kind = OddsKindOfId(st.Utf8Text(3));
         if (!kind) continue;  // a bet type of a later version
-        const std::optional<std::array<int, 3>> boats = BoatsOfText(*kind, st.Text(4));
+        const std::optional<std::array<int, 3>> boats = BoatsOfText(*kind, st.Utf8Text(4));
         if (!boats) continue;
         RaceOdds& r = races.back();
         KindOdds* k = nullptr;

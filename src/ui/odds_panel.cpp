@@ -76,11 +76,8 @@ const QColor kFailureColour(0xa0, 0x10, 0x10);
 
 // "1-2-3" for an ordered bet, "1=2=3" for a set.
 QString TicketText(OddsKind kind, const std::array<int, 3>& boats) {
-    QString text;
-    for (int i = 0; i < OddsKindBoats(kind); ++i) {
-        if (i > 0) text += OddsKindOrdered(kind) ? QLatin1Char('-') : QLatin1Char('=');
-        text += QString::number(boats[i]);
-    }
+    QString text = QString::fromStdString(OddsCombinationText(kind, boats));
+    if (!OddsKindOrdered(kind)) text.replace(QLatin1Char('-'), QLatin1Char('='));
     return text;
 }
 

@@ -15,6 +15,7 @@
 #include "download/download.h"
 #include "batch/batch.h"
 #include "download_server.h"
+#include "in_process_batch.h"
 #include "input/archive.h"
 #include "history/race_history.h"
 #include "test_support.h"
@@ -28,19 +29,11 @@ using aptest::RealData;
 using aptest::TempDir;
 using aptest::TestData;
 
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
+using aptest::CommandRun;
 
 CommandRun Download(std::vector<std::string> args, const TempDir& current) {
     args.insert(args.begin(), "download");
-    std::ostringstream out, err;
-    CommandRun r;
-    r.status = ap::RunBatch(args, out, err, current.text());
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    return aptest::RunBatchIn(args, current);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

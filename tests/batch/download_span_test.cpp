@@ -10,6 +10,7 @@
 #include "download/download.h"
 #include "history/race_history.h"
 #include "history_days_server.h"
+#include "in_process_batch.h"
 #include "test_support.h"
 
 namespace {
@@ -17,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using aptest::TempDir;
 
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
+using aptest::CommandRun;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -37,12 +35,7 @@ protected:
                                          "entry,results", "-d", "data", "--history", "h.db"};
         for (const std::string& b : days.BaseOptions()) args.push_back(b);
         args.insert(args.end(), extra.begin(), extra.end());
-        std::ostringstream out, err;
-        CommandRun r;
-        r.status = ap::RunBatch(args, out, err, current.text());
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        return aptest::RunBatchIn(args, current);
     }
     std::vector<int> StoredDays() const { return ap::RaceHistory::OpenExisting((current / "h.db").string())->Days(); }
 

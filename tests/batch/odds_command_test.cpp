@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "download/download.h"
 #include "download_server.h"
+#include "in_process_batch.h"
 #include "model/model_forecast.h"
 #include "odds/odds_record.h"
 #include "odds_pages.h"
@@ -30,10 +31,7 @@ using aptest::TestData;
 using ap::OddsKind;
 using ap::OddsPage;
 
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
+using aptest::CommandRun;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -67,12 +65,7 @@ protected:
     CommandRun Run(std::vector<std::string> args) {
         args.insert(args.begin(), "odds");
         args.insert(args.end(), {"--odds-base", server.Url("/race/")});
-        std::ostringstream out, err;
-        CommandRun r;
-        r.status = ap::RunBatch(args, out, err, current.text());
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        return aptest::RunBatchIn(args, current);
     }
     // A race history of the real day, for the model's past and the record.
     std::string History() {
