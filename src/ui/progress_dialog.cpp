@@ -191,7 +191,9 @@ OutputRunResult StartAllVenueOutput(RaceDayStore& store, PlatformServices& platf
     view.progress = [&](int venue, int nextRace) { dialog.DrawProgress(venue, nextRace); };
     view.end = [&] {
         dialog.CloseByProgram();
-        if (entryWindow) entryWindow->show();
+        // A program that is closing does not bring the entry window back: shown again, it would be
+        // modal until the run's caller returns and stand between the user and the closing.
+        if (entryWindow && !run.ClosePending()) entryWindow->show();
     };
     return RunAllVenueOutput(store, platform, entryWindow, view);
 }

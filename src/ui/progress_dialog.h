@@ -85,6 +85,8 @@ public:
     // stops after the current race, as with 中断, and `window` is closed once the run has ended and
     // its completion message has been answered; on No nothing changes.
     void RequestClose(QWidget* window);
+    // A close was asked for and answered Yes: the window closes once the run has ended.
+    bool ClosePending() const { return !closeAfterRun_.isNull(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -83,6 +83,8 @@ TEST(CloseDuringRun, AsksAndOnYesStopsAfterTheRaceThenCloses) {
         EXPECT_EQ(platform.messages[0].icon, MsgIcon::Question) << what;
         EXPECT_EQ(platform.messages[1].text, kOutputDoneMessage) << what;
         EXPECT_TRUE(visibleAtDone) << what;
+        // The entry window comes back after a run, but not when the program is closing.
+        if (c.allVenues) EXPECT_EQ(entryWindow.isVisible(), c.answer == MsgAnswer::No) << what;
         const std::u16string file = DecodeCp932(aptest::ReadBytes(day.dir / "AP240401.TXT"));
         if (c.answer == MsgAnswer::Yes) {
             EXPECT_TRUE(r.cancelled) << what;
