@@ -24,7 +24,8 @@ cmake --build "$build" -j "$(nproc)" --target aquaprog aquaprog-batch aquaprog-b
 history_days="${AQ_DEMO_HISTORY_DAYS:-91}"
 rm -rf "$demo/data"
 mkdir -p "$demo/data"
-"$build/gen_raceday" --seed 1 --out "$demo/data" --history-days "$history_days"
+# A day in June: the racer file the generator writes for it (fan2404) is the one in force then.
+"$build/gen_raceday" --seed 1 --out "$demo/data" --date 240603 --history-days "$history_days"
 fan="$(cd "$demo/data" && ls fan*.txt 2>/dev/null | head -n 1 || true)"
 if [ -z "$fan" ]; then
   echo "The race-day generator wrote no racer file (fan*.txt) into $demo/data." >&2
@@ -39,9 +40,9 @@ echo "Race history of $history_days days built in $(( $(date +%s) - started )) s
 
 # The settings: Shift-JIS, section PATH, folders with their trailing separator; the back-test over
 # the history's days and the day, with the racer file of each day's period.
-first_day=$(date -d "2024-04-01 - $history_days days" +%Y-%m-%d)
+first_day=$(date -d "2024-06-03 - $history_days days" +%Y-%m-%d)
 printf '[PATH]\r\nFanPATH=%s\r\nFanDATA=%s\r\nDataPATH=%s\r\nF_Format=1\r\n[BACKTEST]\r\nDataPATH=%s\r\nFrom=%s\r\nTo=%s\r\nFanKind=2\r\nFan=%s\r\n' \
-  "$demo/data/" "$fan" "$demo/data/" "$demo/data/" "$first_day" "2024-04-01" "$demo/data/history/" \
+  "$demo/data/" "$fan" "$demo/data/" "$demo/data/" "$first_day" "2024-06-03" "$demo/data/history/" \
   | iconv -f UTF-8 -t CP932 > "$demo/AquaProg.ini.new" \
   || { rm -f "$demo/AquaProg.ini.new"; echo "The demo folder's path cannot be written in Shift-JIS: $demo" >&2; exit 1; }
 mv "$demo/AquaProg.ini.new" "$demo/AquaProg.ini"
