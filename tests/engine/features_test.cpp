@@ -1,6 +1,7 @@
 // The features of a race come from its entry fields and from earlier days only: a result of the
-// race's day or later changes none of them, a result of the day before does; the racer's windows
-// of 6 and 12 months, the course he is likely to take, his start timing and the meeting so far.
+// race's day or later (nor an entry field of a later day) changes none of them, a result of the
+// day before does; the racer's windows of 6 and 12 months, the course he is likely to take, his
+// start timing and the meeting so far; the motor and boat since the venue replaced them.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -156,11 +157,12 @@ TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDo
 
 // A window that shows race after race reads the past of the whole day at once: every race of the
 // day gets from it exactly the features its own past gives (runs of 12 months across months and
-// years, the venue's course tally), and nothing of the day itself.
+// years, the venue's course tally, its motors and boats), and nothing of the day itself.
 TEST(FeaturesOfADay, ThePastReadForTheWholeDayGivesEachRaceTheFeaturesOfItsOwnPast) {
     TempDir dir;
     BuildHistory(dir / "history.db");
     const auto h = RaceHistory::OpenExisting((dir / "history.db").string());
+    int motors = 0;
     for (const int date : {20230603, 20230602, 20220813}) {
         SCOPED_TRACE(date);
         const std::vector<HistoryRace> races = h->Races(date, date);
@@ -173,12 +175,17 @@ TEST(FeaturesOfADay, ThePastReadForTheWholeDayGivesEachRaceTheFeaturesOfItsOwnPa
         for (const HistoryRace& r : races) {
             const RaceFeatureRows rows = RaceFeatures(r, day);
             EXPECT_EQ(rows, RaceFeatures(r, PastOfRace(*h, r))) << r.Venue << " " << r.Race;
-            for (const BoatFeatures& f : rows) withPast += f[F_Starts12] > 0;
+            for (const BoatFeatures& f : rows) {
+                withPast += f[F_Starts12] > 0;
+                motors += f[F_MotorRaces] > 0;
+            }
             venueTallies += rows[0][F_VenueCourse1Win] != static_cast<float>(1.0 / 6);
         }
         EXPECT_GT(withPast, 20);
         EXPECT_GT(venueTallies, 0);
     }
+    // The venues' motors read for the whole day give what each race's own reading gives.
+    EXPECT_GT(motors, 100);
 }
 
 TEST(FeaturesOfARacer, WindowsLikelyCourseStartsAndTheMeeting) {
