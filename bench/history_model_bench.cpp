@@ -29,6 +29,13 @@ const char* Env(const char* name) {
     return v && *v ? v : nullptr;
 }
 
+// AQ_BENCH_MODEL, when set, names a model file to use instead of the shipped one (a model of
+// another feature list than the shipped file's, before it is trained again).
+std::string ModelPath() {
+    const char* model = Env("AQ_BENCH_MODEL");
+    return model ? model : ShippedModelPath();
+}
+
 // The database and the shipped model, opened once; empty (and the reason given) when missing.
 struct Sources {
     std::unique_ptr<RaceHistory> history;
@@ -48,7 +55,7 @@ const Sources& TheSources() {
         }
         try {
             s.history = RaceHistory::OpenExisting(db);
-            s.model = WinModel::Load(ShippedModelPath());
+            s.model = WinModel::Load(ModelPath());
         } catch (const std::exception& e) {
             s.problem = e.what();
         }
@@ -113,7 +120,7 @@ void BM_ModelBacktestOfAMonth(benchmark::State& state) {
     static ModelSources& sources = *new ModelSources;
     if (!sources.Model) {
         sources.History = RaceHistory::OpenExisting(Env("AQ_BENCH_HISTORY"));
-        sources.Model = WinModel::Load(ShippedModelPath());
+        sources.Model = WinModel::Load(ModelPath());
     }
     for (auto _ : state) {
         BacktestOptions o;

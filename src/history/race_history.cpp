@@ -113,7 +113,15 @@ void AddEntryFields(const std::u16string& text, HistoryBoat& b) {
     b.LocalTop2 = ReadNumber(line.LocalTopTwo);
     b.MotorTop2 = ReadNumber(line.MotorTopTwo);
     b.BoatTop2 = ReadNumber(line.BoatTopTwo);
+    b.MotorNumber = static_cast<int>(ReadInteger(line.MotorNo));
+    b.BoatNumber = static_cast<int>(ReadInteger(line.BoatNo));
     b.Meeting = line.Meeting;
+}
+
+// The meeting of venue slot `slot` as its entry block names it.
+void AddMeeting(const RaceDay& day, int slot, HistoryRace& race) {
+    race.Title = Trim(day.VenueTitleLine(slot));
+    race.Grade = GradeOfTitle(race.Title);
 }
 
 }  // namespace
@@ -123,6 +131,7 @@ HistoryRace EntryRace(const RaceDay& day, int slot, int race, int date) {
     r.Date = date;
     r.Venue = VenueNumberOfSlot(day, slot);
     r.Race = race;
+    AddMeeting(day, slot, r);
     for (int b = 1; b <= kHistoryBoats; ++b) {
         r.Boats[b - 1].Boat = b;
         AddEntryFields(day.BoatLine(slot, race, b), r.Boats[b - 1]);
@@ -159,6 +168,7 @@ void JoinEntryFields(const RaceDay& day, std::vector<HistoryRace>& races) {
         for (int r = 1; r <= std::min(day.VenueRaceCount(slot), 12); ++r) {
             auto it = byRace.find({venue, r});
             if (it == byRace.end()) continue;
+            AddMeeting(day, slot, *it->second);
             for (int b = 1; b <= kHistoryBoats; ++b) AddEntryFields(day.BoatLine(slot, r, b), it->second->Boats[b - 1]);
         }
     }
@@ -181,6 +191,7 @@ CREATE TABLE IF NOT EXISTS boats (
   boat_top2 REAL, meeting TEXT, course INTEGER NOT NULL, start_timing REAL, start_mark TEXT,
   finish TEXT, place INTEGER NOT NULL, PRIMARY KEY (race_id, boat));
 CREATE INDEX IF NOT EXISTS boats_racer ON boats (racer);
+CREATE INDEX IF NOT EXISTS races_venue ON races (venue, date);
 CREATE TABLE IF NOT EXISTS payouts (
   race_id INTEGER NOT NULL REFERENCES races(id) ON DELETE CASCADE, kind TEXT NOT NULL,
   combination TEXT NOT NULL, payout INTEGER NOT NULL, popularity INTEGER NOT NULL);
@@ -189,7 +200,28 @@ CREATE TABLE IF NOT EXISTS day_files (
   date INTEGER NOT NULL, kind TEXT NOT NULL, path TEXT NOT NULL, size INTEGER NOT NULL,
   modified INTEGER NOT NULL, used INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS day_files_date ON day_files (date);
+CREATE TABLE IF NOT EXISTS day_readers (date INTEGER PRIMARY KEY, reader INTEGER NOT NULL);
 )";
+
+// Columns kept since a later version of the program. A database made before them gets them
+// (ALTER TABLE ... ADD COLUMN) when it is opened for writing, empty for the rows it holds: those
+// fields stay unknown until the day is read again (see kHistoryReader).
+struct AddedColumn {
+    const char* Table;
+    const char* Column;
+    const char* Type;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"races", "grade", "INTEGER"},
+    {"races", "title", "TEXT"},
+    {"boats", "motor", "INTEGER"},
+    {"boats", "boat_no", "INTEGER"},
+    {"day_readers", "reader", "INTEGER"},  // the table of kSchema, missing in a database made before it
+};
+
+// How a day's files were read (table day_readers): days stored by an earlier reading (no motor and
+// boat numbers, no grade; no row there) are read again by an update that finds their files.
+constexpr int kHistoryReader = 2;
 
 HistoryFault FaultOfCode(int code) {
     switch (code & 0xff) {
@@ -222,9 +254,88 @@ using sqlite::Exec;
 using sqlite::Statement;
 using sqlite::Transaction;
 
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+    Statement st(db, (std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?").c_str());
+    st.Bind(1, std::string_view(column));
+    return st.Step();
+}
+
+// A stored grade (NULL reads as 0): Unknown for anything but a grade's number.
+MeetingGrade GradeOfNumber(long long number) {
+    return number >= 1 && number <= 5 ? static_cast<MeetingGrade>(number) : MeetingGrade::Unknown;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The words of a title that name a meeting of a grade: the grade itself ("Ｇ１", "ＧⅠ", "ＳＧ") or
+// the name of a meeting held at that grade every year ("ボートレースクラシック" is an SG, "秩父宮妃記念杯"
+// a G2). `Not` names a word that, earlier in the title, makes it another meeting ("Ｂ級ボートレース
+// メモリアル", "オールＢ級東海地区選手権").
+struct GradeWord {
+    std::u16string_view Word;
+    MeetingGrade Grade;
+    std::u16string_view Not{};
+};
+constexpr GradeWord kGradeWords[] = {
+    {u"ＳＧ", MeetingGrade::SG}, {u"Ｇ１", MeetingGrade::G1}, {u"ＧⅠ", MeetingGrade::G1}, {u"Ｇ２", MeetingGrade::G2},
+    {u"ＧⅡ", MeetingGrade::G2}, {u"Ｇ３", MeetingGrade::G3}, {u"ＧⅢ", MeetingGrade::G3},
+    {u"ボートレースクラシック", MeetingGrade::SG}, {u"総理大臣杯", MeetingGrade::SG},
+    {u"ボートレースオールスター", MeetingGrade::SG}, {u"笹川賞", MeetingGrade::SG},
+    {u"グランドチャンピオン", MeetingGrade::SG}, {u"オーシャンカップ", MeetingGrade::SG},
+    {u"ボートレースメモリアル", MeetingGrade::SG, u"Ｂ級"}, {u"ボートレースダービー", MeetingGrade::SG},
+    {u"全日本選手権", MeetingGrade::SG}, {u"チャレンジカップ", MeetingGrade::SG, u"レディース"},
+    {u"回グランプリ", MeetingGrade::SG},
+    {u"地区選手権", MeetingGrade::G1, u"Ｂ級"}, {u"マスターズチャンピオン", MeetingGrade::G1},
+    {u"レディースチャンピオン", MeetingGrade::G1}, {u"ヤングダービー", MeetingGrade::G1},
+    {u"高松宮記念", MeetingGrade::G1}, {u"クイーンズクライマックス", MeetingGrade::G1},
+    {u"ＢＢＣトーナメント", MeetingGrade::G1}, {u"バトルチャンピオントーナメント", MeetingGrade::G1},
+    {u"ダイヤモンドカップ", MeetingGrade::G1},
+    {u"秩父宮妃記念杯", MeetingGrade::G2}, {u"モーターボート大賞", MeetingGrade::G2}, {u"ＭＢ大賞", MeetingGrade::G2},
+    {u"レディースオールスター", MeetingGrade::G2}, {u"ボートレース甲子園", MeetingGrade::G2},
+    {u"レディースチャレンジカップ", MeetingGrade::G2}, {u"レディースＣＣ", MeetingGrade::G2},
+    {u"モーターボート誕生祭", MeetingGrade::G2},
+    {u"オールレディース", MeetingGrade::G3}, {u"マスターズリーグ", MeetingGrade::G3}, {u"マスターズＬ", MeetingGrade::G3},
+    {u"イースタンヤング", MeetingGrade::G3}, {u"ウエスタンヤング", MeetingGrade::G3},
+};
+
+// A venue's own anniversary ("開設６９周年記念"; the venues opened in the 1950s, 64 to 71 years
+// in 2020-2023) is its G1; the anniversaries of the off-course ticket offices ("ＢＴＳ朝倉開設３０
+// 周年") and of the venues' operating bodies ("…事業組合開設５５周年") are younger.
+constexpr int kVenueAnniversaryFrom = 60;
+
+bool NamesVenueAnniversary(std::u16string_view title) {
+    for (std::size_t at = title.find(u"開設"); at != std::u16string_view::npos; at = title.find(u"開設", at + 1)) {
+        std::size_t i = at + 2;
+        int years = 0;
+        for (; i < title.size(); ++i) {
+            const char16_t c = title[i];
+            const int digit = c >= u'０' && c <= u'９' ? c - u'０' : c >= u'0' && c <= u'9' ? c - u'0' : -1;
+            if (digit < 0) break;
+            years = years * 10 + digit;
+        }
+        if (years >= kVenueAnniversaryFrom && title.substr(i, 2) == u"周年") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+MeetingGrade GradeOfTitle(std::u16string_view title) {
+    // The highest grade named: "第２６回チャレンジカップ／Ｇ２レディースＣＣ" is the SG with a G2 beside it.
+    MeetingGrade grade = NamesVenueAnniversary(title) ? MeetingGrade::G1 : MeetingGrade::General;
+    for (const GradeWord& w : kGradeWords) {
+        for (std::size_t at = title.find(w.Word); at != std::u16string_view::npos; at = title.find(w.Word, at + 1)) {
+            if (!w.Not.empty() && title.substr(0, at).find(w.Not) != std::u16string_view::npos) continue;
+            grade = std::max(grade, w.Grade);
+            break;
+        }
+    }
+    return grade;
+}
 
 int DayNumber(int date) { return DaysSinceEpoch({date / 10000, date / 100 % 100, date % 100}); }
 
@@ -345,6 +456,9 @@ std::unique_ptr<RaceHistory> RaceHistory::OpenExisting(const std::string& path, 
     Statement check(h->db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('days', 'races', 'boats', 'payouts')");
     if (!check.Step() || check.Int(0) != 4)
         throw HistoryError(FaultWords(HistoryFault::Damaged) + "（表 days, races, boats, payouts がありません）", HistoryFault::Damaged);
+    // A database made before the motor and boat numbers and the grade were kept reads them as unknown.
+    h->entryNumbers_ = std::all_of(std::begin(kAddedColumns), std::end(kAddedColumns),
+                                   [&](const AddedColumn& c) { return HasColumn(h->db_, c.Table, c.Column); });
     return h;
 }
 
@@ -356,7 +470,20 @@ RaceHistory::~RaceHistory() {
     sqlite3_close(db_);
 }
 
-void RaceHistory::CreateTables() { Exec(db_, kSchema); }
+void RaceHistory::CreateTables() {
+    Exec(db_, kSchema);
+    for (const AddedColumn& c : kAddedColumns)
+        if (std::string_view(c.Table) != "day_readers" && !HasColumn(db_, c.Table, c.Column))
+            Exec(db_, (std::string("ALTER TABLE ") + c.Table + " ADD COLUMN " + c.Column + " " + c.Type).c_str());
+    entryNumbers_ = true;
+}
+
+bool RaceHistory::DayReadCurrently(int date) const {
+    if (!entryNumbers_) return false;
+    Statement st(db_, "SELECT reader FROM day_readers WHERE date = ?");
+    st.Bind(1, static_cast<long long>(date));
+    return st.Step() && st.Int(0) >= kHistoryReader;
+}
 
 bool RaceHistory::HasDay(int date) const {
     Statement st(db_, "SELECT 1 FROM days WHERE date = ?");
@@ -384,13 +511,20 @@ void RaceHistory::AddDay(const HistoryDay& day, const std::vector<HistorySourceF
             file.Bind(4, f.Size).Bind(5, f.Modified).Bind(6, static_cast<long long>(f.Used)).Run();
         }
     }
-    Statement race(db_, "INSERT INTO races (date, venue, race, void) VALUES (?, ?, ?, ?)");
+    Statement race(db_, "INSERT INTO races (date, venue, race, void, grade, title) VALUES (?, ?, ?, ?, ?, ?)");
     Statement boat(db_,
-                   "INSERT INTO boats VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "INSERT INTO boats (race_id, boat, racer, entry_known, class, age, weight, national_win, national_top2, "
+                   "local_win, local_top2, motor_top2, boat_top2, meeting, course, start_timing, start_mark, finish, place, "
+                   "motor, boat_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement pay(db_, "INSERT INTO payouts VALUES (?, ?, ?, ?, ?)");
     for (const HistoryRace& r : day.Races) {
         race.Bind(1, static_cast<long long>(day.Date)).Bind(2, static_cast<long long>(r.Venue));
-        race.Bind(3, static_cast<long long>(r.Race)).Bind(4, static_cast<long long>(r.Void)).Run();
+        race.Bind(3, static_cast<long long>(r.Race)).Bind(4, static_cast<long long>(r.Void));
+        // Unknown stays unknown (NULL): a race read without its entry file.
+        if (r.Grade != MeetingGrade::Unknown) race.Bind(5, static_cast<long long>(r.Grade));
+        if (!r.Title.empty()) race.Bind(6, r.Title);
+        race.Run();
+        race.Reset();
         const long long id = sqlite3_last_insert_rowid(db_);
         for (const HistoryBoat& b : r.Boats) {
             boat.Bind(1, id).Bind(2, static_cast<long long>(b.Boat)).Bind(3, static_cast<long long>(b.Racer));
@@ -399,7 +533,10 @@ void RaceHistory::AddDay(const HistoryDay& day, const std::vector<HistorySourceF
             boat.Bind(11, b.LocalTop2).Bind(12, b.MotorTop2).Bind(13, b.BoatTop2).Bind(14, b.Meeting);
             boat.Bind(15, static_cast<long long>(b.Course)).Bind(16, b.StartTiming);
             boat.Bind(17, std::u16string(1, b.StartMark)).Bind(18, b.Finish).Bind(19, static_cast<long long>(b.Place));
+            if (b.MotorNumber) boat.Bind(20, static_cast<long long>(b.MotorNumber));
+            if (b.BoatNumber) boat.Bind(21, static_cast<long long>(b.BoatNumber));
             boat.Run();
+            boat.Reset();
         }
         for (const HistoryPayout& p : r.Payouts) {
             pay.Bind(1, id).Bind(2, p.Kind).Bind(3, p.Combination).Bind(4, p.Payout);
@@ -408,6 +545,8 @@ void RaceHistory::AddDay(const HistoryDay& day, const std::vector<HistorySourceF
     }
     Statement d(db_, "INSERT OR REPLACE INTO days VALUES (?, ?)");
     d.Bind(1, static_cast<long long>(day.Date)).Bind(2, static_cast<long long>(day.Races.size())).Run();
+    Statement reader(db_, "INSERT OR REPLACE INTO day_readers VALUES (?, ?)");
+    reader.Bind(1, static_cast<long long>(day.Date)).Bind(2, static_cast<long long>(kHistoryReader)).Run();
     tx.Commit();
 }
 
@@ -426,7 +565,9 @@ std::vector<HistoryRace> RaceHistory::LoadRaces(const std::string& where, const 
     std::vector<HistoryRace> races;
     std::map<long long, std::size_t> index;
     {
-        Statement st(db_, ("SELECT id, date, venue, race, void FROM races WHERE " + where + " ORDER BY date, venue, race").c_str());
+        Statement st(db_, ("SELECT id, date, venue, race, void, " + std::string(entryNumbers_ ? "grade, title" : "NULL, NULL") +
+                           " FROM races WHERE " + where + " ORDER BY date, venue, race")
+                              .c_str());
         for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
         while (st.Step()) {
             HistoryRace r;
@@ -434,13 +575,20 @@ std::vector<HistoryRace> RaceHistory::LoadRaces(const std::string& where, const 
             r.Venue = static_cast<int>(st.Int(2));
             r.Race = static_cast<int>(st.Int(3));
             r.Void = st.Int(4) != 0;
+            r.Grade = GradeOfNumber(st.Int(5));
+            r.Title = st.Text(6);
             index[st.Int(0)] = races.size();
             races.push_back(std::move(r));
         }
     }
     if (races.empty()) return races;
     {
-        Statement st(db_, ("SELECT b.* FROM boats b JOIN races ON races.id = b.race_id WHERE " + where).c_str());
+        Statement st(db_, ("SELECT b.race_id, b.boat, b.racer, b.entry_known, b.class, b.age, b.weight, b.national_win, "
+                           "b.national_top2, b.local_win, b.local_top2, b.motor_top2, b.boat_top2, b.meeting, b.course, "
+                           "b.start_timing, b.start_mark, b.finish, b.place, " +
+                           std::string(entryNumbers_ ? "b.motor, b.boat_no" : "NULL, NULL") +
+                           " FROM boats b JOIN races ON races.id = b.race_id WHERE " + where)
+                              .c_str());
         for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
         while (st.Step()) {
             auto it = index.find(st.Int(0));
@@ -466,6 +614,8 @@ std::vector<HistoryRace> RaceHistory::LoadRaces(const std::string& where, const 
             b.StartMark = mark.empty() ? u' ' : mark[0];
             b.Finish = st.Text(17);
             b.Place = static_cast<int>(st.Int(18));
+            b.MotorNumber = static_cast<int>(st.Int(19));
+            b.BoatNumber = static_cast<int>(st.Int(20));
         }
     }
     {
@@ -486,8 +636,10 @@ std::vector<HistoryRace> RaceHistory::Races(int fromDate, int toDate) const {
 
 void RaceHistory::ReadResults(const std::string& where, const std::vector<long long>& args,
                               const std::function<void(const HistoryRace&)>& each) const {
-    Statement st(db_, ("SELECT r.date, r.venue, r.race, r.void, b.boat, b.racer, b.course, b.start_timing, b.start_mark, b.place "
-                       "FROM races r JOIN boats b ON b.race_id = r.id WHERE " + where + " ORDER BY r.date, r.venue, r.race")
+    Statement st(db_, ("SELECT r.date, r.venue, r.race, r.void, b.boat, b.racer, b.course, b.start_timing, b.start_mark, b.place, "
+                       "b.entry_known, b.motor_top2, b.boat_top2, " +
+                       std::string(entryNumbers_ ? "b.motor, b.boat_no" : "NULL, NULL") +
+                       " FROM races r JOIN boats b ON b.race_id = r.id WHERE " + where + " ORDER BY r.date, r.venue, r.race")
                           .c_str());
     for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
     HistoryRace race;
@@ -514,12 +666,22 @@ void RaceHistory::ReadResults(const std::string& where, const std::vector<long l
         const unsigned char* mark = sqlite3_column_text(st.Handle(), 8);
         b.StartMark = !mark || !*mark ? u' ' : *mark < 0x80 ? static_cast<char16_t>(*mark) : st.Text(8)[0];
         b.Place = static_cast<int>(st.Int(9));
+        b.EntryKnown = st.Int(10) != 0;
+        b.MotorTop2 = st.Real(11);
+        b.BoatTop2 = st.Real(12);
+        b.MotorNumber = static_cast<int>(st.Int(13));
+        b.BoatNumber = static_cast<int>(st.Int(14));
     }
     if (started) each(race);
 }
 
 void RaceHistory::ReadRaceResults(int fromDate, int toDate, const std::function<void(const HistoryRace&)>& each) const {
     ReadResults("r.date >= ?1 AND r.date <= ?2", {fromDate, toDate}, each);
+}
+
+void RaceHistory::ReadVenueResults(int venue, int fromDate, int beforeDate,
+                                   const std::function<void(const HistoryRace&)>& each) const {
+    ReadResults("r.venue = ?1 AND r.date >= ?2 AND r.date < ?3", {venue, fromDate, beforeDate}, each);
 }
 
 void RaceHistory::ReadRunsOfRacer(int racer, int fromDate, int beforeDate,
@@ -696,7 +858,9 @@ HistoryUpdate UpdateDays(RaceHistory& history, std::u16string_view folder, const
         for (const std::vector<DayFile>* kind : {&files.results, &files.entry})
             for (const DayFile& f : *kind) found.push_back(f.Source);
         const bool present = history.HasDay(date);
-        if (present && Keys(history.SourcesOfDay(date)) == Keys(found)) {
+        // A day of an earlier reading (a database made before the motor numbers and grades) is
+        // read again from the same files.
+        if (present && Keys(history.SourcesOfDay(date)) == Keys(found) && history.DayReadCurrently(date)) {
             ++update.DaysPresent;
             return;
         }

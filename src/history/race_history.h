@@ -65,6 +65,9 @@ struct HistoryBoat {
     double Weight = 0;
     double NationalWin = 0, NationalTop2 = 0, LocalWin = 0, LocalTop2 = 0;
     double MotorTop2 = 0, BoatTop2 = 0;
+    // The venue's numbers of the motor and the boat (hull) the racer was given; 0 where unknown
+    // (no entry file, or a database made before they were kept).
+    int MotorNumber = 0, BoatNumber = 0;
     std::u16string Meeting{};     // the entry file's 12 characters of results earlier in the meeting
     // Results.
     int Course = 0;               // course taken, 0 when the boat did not start
@@ -81,11 +84,24 @@ struct HistoryPayout {
     int Popularity = 0;            // 0 where the line gives none (単勝, 複勝)
 };
 
+// The grade of a meeting, as its title in the entry file names it (a title without a grade is an
+// ordinary meeting); Unknown where no entry file was read or the database was made before grades
+// were kept. The values are the order of the grades, the model's feature.
+enum class MeetingGrade : int { Unknown = 0, General = 1, G3 = 2, G2 = 3, G1 = 4, SG = 5 };
+
+// The grade of a meeting from its title: the files name no grade, some titles do ("Ｇ３中日カップ"),
+// most name the meeting, and the meetings held at one grade every year have fixed names (the SGs,
+// the regional championships and the venues' own anniversaries "開設６９周年記念" are G1, ...).
+// General when the title names neither.
+MeetingGrade GradeOfTitle(std::u16string_view title);
+
 struct HistoryRace {
     int Date = 0;                  // yyyymmdd
     int Venue = 0;                 // 1..24
     int Race = 0;                  // 1..12
     bool Void = false;             // "レース不成立"
+    MeetingGrade Grade = MeetingGrade::Unknown;
+    std::u16string Title{};        // the meeting's title in the entry file, trimmed (empty: unknown)
     std::array<HistoryBoat, kHistoryBoats> Boats{};
     std::vector<HistoryPayout> Payouts{};
 };
@@ -173,6 +189,9 @@ public:
     RaceHistory& operator=(const RaceHistory&) = delete;
 
     bool HasDay(int date) const;
+    // The day is there, read as this version of the program reads a day (with the motor and boat
+    // numbers and the meeting's grade); false for a day of a database made before them.
+    bool DayReadCurrently(int date) const;
     std::vector<int> Days() const;
     // Adds a day in one transaction with the files it came from; a day already there is replaced
     // (its former files with it).
@@ -184,10 +203,15 @@ public:
     // Races of the days from..to (inclusive), by date, venue and race.
     std::vector<HistoryRace> Races(int fromDate, int toDate) const;
     // The same races, handed to `each` one by one, with only what the results file said of each
-    // boat (racer, boat, course, start timing and mark, place): no entry fields, no payouts. One
+    // boat (racer, boat, course, start timing and mark, place) and of the entry file the motor's
+    // and boat's numbers and top-2 rates (`EntryKnown` with them): no other entry fields, no
+    // grade, no payouts. One
     // query over the span holding one race at a time, several times faster than `Races`: what a
     // walk through the racers' past needs.
     void ReadRaceResults(int fromDate, int toDate, const std::function<void(const HistoryRace&)>& each) const;
+    // The races of `venue` on days before `beforeDate` and not before `fromDate`, as
+    // `ReadRaceResults` gives them: what the venue's motors and boats did.
+    void ReadVenueResults(int venue, int fromDate, int beforeDate, const std::function<void(const HistoryRace&)>& each) const;
     // Every race of `racer` on days before `beforeDate` and not before `fromDate`, by date.
     std::vector<HistoryRace> RacesOfRacer(int racer, int fromDate, int beforeDate) const;
     // The same races handed to `each` with only the racer's own boat, as `ReadRaceResults` gives it.
@@ -205,12 +229,16 @@ private:
                      const std::function<void(const HistoryRace&)>& each) const;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
+    // The database has the columns of the motor and boat numbers and the grade (a read-only
+    // database made before them reads them as unknown).
+    bool entryNumbers_ = false;
 };
 
 struct HistoryUpdate {
     int DaysAdded = 0;
     int DaysPresent = 0;    // found in the folder but already in the database from the same files
-    int DaysRedone = 0;     // in the database, read again because its files changed
+    int DaysRedone = 0;     // in the database, read again because its files changed (or it was read
+                            // by an earlier version)
     int DaysUnreadable = 0; // no results file (or, where there is one, no entry file) passed the checks
     int DaysUnfinished = 0; // results not all in yet (not added; a later update takes the day)
     int RacesAdded = 0;     // races of the days added
@@ -226,8 +254,9 @@ inline constexpr char16_t kHistoryFilesPassedOver[] = u"は使いませんでし
 inline constexpr char16_t kHistoryDayKept[] = u"データベースには前に読んだ内容を残しています。";
 
 // Brings the database up to the days of `folder` (and the folders below it) whose results file is
-// there: a day not yet in the database is added, a day whose files changed since it was stored is
-// read again, a day stored from the same files is left. A day whose results are not all in yet
+// there: a day not yet in the database is added, a day whose files changed since it was stored (or
+// that was stored by an earlier version without motor numbers and grades) is read again, a day
+// stored from the same files is left. A day whose results are not all in yet
 // waits; a day whose files fail the checks is not stored (a day stored before keeps its rows).
 // Where a day has several files of a kind (a plain file and an archive, copies in two folders),
 // the one used is the first that passes the checks, archives first, then by path.

@@ -18,6 +18,37 @@ constexpr int kRecentVenueDays = 30;
 constexpr double kPriorRuns = 3.0;
 
 const std::vector<PastRun> kNoRuns;
+const std::vector<EquipmentRun> kNoEquipmentRuns;
+
+// A day of a venue is the first meeting of new motors when nearly all of its boats show the top-2
+// rate 0.00 (a handful of boats is too few to tell); a day of the second meeting shows about half.
+constexpr double kFreshShare = 0.9;
+constexpr int kFreshBoatsAtLeast = 12;
+// The last day before a race of six 0.00 boats counts as old motors when at most this share shows 0.00.
+constexpr double kSettledShare = 0.1;
+
+int EquipmentKey(int venue, Equipment kind, int number) { return (venue * 2 + static_cast<int>(kind)) * 1000 + number; }
+
+// The record of a motor or hull since `fromDay`: races, top-2 and top-3 rates and mean place,
+// each pulled toward the field's by kPriorRuns imagined races.
+void EquipmentFeatures(const std::vector<EquipmentRun>& runs, int fromDay, int day, BoatFeatures& f, int startsAt) {
+    auto begin = std::lower_bound(runs.begin(), runs.end(), fromDay, [](const EquipmentRun& r, int d) { return r.Day < d; });
+    int races = 0, top2 = 0, top3 = 0, placed = 0, sum = 0;
+    for (auto it = begin; it != runs.end() && it->Day < day; ++it) {
+        if (!it->Started) continue;
+        ++races;
+        top2 += it->Place >= 1 && it->Place <= 2;
+        top3 += it->Place >= 1 && it->Place <= 3;
+        if (it->Place >= 1) {
+            ++placed;
+            sum += it->Place;
+        }
+    }
+    f[startsAt] = static_cast<float>(races);
+    f[startsAt + 1] = static_cast<float>((top2 + kPriorRuns * 2.0 / 6) / (races + kPriorRuns));
+    f[startsAt + 2] = static_cast<float>((top3 + kPriorRuns * 3.0 / 6) / (races + kPriorRuns));
+    f[startsAt + 3] = static_cast<float>((sum + kPriorRuns * 3.5) / (placed + kPriorRuns));
+}
 
 float ClassValue(std::u16string_view c) {
     if (c == u"A1") return 4;
@@ -157,6 +188,54 @@ void RacerPast::Add(const HistoryRace& race) {
     }
     AddCourseTally(race.Venue, DayNumber(race.Date), tally);
     AddRuns(race);
+    AddEquipment(race);
+}
+
+void RacerPast::AddEquipment(const HistoryRace& race) {
+    if (race.Void) return;
+    const int day = DayNumber(race.Date);
+    std::vector<VenueDay>& days = venueDays_[race.Venue];
+    auto at = std::lower_bound(days.begin(), days.end(), day, [](const VenueDay& d, int v) { return d.Day < v; });
+    if (at == days.end() || at->Day != day) at = days.insert(at, VenueDay{day, 0, {}});
+    for (const HistoryBoat& b : race.Boats) {
+        if (b.EntryKnown) {
+            ++at->Boats;
+            at->Fresh[0] += b.MotorTop2 == 0;
+            at->Fresh[1] += b.BoatTop2 == 0;
+        }
+        const EquipmentRun run{day, static_cast<int8_t>(b.Place), b.Course > 0};
+        for (const auto& [kind, number] : {std::pair(Equipment::Motor, b.MotorNumber), std::pair(Equipment::Hull, b.BoatNumber)}) {
+            if (number <= 0 || number >= 1000) continue;
+            std::vector<EquipmentRun>& runs = equipment_[EquipmentKey(race.Venue, kind, number)];
+            auto after = std::upper_bound(runs.begin(), runs.end(), day, [](int d, const EquipmentRun& x) { return d < x.Day; });
+            runs.insert(after, run);
+        }
+    }
+}
+
+const std::vector<EquipmentRun>& RacerPast::EquipmentRuns(int venue, Equipment kind, int number) const {
+    auto it = equipment_.find(EquipmentKey(venue, kind, number));
+    return it == equipment_.end() ? kNoEquipmentRuns : it->second;
+}
+
+int RacerPast::EquipmentSince(int venue, Equipment kind, int fromDay, int beforeDay, bool freshToday) const {
+    int since = fromDay;
+    auto it = venueDays_.find(venue);
+    const VenueDay* last = nullptr;
+    if (it != venueDays_.end()) {
+        const std::vector<VenueDay>& days = it->second;
+        auto begin = std::lower_bound(days.begin(), days.end(), fromDay, [](const VenueDay& d, int v) { return d.Day < v; });
+        bool freshBefore = false;
+        for (auto d = begin; d != days.end() && d->Day < beforeDay; ++d) {
+            if (d->Boats == 0) continue;
+            const bool fresh = d->Boats >= kFreshBoatsAtLeast && d->Fresh[static_cast<int>(kind)] >= kFreshShare * d->Boats;
+            if (fresh && !freshBefore) since = d->Day;
+            freshBefore = fresh;
+            last = &*d;
+        }
+    }
+    if (freshToday && (!last || last->Fresh[static_cast<int>(kind)] <= kSettledShare * last->Boats)) since = beforeDay;
+    return since;
 }
 
 void RacerPast::AddRuns(const HistoryRace& race) {
@@ -233,6 +312,9 @@ const std::array<const char*, kFeatureCount>& FeatureNames() {
         "here_course_starts_12m", "here_course_win_12m", "here_course_top2_12m", "here_course_top3_12m",
         "here_keeps_boat_course", "course_start_mean_12m", "start_vs_inside", "a_class_count",
         "venue_course1_win_30d", "venue_course1_win_season", "here_win_12m_vs_best",
+        "motor_races", "motor_top2_here", "motor_top3_here", "motor_mean_place",
+        "hull_races", "hull_top2_here", "hull_top3_here", "hull_mean_place", "motor_age_days",
+        "grade", "a1_count",
     };
     return names;
 }
@@ -261,10 +343,31 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
         }
         HistoryFeatures(past.Runs(b.Racer), day, race.Venue, i + 1, f);
     }
-    int aClass = 0;
-    for (const BoatFeatures& f : rows) aClass += f[F_Class] >= 3;
+    // The motors and hulls of the venue since they were last replaced, within the 12 months.
+    bool motorsFresh = true, hullsFresh = true;
+    for (const HistoryBoat& b : race.Boats) {
+        motorsFresh = motorsFresh && b.EntryKnown && b.MotorTop2 == 0;
+        hullsFresh = hullsFresh && b.EntryKnown && b.BoatTop2 == 0;
+    }
+    const int motorsSince = past.EquipmentSince(race.Venue, Equipment::Motor, day - kLongWindow, day, motorsFresh);
+    const int hullsSince = past.EquipmentSince(race.Venue, Equipment::Hull, day - kLongWindow, day, hullsFresh);
+    for (int i = 0; i < kHistoryBoats; ++i) {
+        const HistoryBoat& b = race.Boats[i];
+        EquipmentFeatures(b.MotorNumber ? past.EquipmentRuns(race.Venue, Equipment::Motor, b.MotorNumber) : kNoEquipmentRuns,
+                          motorsSince, day, rows[i], F_MotorRaces);
+        EquipmentFeatures(b.BoatNumber ? past.EquipmentRuns(race.Venue, Equipment::Hull, b.BoatNumber) : kNoEquipmentRuns,
+                          hullsSince, day, rows[i], F_HullRaces);
+        rows[i][F_MotorAgeDays] = static_cast<float>(day - motorsSince);
+        rows[i][F_Grade] = static_cast<float>(race.Grade);
+    }
+    int aClass = 0, a1 = 0;
+    for (const BoatFeatures& f : rows) {
+        aClass += f[F_Class] >= 3;
+        a1 += f[F_Class] == 4;
+    }
     for (int i = 0; i < kHistoryBoats; ++i) {
         rows[i][F_AClassCount] = static_cast<float>(aClass);
+        rows[i][F_A1Count] = static_cast<float>(a1);
         rows[i][F_StartVsInside] = i ? rows[i][F_CourseStartMean] - rows[i - 1][F_CourseStartMean] : 0.f;
     }
     // Pulled toward the field's share by 30 imagined starts, so a venue with few races shows little.
@@ -314,6 +417,7 @@ RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race) {
         if (b.Racer == 0 || !past.Runs(b.Racer).empty()) continue;
         history.ReadRunsOfRacer(b.Racer, fromDate, race.Date, [&](const HistoryRace& r) { past.AddRuns(r); });
     }
+    history.ReadVenueResults(race.Venue, fromDate, race.Date, [&](const HistoryRace& r) { past.AddEquipment(r); });
     return past;
 }
 

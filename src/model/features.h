@@ -18,6 +18,15 @@
 
 namespace ap {
 
+// One past race of a venue's motor or boat (hull), by its number at the venue.
+struct EquipmentRun {
+    int Day = 0;           // DayNumber of the race's date
+    int8_t Place = 0;      // 0: no finishing place
+    bool Started = false;  // the boat took a course
+};
+
+enum class Equipment : int { Motor = 0, Hull = 1 };
+
 // One past race of a racer.
 struct PastRun {
     int Day = 0;           // DayNumber of the race's date
@@ -41,12 +50,25 @@ public:
     void Add(const HistoryRace& race);
     // Only the boats' runs, no tally.
     void AddRuns(const HistoryRace& race);
+    // Only the boats' motors and hulls: their runs by number at the venue, and the venue's day of
+    // entry rates from which a change of motors or hulls is seen.
+    void AddEquipment(const HistoryRace& race);
     // Adds a tally of a venue's races up to and including `day` (day numbers).
     void AddCourseTally(int venue, int day, const CourseTally& tally);
     // The racer's runs in date order (empty when none).
     const std::vector<PastRun>& Runs(int racer) const;
     // The venue's course tally of the days from `fromDay` up to but not including `beforeDay`.
     CourseTally VenueCourses(int venue, int fromDay, int beforeDay) const;
+    // The first day of the venue's present motors (or hulls) among the days from `fromDay` up to
+    // but not including `beforeDay`: every motor of a venue is replaced at once, and in the first
+    // meeting of new motors the entry file gives each of them the top-2 rate 0.00, so the first
+    // day of a run of days on which (nearly) every boat shows 0.00 is such a change. `fromDay`
+    // when the span shows none. `freshToday`: the race's own boats all show 0.00, which begins
+    // new motors today unless the venue's last day was already one of mixed rates of a second
+    // meeting (then a race of six 0.00 is chance).
+    int EquipmentSince(int venue, Equipment kind, int fromDay, int beforeDay, bool freshToday) const;
+    // The runs of motor (or hull) `number` of the venue in date order (empty when none).
+    const std::vector<EquipmentRun>& EquipmentRuns(int venue, Equipment kind, int number) const;
 
 private:
     std::unordered_map<int, std::vector<PastRun>> runs_;
@@ -56,6 +78,15 @@ private:
         CourseTally Total;
     };
     std::unordered_map<int, std::vector<TallyAfterDay>> venues_;
+    std::unordered_map<int, std::vector<EquipmentRun>> equipment_;
+    // Per venue and day (in date order), the boats with entry rates and those whose motor's and
+    // hull's top-2 rates were 0.00.
+    struct VenueDay {
+        int Day = 0;
+        int Boats = 0;
+        std::array<int, 2> Fresh{};
+    };
+    std::unordered_map<int, std::vector<VenueDay>> venueDays_;
 };
 
 enum Feature : int {
@@ -87,6 +118,14 @@ enum Feature : int {
     // same season), each pulled toward its 12-month rate.
     F_VenueCourse1Win30, F_VenueCourse1WinSeason,
     F_HereWin12VsBest,
+    // The boat's motor at this venue since the venue's motors were last replaced (within the 12
+    // months): races, top-2 and top-3 rates and mean place, pulled toward the field's by imagined
+    // races; the same for the boat (hull); the days since the motors were replaced.
+    F_MotorRaces, F_MotorTop2Here, F_MotorTop3Here, F_MotorMeanPlace,
+    F_HullRaces, F_HullTop2Here, F_HullTop3Here, F_HullMeanPlace,
+    F_MotorAgeDays,
+    // The meeting's grade (MeetingGrade: 0 unknown, 1 ordinary .. 5 SG) and the A1 racers of the race.
+    F_Grade, F_A1Count,
     kFeatureCount
 };
 
@@ -100,13 +139,13 @@ using RaceFeatureRows = std::array<BoatFeatures, kHistoryBoats>;
 // number and the boats' entry fields; of `past` only runs before the race's day.
 RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past);
 
-// The racers' runs and the venue's course tally needed for `race`, read from the history (the
-// twelve months before its day).
+// The racers' runs, the venue's course tally and its motors' and hulls' runs needed for `race`,
+// read from the history (the twelve months before its day).
 RacerPast PastOfRace(const RaceHistory& history, const HistoryRace& race);
 
 // The same past for every race of day `date` whose racers are among `racers`, read in one pass over
 // the twelve months before the day (a month of races at a time) instead of a query per racer: the
-// runs of those racers and every venue's course tally. RaceFeatures of such a race gives with it
+// runs of those racers and every venue's course tally, motors and hulls. RaceFeatures of such a race gives with it
 // exactly what it gives with PastOfRace.
 RacerPast PastOfDay(const RaceHistory& history, int date, const std::unordered_set<int>& racers);
 

@@ -1,6 +1,7 @@
 // The features of a race come from its entry fields and from earlier days only: a result of the
-// race's day or later changes none of them, a result of the day before does; the racer's windows
-// of 6 and 12 months, the course he is likely to take, his start timing and the meeting so far.
+// race's day or later (nor an entry field of a later day) changes none of them, a result of the
+// day before does; the racer's windows of 6 and 12 months, the course he is likely to take, his
+// start timing and the meeting so far; the motor and boat since the venue replaced them.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -45,6 +46,13 @@ std::string ScrambleResultsFrom(int date) {
            "UPDATE payouts SET payout = payout * 3 + 10, popularity = popularity + 1 WHERE race_id IN " + races + ";";
 }
 
+// The entry fields of the days after `date` changed: every motor and boat shows 0.00 (as on the
+// first day of new motors) under other numbers.
+std::string ScrambleEntriesAfter(int date) {
+    return "UPDATE boats SET motor_top2 = 0, boat_top2 = 0, motor = 100 - motor, boat_no = 100 - boat_no "
+           "WHERE race_id IN (SELECT id FROM races WHERE date > " + std::to_string(date) + ");";
+}
+
 std::vector<RaceFeatureRows> FeaturesOfDay(const fs::path& db, int date) {
     const auto h = RaceHistory::OpenExisting(db.string());
     std::vector<RaceFeatureRows> rows;
@@ -84,14 +92,18 @@ TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDo
     fs::copy_file(original, later);
     fs::copy_file(original, before);
     Exec(later, ScrambleResultsFrom(20230602));
+    Exec(later, ScrambleEntriesAfter(20230602));
     Exec(before, ScrambleResultsFrom(20230601));
 
     const std::vector<RaceFeatureRows> base = FeaturesOfDay(original, 20230602);
     ASSERT_GT(base.size(), 100u);
     // Not a vacuous comparison: the day's racers have runs of the day before.
-    int withPast = 0, here = 0, hereCourse = 0, keeps = 0, venueRecent = 0;
+    int withPast = 0, here = 0, hereCourse = 0, keeps = 0, venueRecent = 0, motors = 0, hulls = 0, graded = 0;
     for (const RaceFeatureRows& race : base) {
         for (const BoatFeatures& f : race) {
+            motors += f[F_MotorRaces] > 0;
+            hulls += f[F_HullRaces] > 0;
+            graded += f[F_Grade] > 0;
             withPast += f[F_Starts12] > 0;
             here += f[F_HereStarts12] > 0;
             hereCourse += f[F_HereCourseStarts12] > 0;
@@ -105,6 +117,10 @@ TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDo
     ASSERT_GT(hereCourse, 50);
     ASSERT_GT(keeps, 50);
     ASSERT_GT(venueRecent, 10);
+    // The motors and boats of the day before count, and every race has its grade.
+    ASSERT_GT(motors, 100);
+    ASSERT_GT(hulls, 100);
+    ASSERT_EQ(graded, static_cast<int>(base.size()) * kHistoryBoats);
 
     EXPECT_EQ(FeaturesOfDay(later, 20230602), base);
     EXPECT_NE(FeaturesOfDay(before, 20230602), base);
@@ -141,11 +157,12 @@ TEST(FeaturesNoLookAhead, ResultsOfTheDayOrLaterChangeNoFeatureButTheDayBeforeDo
 
 // A window that shows race after race reads the past of the whole day at once: every race of the
 // day gets from it exactly the features its own past gives (runs of 12 months across months and
-// years, the venue's course tally), and nothing of the day itself.
+// years, the venue's course tally, its motors and boats), and nothing of the day itself.
 TEST(FeaturesOfADay, ThePastReadForTheWholeDayGivesEachRaceTheFeaturesOfItsOwnPast) {
     TempDir dir;
     BuildHistory(dir / "history.db");
     const auto h = RaceHistory::OpenExisting((dir / "history.db").string());
+    int motors = 0;
     for (const int date : {20230603, 20230602, 20220813}) {
         SCOPED_TRACE(date);
         const std::vector<HistoryRace> races = h->Races(date, date);
@@ -158,12 +175,17 @@ TEST(FeaturesOfADay, ThePastReadForTheWholeDayGivesEachRaceTheFeaturesOfItsOwnPa
         for (const HistoryRace& r : races) {
             const RaceFeatureRows rows = RaceFeatures(r, day);
             EXPECT_EQ(rows, RaceFeatures(r, PastOfRace(*h, r))) << r.Venue << " " << r.Race;
-            for (const BoatFeatures& f : rows) withPast += f[F_Starts12] > 0;
+            for (const BoatFeatures& f : rows) {
+                withPast += f[F_Starts12] > 0;
+                motors += f[F_MotorRaces] > 0;
+            }
             venueTallies += rows[0][F_VenueCourse1Win] != static_cast<float>(1.0 / 6);
         }
         EXPECT_GT(withPast, 20);
         EXPECT_GT(venueTallies, 0);
     }
+    // The venues' motors read for the whole day give what each race's own reading gives.
+    EXPECT_GT(motors, 100);
 }
 
 TEST(FeaturesOfARacer, WindowsLikelyCourseStartsAndTheMeeting) {
@@ -286,4 +308,99 @@ TEST(FeaturesOfARacer, TheVenueTheCourseThereTheSeasonAndTheField) {
     elsewhere.Add(at(PastRace(20230601, racer, 2, 2, 1, 0.12), 7));
     EXPECT_EQ(RaceFeatures(race, elsewhere)[1][F_HereStarts12], 0);
     EXPECT_EQ(RaceFeatures(race, elsewhere)[1][F_HereKeepsCourse], -1);
+}
+
+namespace {
+
+// A race of venue `venue` whose boats have motors (and hulls) 11..16, all with the top-2 rate
+// `rate`, finishing in boat order.
+HistoryRace EquipmentRace(int date, int venue, int race, double rate) {
+    HistoryRace r = EntryOnlyRace(date, 9000, 1);
+    r.Venue = venue;
+    r.Race = race;
+    for (int b = 0; b < kHistoryBoats; ++b) {
+        HistoryBoat& boat = r.Boats[b];
+        boat.EntryKnown = true;
+        boat.Class = u"B1";
+        boat.MotorNumber = 11 + b;
+        boat.BoatNumber = 11 + b;
+        boat.MotorTop2 = rate;
+        boat.BoatTop2 = 30;
+        boat.Course = b + 1;
+        boat.Place = b + 1;
+    }
+    return r;
+}
+
+// A day of two races at the venue (twelve boats: enough to tell new motors); the last `zeros`
+// boats of each race show 0.00 whatever `rate` is (motors not run since they came).
+void AddVenueDay(RacerPast& past, int date, int venue, double rate, int motor11Place, int zeros = 0) {
+    for (int race = 1; race <= 2; ++race) {
+        HistoryRace r = EquipmentRace(date, venue, race, rate);
+        for (int b = kHistoryBoats - zeros; b < kHistoryBoats; ++b) r.Boats[b].MotorTop2 = 0;
+        if (race == 1) {
+            // Motor 11 (boat 1) finishes `motor11Place`, the boat that held that place takes first.
+            std::swap(r.Boats[0].Place, r.Boats[motor11Place - 1].Place);
+        } else {
+            r.Boats[0].MotorNumber = 0;  // motor 11 runs once a day
+            r.Boats[0].BoatNumber = 0;
+        }
+        past.Add(r);
+    }
+}
+
+}  // namespace
+
+// The motor's record at the venue counts from the day its venue's motors were replaced (the first
+// day on which nearly every motor there shows 0.00), the boat's (hull's) from its own change or the
+// twelve months; a number of another venue, a race of the race's day or later, and a motor number
+// not given count nothing; a race whose six motors all show 0.00 after a day of settled rates has
+// new motors itself. The meeting's grade and the A1 racers of the race.
+TEST(FeaturesOfTheEquipment, TheMotorCountsSinceTheVenuesMotorsWereReplaced) {
+    const int venue = 4;
+    RacerPast past;
+    AddVenueDay(past, 20230301, venue, 35.0, 1);  // old motors: not counted for the motor
+    AddVenueDay(past, 20230401, venue, 0.0, 2);   // new motors: every one at 0.00
+    AddVenueDay(past, 20230402, venue, 0.0, 3);   // the same meeting
+    AddVenueDay(past, 20230420, venue, 20.0, 6, 3);  // the next meeting: half with rates of their own
+    past.Add(EquipmentRace(20230425, 7, 1, 30.0));  // motor 11 of another venue: first
+    AddVenueDay(past, 20230501, venue, 20.0, 1);  // the race's own day and after: never counted
+    AddVenueDay(past, 20230510, venue, 0.0, 1);
+
+    HistoryRace race = EquipmentRace(20230501, venue, 5, 25.0);
+    race.Grade = MeetingGrade::G1;
+    race.Boats[2].Class = u"A1";
+    race.Boats[4].Class = u"A2";
+    race.Boats[5].MotorNumber = 0;  // not given: the prior
+    const RaceFeatureRows rows = RaceFeatures(race, past);
+    const BoatFeatures& f = rows[0];
+    EXPECT_EQ(f[F_MotorRaces], 3);  // 04-01 (second), 04-02 (third), 04-20 (sixth)
+    EXPECT_FLOAT_EQ(f[F_MotorTop2Here], (1 + 3 * 2.0f / 6) / (3 + 3));
+    EXPECT_FLOAT_EQ(f[F_MotorTop3Here], (2 + 3 * 3.0f / 6) / (3 + 3));
+    EXPECT_FLOAT_EQ(f[F_MotorMeanPlace], (2 + 3 + 6 + 3 * 3.5f) / (3 + 3));
+    EXPECT_EQ(f[F_MotorAgeDays], DayNumber(20230501) - DayNumber(20230401));
+    EXPECT_EQ(f[F_HullRaces], 4);  // the hulls were not replaced: the twelve months
+    EXPECT_FLOAT_EQ(f[F_HullMeanPlace], (1 + 2 + 3 + 6 + 3 * 3.5f) / (4 + 3));
+    // Motor 12 ran in both races of each day since the change.
+    EXPECT_EQ(rows[1][F_MotorRaces], 6);
+    EXPECT_EQ(rows[5][F_MotorRaces], 0);
+    EXPECT_FLOAT_EQ(rows[5][F_MotorTop2Here], 2.f / 6);
+    EXPECT_FLOAT_EQ(rows[5][F_MotorMeanPlace], 3.5f);
+    for (const BoatFeatures& g : rows) {
+        EXPECT_EQ(g[F_Grade], 4);
+        EXPECT_EQ(g[F_A1Count], 1);
+        EXPECT_EQ(g[F_AClassCount], 2);
+    }
+
+    // Six motors at 0.00 after a day of settled rates: new motors today, nothing counts yet.
+    HistoryRace fresh = EquipmentRace(20230315, venue, 1, 0.0);
+    EXPECT_EQ(RaceFeatures(fresh, past)[0][F_MotorRaces], 0);
+    EXPECT_EQ(RaceFeatures(fresh, past)[0][F_MotorAgeDays], 0);
+    EXPECT_EQ(RaceFeatures(fresh, past)[0][F_HullRaces], 1);
+    // In the second meeting of new motors (half of them still at 0.00), six 0.00 are chance.
+    fresh.Date = 20230421;
+    EXPECT_EQ(RaceFeatures(fresh, past)[0][F_MotorRaces], 3);
+    // Without the past, every motor starts from the prior.
+    EXPECT_EQ(RaceFeatures(race, RacerPast())[0][F_MotorRaces], 0);
+    EXPECT_FLOAT_EQ(RaceFeatures(race, RacerPast())[0][F_MotorTop3Here], 0.5f);
 }

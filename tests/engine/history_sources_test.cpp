@@ -277,3 +277,65 @@ TEST(HistorySources, AnOlderDatabaseIsUpgradedAndItsDaysReadOnceMore) {
     EXPECT_EQ(u.DaysRedone, 0);
     EXPECT_EQ(u.DaysPresent, 1);
 }
+
+// A database made before the motor and boat numbers and the grade were kept (no such columns):
+// read as it is, they are unknown (never another race's values); opened for writing it gets the
+// columns, and an update reads its days once more from the same files and fills them.
+TEST(HistorySources, ADatabaseWithoutMotorNumbersAndGradesReadsThemUnknownUntilItsDaysAreReadAgain) {
+    TempDir dir;
+    const fs::path db = dir / "h.db";
+    fs::create_directories(dir / "days");
+    for (const char* name : {"k230601.lzh", "b230601.lzh", "k230602.lzh", "b230602.lzh"})
+        fs::copy_file(TestData(std::string("history/") + name), dir / "days" / name);
+    std::vector<HistoryRace> fresh;
+    {
+        RaceHistory h(db.string());
+        ASSERT_EQ(UpdateHistory(h, FromFsPath(dir / "days")).DaysAdded, 2);
+        fresh = h.Races(20230601, 20230602);
+    }
+    ASSERT_FALSE(fresh.empty());
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.string().c_str(), &raw), SQLITE_OK);
+        for (const char* sql : {"ALTER TABLE boats DROP COLUMN motor", "ALTER TABLE boats DROP COLUMN boat_no",
+                                "ALTER TABLE races DROP COLUMN grade", "ALTER TABLE races DROP COLUMN title",
+                                "DROP TABLE day_readers"})
+            ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(raw);
+    }
+    auto unknown = [](const HistoryRace& r) {
+        return r.Grade == MeetingGrade::Unknown && r.Title.empty() &&
+               std::all_of(r.Boats.begin(), r.Boats.end(), [](const HistoryBoat& b) { return b.MotorNumber == 0 && b.BoatNumber == 0; });
+    };
+    {
+        const auto old = RaceHistory::OpenExisting(db.string());
+        const std::vector<HistoryRace> races = old->Races(20230601, 20230602);
+        ASSERT_EQ(races.size(), fresh.size());
+        EXPECT_TRUE(std::all_of(races.begin(), races.end(), unknown));
+        EXPECT_EQ(races.front().Boats[0].Racer, fresh.front().Boats[0].Racer);
+        std::size_t read = 0;
+        old->ReadVenueResults(fresh.front().Venue, 20230601, 20230603, [&](const HistoryRace& r) {
+            EXPECT_TRUE(unknown(r));
+            ++read;
+        });
+        EXPECT_GT(read, 0u);
+        EXPECT_FALSE(old->DayReadCurrently(20230601));
+    }
+    RaceHistory h(db.string());
+    const std::vector<HistoryRace> migrated = h.Races(20230601, 20230602);
+    EXPECT_TRUE(std::all_of(migrated.begin(), migrated.end(), unknown));
+    HistoryUpdate u = UpdateHistory(h, FromFsPath(dir / "days"));
+    EXPECT_EQ(u.DaysRedone, 2);
+    const std::vector<HistoryRace> again = h.Races(20230601, 20230602);
+    ASSERT_EQ(again.size(), fresh.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(std::tie(again[i].Grade, again[i].Title), std::tie(fresh[i].Grade, fresh[i].Title));
+        for (int b = 0; b < kHistoryBoats; ++b)
+            EXPECT_EQ(std::pair(again[i].Boats[b].MotorNumber, again[i].Boats[b].BoatNumber),
+                      std::pair(fresh[i].Boats[b].MotorNumber, fresh[i].Boats[b].BoatNumber));
+    }
+    EXPECT_FALSE(unknown(again.front()));
+    u = UpdateHistory(h, FromFsPath(dir / "days"));
+    EXPECT_EQ(u.DaysRedone, 0);
+    EXPECT_EQ(u.DaysPresent, 2);
+}

@@ -80,7 +80,12 @@ TEST(HistoryDay, BoatsOfARealRaceCarryEntryFieldsAndResults) {
     EXPECT_DOUBLE_EQ(first.LocalTop2, 23.08);
     EXPECT_DOUBLE_EQ(first.MotorTop2, 33.33);
     EXPECT_DOUBLE_EQ(first.BoatTop2, 41.36);
+    EXPECT_EQ(first.MotorNumber, 69);
+    EXPECT_EQ(first.BoatNumber, 21);
     EXPECT_EQ(first.Meeting, u"3 62613 6 41");
+    // The meeting: its title in the entry block, which names no grade.
+    EXPECT_EQ(r.Title, u"おおむら桜祭り競走");
+    EXPECT_EQ(r.Grade, MeetingGrade::General);
 }
 
 TEST(HistoryDay, EveryPayoutLineIsKeptWithItsBetType) {
@@ -109,6 +114,44 @@ TEST(HistoryDay, WithoutTheEntryFileTheRacesStillComeFromTheResults) {
     EXPECT_EQ(b.Racer, 4346);
     EXPECT_EQ(b.Place, 1);
     EXPECT_FALSE(b.EntryKnown);
+    // Motor, boat and grade come from the entry file only: unknown without it.
+    EXPECT_EQ(b.MotorNumber, 0);
+    EXPECT_EQ(b.BoatNumber, 0);
+    EXPECT_EQ(FindRace(day.Races, 24, 1).Grade, MeetingGrade::Unknown);
+    EXPECT_TRUE(FindRace(day.Races, 24, 1).Title.empty());
+}
+
+// The grade as the titles of 2020-2023 give it: a grade written in the title, the SGs and the
+// meetings of G1, G2 and G3 held under fixed names, a venue's own anniversary (G1) and not an
+// off-course office's, and the names that only look like them.
+TEST(HistoryDay, TheGradeOfAMeetingComesFromItsTitle) {
+    const struct {
+        const char16_t* title;
+        MeetingGrade grade;
+    } cases[] = {
+        {u"Ｇ３平和島レディースカップ", MeetingGrade::G3},
+        {u"開設６８周年記念　Ｇ１びわこ大賞", MeetingGrade::G1},
+        {u"第２６回チャレンジカップ／Ｇ２レディースＣＣ", MeetingGrade::SG},
+        {u"第１２回クイーンズクライマックス／Ｇ３ＱＣシリーズ", MeetingGrade::G1},
+        {u"第３８回グランプリ／グランプリシリーズ", MeetingGrade::SG},
+        {u"第５８回ボートレースクラシック", MeetingGrade::SG},
+        {u"第６９回ボートレースメモリアル", MeetingGrade::SG},
+        {u"オラレ浜松１周年記念　Ｂ級ボートレースメモリアル", MeetingGrade::General},
+        {u"蒲郡商工会議所会頭杯争奪　三河湾グランプリ", MeetingGrade::General},
+        {u"第６６回近畿地区選手権競走", MeetingGrade::G1},
+        {u"オールＢ級東海地区選手権　公営レーシングプレス杯", MeetingGrade::General},
+        {u"開設７０周年記念競走トコタンキング決定戦", MeetingGrade::G1},
+        {u"全日本王者決定戦（開設７０周年記念）", MeetingGrade::G1},
+        {u"ＢＴＳ朝倉開設３０周年記念", MeetingGrade::General},
+        {u"松茂町ほか２町競艇事業組合開設５５周年記念競走", MeetingGrade::General},
+        {u"第６６回結核予防事業協賛　秩父宮妃記念杯", MeetingGrade::G2},
+        {u"ＭＢ大賞　ドラキリュウただいま絶好調バトル", MeetingGrade::G2},
+        {u"オールレディース　マクール杯", MeetingGrade::G3},
+        {u"マスターズリーグ第６戦九州スポーツ杯", MeetingGrade::G3},
+        {u"おおむら桜祭り競走", MeetingGrade::General},
+        {u"", MeetingGrade::General},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GradeOfTitle(c.title), c.grade) << ToUtf8(c.title);
 }
 
 TEST(HistoryNames, RaceFileNamesGiveTheirDates) {
@@ -159,11 +202,13 @@ TEST(HistoryDatabase, AFolderIsLoadedOnceAndOnlyNewDaysAreAdded) {
     ASSERT_FALSE(stored.empty());
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const HistoryRace &a = stored[i], &b = read.Races[i];
-        ASSERT_EQ(std::tie(a.Date, a.Venue, a.Race, a.Void), std::tie(b.Date, b.Venue, b.Race, b.Void));
+        ASSERT_EQ(std::tie(a.Date, a.Venue, a.Race, a.Void, a.Grade, a.Title), std::tie(b.Date, b.Venue, b.Race, b.Void, b.Grade, b.Title));
+        EXPECT_NE(a.Grade, MeetingGrade::Unknown);
         for (int k = 0; k < kHistoryBoats; ++k) {
             const HistoryBoat &x = a.Boats[k], &y = b.Boats[k];
-            EXPECT_EQ(std::tie(x.Racer, x.Class, x.Age, x.Meeting, x.Course, x.StartMark, x.Finish, x.Place),
-                      std::tie(y.Racer, y.Class, y.Age, y.Meeting, y.Course, y.StartMark, y.Finish, y.Place));
+            EXPECT_EQ(std::tie(x.Racer, x.Class, x.Age, x.Meeting, x.Course, x.StartMark, x.Finish, x.Place, x.MotorNumber, x.BoatNumber),
+                      std::tie(y.Racer, y.Class, y.Age, y.Meeting, y.Course, y.StartMark, y.Finish, y.Place, y.MotorNumber, y.BoatNumber));
+            EXPECT_GT(x.MotorNumber, 0);
             EXPECT_DOUBLE_EQ(x.NationalWin, y.NationalWin);
             EXPECT_DOUBLE_EQ(x.StartTiming, y.StartTiming);
         }
