@@ -242,7 +242,10 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
 
         // The places after the first: the powers against the place model learned with and without
         // the win probabilities among its features; the lowest trifecta log-loss on the validation
-        // races is kept.
+        // races is kept. The one with the win probabilities learns from the win model's in-sample
+        // probabilities (sharper than those of later races, and those of another model after a
+        // refit): it replaces the one of the race features alone only when clearly better.
+        constexpr double kWinFeaturesMargin = 0.005;
         const std::vector<WinProbabilities> trainWin = WinProbabilitiesOf(*trained.Model, train);
         out << "winner log-loss in the training races " << std::setprecision(4)
             << Judge(train, [&](std::size_t r) { return trainWin[r]; }).WinnerLogLoss << " (validation "
@@ -270,7 +273,7 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
             const PlaceFigures f = JudgePlaces(valid, modelP, [&](std::size_t r) { return chances[r]; });
             out << "  rounds kept: " << p.Rounds << '\n';
             learned.emplace_back(usesWin ? "place model, win probabilities" : "place model, race features only", f);
-            if (f.Trifecta < chosenPlaces.Trifecta) {
+            if (f.Trifecta < chosenPlaces.Trifecta - (usesWin && places ? kWinFeaturesMargin : 0.0)) {
                 chosenPlaces = f;
                 places = std::move(p.Model);
                 placeRounds = p.Rounds;
