@@ -1,7 +1,8 @@
 // The learned model's work over a real race history: AQ_BENCH_HISTORY names the database (for
 // example one built by `aquaprog-batch history` from the archives of 2020-2023) and
 // AQ_BENCH_DAYS the folder of the day files of 2023 for the back-test; a benchmark whose file is
-// not given is skipped. Measured, with the shipped model:
+// not given is skipped. Measured, with the shipped model (or the model file AQ_BENCH_MODEL names,
+// such as one with its learned places):
 //   - a year of the racers' past from the database: every column of every race read a day at a
 //     time (how the model's back-test read it) or a month at a time (how the panel read a day's
 //     past) beside the results alone in one query;

@@ -1,7 +1,9 @@
 // The learned model on one race: the features from a racer's year of runs, and the prediction of
-// the six win probabilities with every exacta, quinella, trifecta and trio (the shipped model).
+// the six win probabilities with every exacta, quinella, trifecta and trio (the shipped model; and
+// the model file that AQ_BENCH_MODEL names, such as one with its learned places, when given).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "model/features.h"
@@ -72,5 +74,25 @@ void BM_PredictRace(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(model->PredictRace(rows));
 }
 BENCHMARK(BM_PredictRace)->Unit(benchmark::kMicrosecond);
+
+void BM_PredictRaceOfNamedModel(benchmark::State& state) {
+    const char* path = std::getenv("AQ_BENCH_MODEL");
+    if (!path || !*path) {
+        state.SkipWithError("AQ_BENCH_MODEL names no model file");
+        return;
+    }
+    std::unique_ptr<WinModel> model;
+    try {
+        model = WinModel::Load(path);
+    } catch (const ModelError& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.SetLabel(model->Places() ? "learned places" : "place powers");
+    const SampleRace s;
+    const RaceFeatureRows rows = RaceFeatures(s.race, s.past);
+    for (auto _ : state) benchmark::DoNotOptimize(model->PredictRace(rows));
+}
+BENCHMARK(BM_PredictRaceOfNamedModel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

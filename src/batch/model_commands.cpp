@@ -236,29 +236,85 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
             << ", place powers: second " << trained.Powers.Second << ", third " << trained.Powers.Third << '\n';
 
         const WinProbabilities base = BoatNumberBaseline(train);
-        const std::vector<float> scores = trained.Model->Scores(valid.Features, valid.Rows());
-        auto modelP = [&](std::size_t r) {
-            std::array<double, kHistoryBoats> s{};
-            for (int b = 0; b < kHistoryBoats; ++b) s[b] = scores[r * kHistoryBoats + b];
-            return SoftmaxOfScores(s, trained.Temperature);
-        };
+        const std::vector<WinProbabilities> validWin = WinProbabilitiesOf(*trained.Model, valid);
+        auto modelP = [&](std::size_t r) { return validWin[r]; };
         auto baseP = [&](std::size_t) { return base; };
+
+        // The places after the first: the powers against the place model learned with and without
+        // the win probabilities among its features; the lowest trifecta log-loss on the validation
+        // races is kept. The one with the win probabilities learns from the win model's in-sample
+        // probabilities (sharper than those of later races, and those of another model after a
+        // refit): it replaces the one of the race features alone only when clearly better.
+        constexpr double kWinFeaturesMargin = 0.005;
+        const std::vector<WinProbabilities> trainWin = WinProbabilitiesOf(*trained.Model, train);
+        out << "winner log-loss in the training races " << std::setprecision(4)
+            << Judge(train, [&](std::size_t r) { return trainWin[r]; }).WinnerLogLoss << " (validation "
+            << Judge(valid, modelP).WinnerLogLoss << ")\n" << std::setprecision(6);
+        auto placeRow = [&](const char* name, const PlaceFigures& f) {
+            out << "  " << std::left << std::setw(34) << name << std::right << std::fixed << std::setprecision(4)
+                << std::setw(9) << f.Second << std::setw(9) << f.Third << std::setw(10) << f.Trifecta << '\n';
+            out.unsetf(std::ios::fixed);
+            out << std::setprecision(6);
+        };
+        auto byPowers = [&](const PlacePowers& powers) {
+            return JudgePlaces(valid, modelP, [&](std::size_t r) { return PowerPlaceChances(validWin[r], powers); });
+        };
+        const PlaceFigures harvillePlaces = byPowers({}), powerPlaces = byPowers(trained.Powers);
+        std::unique_ptr<PlaceModel> places;
+        PlaceFigures chosenPlaces = powerPlaces;
+        int placeRounds = 0;
+        std::vector<PlaceChances> placeChances;  // of the validation races, by the place model kept
+        std::vector<std::pair<std::string, PlaceFigures>> learned;
+        for (bool usesWin : {false, true}) {
+            out << "place model " << (usesWin ? "with" : "without") << " the win probabilities ...\n" << std::flush;
+            PlaceTrainOutcome p = TrainPlaceModel(train, trainWin, valid, validWin, usesWin, settings, out);
+            std::vector<PlaceChances> chances(valid.Races.size());
+            for (std::size_t r = 0; r < chances.size(); ++r) chances[r] = p.Model->Chances(valid.RowsOf(r), validWin[r]);
+            const PlaceFigures f = JudgePlaces(valid, modelP, [&](std::size_t r) { return chances[r]; });
+            out << "  rounds kept: " << p.Rounds << '\n';
+            learned.emplace_back(usesWin ? "place model, win probabilities" : "place model, race features only", f);
+            if (f.Trifecta < chosenPlaces.Trifecta - (usesWin && places ? kWinFeaturesMargin : 0.0)) {
+                chosenPlaces = f;
+                places = std::move(p.Model);
+                placeRounds = p.Rounds;
+                placeChances = std::move(chances);
+            }
+        }
+        out << "places after the first (validation log-loss):\n  " << std::left << std::setw(34) << "" << std::right
+            << std::setw(9) << "second" << std::setw(9) << "third" << std::setw(10) << "trifecta" << '\n';
+        placeRow("Harville", harvillePlaces);
+        placeRow("place powers", powerPlaces);
+        for (const auto& [name, f] : learned) placeRow(name.c_str(), f);
+        out << "  kept: "
+            << (places ? (places->UsesWinProbabilities() ? "the place model with the win probabilities"
+                                                         : "the place model of the race features")
+                       : "the place powers")
+            << '\n';
+        const bool placesUseWin = places && places->UsesWinProbabilities();
+        trained.Model->SetPlaces(std::move(places));
+        const WinModel& chosen = *trained.Model;
+        auto racesP = [&](std::size_t r) {
+            return chosen.Places() ? ChainProbabilities(validWin[r], placeChances[r])
+                                   : CombinationProbabilities(validWin[r], trained.Powers);
+        };
+
         out << "validation " << validFrom << " to " << validTo << ":\n";
-        PrintFigures(out, Judge(valid, modelP, trained.Powers), Judge(valid, baseP));
+        PrintFigures(out, JudgeRaces(valid, racesP), Judge(valid, baseP));
         const ValidationFigures harville = Judge(valid, modelP);
         out << "  with the Harville rule instead: top exacta hit " << Percent(harville.ExactaHit) << ", top trifecta hit "
             << Percent(harville.TrifectaHit) << ", top trio hit " << Percent(harville.TrioHit) << '\n';
-        out << "  place log-loss, fitted powers / Harville: second " << std::setprecision(4)
-            << PlaceLogLossOf(valid, modelP, 1, trained.Powers.Second) << " / " << PlaceLogLossOf(valid, modelP, 1, 1.0)
-            << ", third " << PlaceLogLossOf(valid, modelP, 2, trained.Powers.Third) << " / "
-            << PlaceLogLossOf(valid, modelP, 2, 1.0) << '\n' << std::setprecision(6);
+        if (chosen.Places()) {
+            const ValidationFigures powered = Judge(valid, modelP, trained.Powers);
+            out << "  with the place powers instead: top exacta hit " << Percent(powered.ExactaHit) << ", top trifecta hit "
+                << Percent(powered.TrifectaHit) << ", top trio hit " << Percent(powered.TrioHit) << '\n';
+        }
         out << "reliability of the win probabilities (validation):\n";
         for (const ReliabilityBin& bin : ReliabilityTable(valid, modelP))
             out << "  " << std::fixed << std::setprecision(2) << bin.From << "-" << bin.To << ": boats " << bin.Boats
                 << ", forecast " << std::setprecision(4) << bin.MeanForecast << ", won " << bin.WinShare << '\n';
         out.unsetf(std::ios::fixed);
 
-        const BetChoice bets = ChooseBetThresholds(valid, *history, modelP, trained.Powers);
+        const BetChoice bets = ChooseBetThresholds(valid, *history, std::function<RaceProbabilities(std::size_t)>(racesP));
         out << "ways of buying at 100 yen a ticket (validation; every race / above the threshold):\n";
         for (ModelBet bet : kModelBets) {
             const int b = static_cast<int>(bet);
@@ -276,6 +332,11 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
             const std::unique_ptr<WinModel> model = RefitWinModel(both, trained.Rounds, trained.Temperature, settings);
             model->SetPowers(trained.Powers);
             model->SetThresholds(bets.Thresholds);
+            if (chosen.Places()) {
+                out << "refit of the place model with " << placeRounds << " rounds\n" << std::flush;
+                model->SetPlaces(RefitPlaceModel(both, placesUseWin ? WinProbabilitiesOf(*model, both) : std::vector<WinProbabilities>{},
+                                                 placesUseWin, placeRounds, settings));
+            }
             model->Save(target, &rule);
         } else {
             trained.Model->Save(target, &rule);
@@ -344,6 +405,13 @@ int RunEvaluateCommand(const std::map<std::string, std::string>& options, const 
         return kBatchInputFault;
     }
     PrintEvaluation(out, evaluation);
+    // Which rule gave the places after the first (and so the place, exacta and trifecta figures).
+    if (model->Places())
+        out << "places after the first: the model file's place model"
+            << (model->Places()->UsesWinProbabilities() ? " (with the win probabilities)" : "") << '\n';
+    else
+        out << "places after the first: the place powers (second " << model->Powers().Second << ", third "
+            << model->Powers().Third << ")\n";
     if (rule) {
         try {
             WriteFileAtomically(FromFsPath(rule->target()), EvaluationJson(evaluation, ToUtf8(PathText(modelPath))), &*rule);

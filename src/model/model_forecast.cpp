@@ -58,6 +58,7 @@ ModelForecast ForecastWithModel(const WinModel& model, const RacerPast& past, co
     f.Win = p.Win;
     f.TopExactas.assign(p.Exacta.begin(), p.Exacta.begin() + kShownExactas);
     f.TopTrifectas.assign(p.Trifecta.begin(), p.Trifecta.begin() + kShownTrifectas);
+    f.Probabilities = p;
     return f;
 }
 

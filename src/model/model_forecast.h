@@ -36,6 +36,7 @@ struct ModelForecast {
     WinProbabilities Win{};
     std::vector<Combination> TopExactas{};    // kShownExactas, most likely first
     std::vector<Combination> TopTrifectas{};  // kShownTrifectas
+    RaceProbabilities Probabilities{};        // every combination, as the model shares them out
 };
 
 // The model file and the history database in use, opened once and kept (either may be missing).

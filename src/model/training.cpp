@@ -248,12 +248,16 @@ double PlaceLogLossOf(const FeatureTable& table, const std::function<WinProbabil
 
 ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities,
                         const PlacePowers& powers) {
+    return JudgeRaces(table, [&](std::size_t r) { return CombinationProbabilities(probabilities(r), powers); });
+}
+
+ValidationFigures JudgeRaces(const FeatureTable& table, const std::function<RaceProbabilities(std::size_t)>& races) {
     ValidationFigures f;
     f.Races = static_cast<int>(table.Races.size());
     if (table.Races.empty()) return f;
     for (std::size_t r = 0; r < table.Races.size(); ++r) {
         const RaceOutcome& o = table.Races[r];
-        const RaceProbabilities p = CombinationProbabilities(probabilities(r), powers);
+        const RaceProbabilities p = races(r);
         f.WinnerLogLoss -= std::log(std::max(p.Win[o.Placed[0] - 1], 1e-12));
         const int best = static_cast<int>(std::max_element(p.Win.begin(), p.Win.end()) - p.Win.begin()) + 1;
         f.WinnerAccuracy += best == o.Placed[0];
@@ -267,6 +271,30 @@ ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbab
     f.ExactaHit /= n;
     f.TrifectaHit /= n;
     f.TrioHit /= n;
+    return f;
+}
+
+PlaceFigures JudgePlaces(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& win,
+                         const std::function<PlaceChances(std::size_t)>& places) {
+    PlaceFigures f;
+    auto ln = [](double p) { return std::log(std::max(p, 1e-12)); };
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        const std::array<int, 3>& placed = table.Races[r].Placed;
+        if (placed[1] == 0) continue;
+        const int i = placed[0] - 1, j = placed[1] - 1, k = placed[2] - 1;
+        const PlaceChances c = places(r);
+        f.Second -= ln(c.Second[i][j]);
+        ++f.SecondRaces;
+        if (placed[2] == 0) continue;
+        f.Third -= ln(c.Third[i][j][k]);
+        f.Trifecta -= ln(win(r)[i] * c.Second[i][j] * c.Third[i][j][k]);
+        ++f.ThirdRaces;
+    }
+    if (f.SecondRaces) f.Second /= static_cast<double>(f.SecondRaces);
+    if (f.ThirdRaces) {
+        f.Third /= static_cast<double>(f.ThirdRaces);
+        f.Trifecta /= static_cast<double>(f.ThirdRaces);
+    }
     return f;
 }
 
@@ -296,6 +324,11 @@ std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
 
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
                               const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers) {
+    return ChooseBetThresholds(valid, history, [&](std::size_t r) { return CombinationProbabilities(probabilities(r), powers); });
+}
+
+BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
+                              const std::function<RaceProbabilities(std::size_t)>& races) {
     BetChoice choice;
     std::array<std::vector<BetOutcome>, kModelBetCount> outcomes;
     std::map<std::pair<int, int>, HistoryRace> day;  // the races of the date being read
@@ -309,7 +342,7 @@ BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& hist
         }
         const auto found = day.find({race.Venue, race.Race});
         if (found == day.end()) continue;
-        const RaceProbabilities p = CombinationProbabilities(probabilities(r), powers);
+        const RaceProbabilities p = races(r);
         for (ModelBet bet : kModelBets) {
             const Settlement paid = Settle(found->second, bet, ModelTickets(bet, p));
             if (paid.Tickets == 0) continue;
@@ -376,6 +409,146 @@ std::unique_ptr<WinModel> RefitWinModel(const FeatureTable& table, int rounds, d
     auto model = std::make_unique<WinModel>(booster, temperature);
     std::vector<float> grad, hess;
     for (int i = 0; i < rounds; ++i) BoostOneRound(booster, dtrain, table, grad, hess);
+    return model;
+}
+
+std::vector<WinProbabilities> WinProbabilitiesOf(const WinModel& model, const FeatureTable& table) {
+    const std::vector<float> scores = model.Scores(table.Features, table.Rows());
+    std::vector<WinProbabilities> win(table.Races.size());
+    for (std::size_t r = 0; r < win.size(); ++r) {
+        std::array<double, kHistoryBoats> s{};
+        for (int b = 0; b < kHistoryBoats; ++b) s[b] = scores[r * kHistoryBoats + b];
+        win[r] = SoftmaxOfScores(s, model.Temperature());
+    }
+    return win;
+}
+
+PlaceTable BuildPlaceTable(const FeatureTable& table, const std::vector<WinProbabilities>* win) {
+    PlaceTable t;
+    t.GroupStart.push_back(0);
+    auto addGroup = [&](const RaceFeatureRows& rows, const WinProbabilities* w, const std::vector<int>& placed, int taken) {
+        int row = 0;
+        for (int b = 0; b < kHistoryBoats; ++b) {
+            if (std::find(placed.begin(), placed.end(), b) != placed.end()) continue;
+            if (b == taken) t.Chosen.push_back(row);
+            const PlaceRow r = PlaceRowOf(rows, w, placed, b);
+            t.Features.insert(t.Features.end(), r.begin(), r.end());
+            ++row;
+        }
+        t.GroupStart.push_back(t.GroupStart.back() + static_cast<std::size_t>(row));
+    };
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        const std::array<int, 3>& placed = table.Races[r].Placed;
+        if (placed[0] == 0 || placed[1] == 0) continue;
+        const RaceFeatureRows rows = table.RowsOf(r);
+        const WinProbabilities* w = win ? &(*win)[r] : nullptr;
+        addGroup(rows, w, {placed[0] - 1}, placed[1] - 1);
+        if (placed[2] != 0) addGroup(rows, w, {placed[0] - 1, placed[1] - 1}, placed[2] - 1);
+    }
+    return t;
+}
+
+namespace {
+
+// Owns an XGBoost matrix of place rows; the label marks the boat that took the group's place.
+class PlaceMatrix {
+public:
+    explicit PlaceMatrix(const PlaceTable& table) {
+        Check(XGDMatrixCreateFromMat(table.Features.data(), table.Rows(), kPlaceFeatureCount, NAN, &m_));
+        std::vector<float> labels(table.Rows(), 0.f);
+        for (std::size_t g = 0; g < table.Groups(); ++g) labels[table.GroupStart[g] + table.Chosen[g]] = 1.f;
+        Check(XGDMatrixSetFloatInfo(m_, "label", labels.data(), labels.size()));
+    }
+    ~PlaceMatrix() { XGDMatrixFree(m_); }
+    PlaceMatrix(const PlaceMatrix&) = delete;
+    PlaceMatrix& operator=(const PlaceMatrix&) = delete;
+    DMatrixHandle get() const { return m_; }
+
+private:
+    DMatrixHandle m_ = nullptr;
+};
+
+// The softmax of each group's margins; with `grad` and `hess` also the gradients of each group's
+// log-loss (p - y and p (1 - p), as for the winner). Gives the mean log-loss of the groups.
+double GroupSoftmax(const PlaceTable& table, const std::vector<float>& margins, std::vector<float>* grad,
+                    std::vector<float>* hess) {
+    if (grad) {
+        grad->resize(table.Rows());
+        hess->resize(table.Rows());
+    }
+    double loss = 0;
+    double p[kHistoryBoats];
+    for (std::size_t g = 0; g < table.Groups(); ++g) {
+        const std::size_t at = table.GroupStart[g];
+        const int n = static_cast<int>(table.GroupStart[g + 1] - at);
+        const float top = *std::max_element(margins.begin() + at, margins.begin() + at + n);
+        double sum = 0;
+        for (int k = 0; k < n; ++k) sum += p[k] = std::exp(static_cast<double>(margins[at + k] - top));
+        for (int k = 0; k < n; ++k) p[k] /= sum;
+        loss -= std::log(std::max(p[table.Chosen[g]], 1e-12));
+        if (!grad) continue;
+        for (int k = 0; k < n; ++k) {
+            (*grad)[at + k] = static_cast<float>(p[k] - (k == table.Chosen[g] ? 1.0 : 0.0));
+            (*hess)[at + k] = static_cast<float>(std::max(p[k] * (1 - p[k]), 1e-6));
+        }
+    }
+    return table.Groups() ? loss / static_cast<double>(table.Groups()) : 0;
+}
+
+void BoostPlaceRound(BoosterHandle booster, const PlaceMatrix& m, const PlaceTable& table, std::vector<float>& grad,
+                     std::vector<float>& hess) {
+    GroupSoftmax(table, Margins(booster, m.get(), true), &grad, &hess);
+    Check(XGBoosterBoostOneIter(booster, m.get(), grad.data(), hess.data(), grad.size()));
+}
+
+}  // namespace
+
+PlaceTrainOutcome TrainPlaceModel(const FeatureTable& train, const std::vector<WinProbabilities>& trainWin,
+                                  const FeatureTable& valid, const std::vector<WinProbabilities>& validWin, bool usesWin,
+                                  const TrainSettings& settings, std::ostream& log) {
+    const PlaceTable ptrain = BuildPlaceTable(train, usesWin ? &trainWin : nullptr);
+    const PlaceTable pvalid = BuildPlaceTable(valid, usesWin ? &validWin : nullptr);
+    if (ptrain.Groups() == 0 || pvalid.Groups() == 0) throw ModelError("着順を学習・検証できるレースがありません");
+    PlaceMatrix dtrain(ptrain), dvalid(pvalid);
+    BoosterHandle booster = NewBooster({dtrain.get(), dvalid.get()}, settings);
+    PlaceTrainOutcome out;
+    out.UsesWin = usesWin;
+    auto model = std::make_unique<PlaceModel>(booster, usesWin);
+    double best = std::numeric_limits<double>::infinity();
+    std::vector<float> grad, hess;
+    for (int i = 0; i < settings.MaxRounds; ++i) {
+        BoostPlaceRound(booster, dtrain, ptrain, grad, hess);
+        const double loss = GroupSoftmax(pvalid, Margins(booster, dvalid.get(), false), nullptr, nullptr);
+        if (loss < best - 1e-6) {
+            best = loss;
+            out.Rounds = i + 1;
+        }
+        if ((i + 1) % 50 == 0) log << "  round " << (i + 1) << ": validation place log-loss " << loss << '\n' << std::flush;
+        if (i + 1 - out.Rounds >= settings.EarlyStop) break;
+    }
+    int rounds = 0;
+    Check(XGBoosterBoostedRounds(booster, &rounds));
+    if (out.Rounds < rounds) {
+        BoosterHandle sliced = nullptr;
+        Check(XGBoosterSlice(booster, 0, out.Rounds, 1, &sliced));
+        out.Model = std::make_unique<PlaceModel>(sliced, usesWin);
+    } else {
+        out.Model = std::move(model);
+    }
+    Check(XGBoosterSetParam(out.Model->Booster(), "nthread", "1"));
+    return out;
+}
+
+std::unique_ptr<PlaceModel> RefitPlaceModel(const FeatureTable& table, const std::vector<WinProbabilities>& win, bool usesWin,
+                                            int rounds, const TrainSettings& settings) {
+    const PlaceTable ptable = BuildPlaceTable(table, usesWin ? &win : nullptr);
+    if (ptable.Groups() == 0) throw ModelError("着順を学習できるレースがありません");
+    PlaceMatrix dtrain(ptable);
+    BoosterHandle booster = NewBooster({dtrain.get()}, settings);
+    auto model = std::make_unique<PlaceModel>(booster, usesWin);
+    std::vector<float> grad, hess;
+    for (int i = 0; i < rounds; ++i) BoostPlaceRound(booster, dtrain, ptable, grad, hess);
+    Check(XGBoosterSetParam(booster, "nthread", "1"));
     return model;
 }
 

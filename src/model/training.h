@@ -58,6 +58,18 @@ struct ValidationFigures {
 // combinations shared out by `powers`.
 ValidationFigures Judge(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& probabilities,
                         const PlacePowers& powers = {});
+// The same with every combination of race k given by races(k).
+ValidationFigures JudgeRaces(const FeatureTable& table, const std::function<RaceProbabilities(std::size_t)>& races);
+
+// Mean log-losses of the places after the first: the second place given the winner, the third
+// given the first two (each on the races whose places up to it are known) and the trifecta that
+// came in.
+struct PlaceFigures {
+    long long SecondRaces = 0, ThirdRaces = 0;
+    double Second = 0, Third = 0, Trifecta = 0;
+};
+PlaceFigures JudgePlaces(const FeatureTable& table, const std::function<WinProbabilities(std::size_t)>& win,
+                         const std::function<PlaceChances(std::size_t)>& places);
 
 // The powers that give the second and third places of the races of `table` the lowest log-loss
 // (each fitted on its own: the second place given the winner, the third given the first two).
@@ -84,6 +96,9 @@ struct BetChoice {
 };
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
                               const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers);
+// The same with every combination of race k given by races(k).
+BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
+                              const std::function<RaceProbabilities(std::size_t)>& races);
 
 struct TrainSettings {
     int MaxRounds = 600;
@@ -112,5 +127,38 @@ TrainOutcome TrainWinModel(const FeatureTable& train, const FeatureTable& valid,
 // Trains exactly `rounds` rounds on `table` with the given temperature (a refit on more days).
 std::unique_ptr<WinModel> RefitWinModel(const FeatureTable& table, int rounds, double temperature,
                                         const TrainSettings& settings);
+
+// The win probabilities of every race of `table` under `model`.
+std::vector<WinProbabilities> WinProbabilitiesOf(const WinModel& model, const FeatureTable& table);
+
+// The place rows of a table's races: for each race whose second place is known a group of the five
+// boats left after the winner, and when its third place is known too a group of the four left after
+// the first two (place_model.h's rows; the win-probability features from `win` when given).
+struct PlaceTable {
+    std::vector<float> Features;          // kPlaceFeatureCount values per row
+    std::vector<std::size_t> GroupStart;  // first row of each group, then the number of rows
+    std::vector<int> Chosen;              // per group: the row (within it) of the boat that took the place
+    std::size_t Rows() const { return GroupStart.empty() ? 0 : GroupStart.back(); }
+    std::size_t Groups() const { return Chosen.size(); }
+};
+PlaceTable BuildPlaceTable(const FeatureTable& table, const std::vector<WinProbabilities>* win);
+
+struct PlaceTrainOutcome {
+    std::unique_ptr<PlaceModel> Model;
+    int Rounds = 0;
+    bool UsesWin = false;
+};
+
+// Trains the place model on `train` so that the softmax of the scores of each group's boats is the
+// chance of each to take the place (the group's log-loss is the loss), keeping the rounds that do
+// best on `valid`. `trainWin` and `validWin` are the win probabilities of the races (only with
+// `usesWin`; pass the ones a forecast would have: beware the win model's in-sample ones are sharper
+// than any it gives later). ModelError when XGBoost fails or there is nothing to learn from.
+PlaceTrainOutcome TrainPlaceModel(const FeatureTable& train, const std::vector<WinProbabilities>& trainWin,
+                                  const FeatureTable& valid, const std::vector<WinProbabilities>& validWin, bool usesWin,
+                                  const TrainSettings& settings, std::ostream& log);
+// Trains exactly `rounds` rounds on `table` (a refit on more days).
+std::unique_ptr<PlaceModel> RefitPlaceModel(const FeatureTable& table, const std::vector<WinProbabilities>& win, bool usesWin,
+                                            int rounds, const TrainSettings& settings);
 
 }  // namespace ap

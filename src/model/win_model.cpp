@@ -16,6 +16,7 @@
 #include "core/files.h"
 #include "core/output_target.h"
 #include "core/text.h"
+#include "model/place_model.h"
 #include "model/ubjson.h"
 
 namespace ap {
@@ -25,6 +26,8 @@ constexpr char kTemperatureKey[] = "aquaprog_temperature";
 constexpr char kFeaturesKey[] = "aquaprog_features";
 constexpr char kThresholdsKey[] = "aquaprog_bet_thresholds";
 constexpr char kPowersKey[] = "aquaprog_place_powers";
+constexpr char kPlaceFeaturesKey[] = "aquaprog_place_features";
+constexpr char kPlaceUsesWinKey[] = "aquaprog_place_uses_win";
 
 std::string FeatureSetName() {
     std::string names;
@@ -40,7 +43,6 @@ std::string FeatureSetName() {
 // cut short or damaged is refused here before it reaches it.
 constexpr char kFileMark[] = "AQMODEL1";
 constexpr std::size_t kMarkSize = sizeof kFileMark - 1;
-constexpr std::size_t kHeaderSize = kMarkSize + 16;
 // The shipped model is under 1 MB; a file many times larger is no model of this program's.
 constexpr std::uintmax_t kMaxModelFileBytes = 32u << 20;
 
@@ -115,7 +117,7 @@ const UbjValue& TreeArray(const UbjValue& tree, const char* key, char marker, st
     return a;
 }
 
-void CheckTree(const UbjValue& tree, std::size_t index) {
+void CheckTree(const UbjValue& tree, std::size_t index, int featureCount) {
     const std::string where = "決定木 " + std::to_string(index) + " ";
     if (tree.kind != UbjValue::Kind::Object) Refuse(where + "がありません");
     const UbjValue& param = Member(tree, "tree_param", UbjValue::Kind::Object, where);
@@ -124,7 +126,7 @@ void CheckTree(const UbjValue& tree, std::size_t index) {
         Refuse(where + "のノードの数が範囲外です");
     const std::size_t n = static_cast<std::size_t>(nodes);
     RequireCount(param, "num_deleted", 0, where);
-    RequireCount(param, "num_feature", kFeatureCount, where);
+    RequireCount(param, "num_feature", featureCount, where);
     RequireCount(param, "size_leaf_vector", 0, where);
     const UbjValue& id = Member(tree, "id", UbjValue::Kind::Int, where);
     if (id.integer != static_cast<int64_t>(index)) Refuse(where + "の番号が違います");
@@ -162,7 +164,7 @@ void CheckTree(const UbjValue& tree, std::size_t index) {
             if (!(std::fabs(conditions[node]) <= kMaxLeafValue)) Refuse(at + "の葉の値が有限でないか範囲外です");
             continue;
         }
-        if (features[node] < 0 || features[node] >= kFeatureCount) Refuse(at + "の分岐の特徴量の番号が範囲外です");
+        if (features[node] < 0 || features[node] >= featureCount) Refuse(at + "の分岐の特徴量の番号が範囲外です");
         if (!std::isfinite(conditions[node])) Refuse(at + "の分岐の値が有限ではありません");
         for (int64_t child : {left[node], right[node]}) {
             if (child <= 0 || child >= static_cast<int64_t>(n)) Refuse(at + "の子ノードの番号が範囲外です");
@@ -183,19 +185,53 @@ struct ModelSettings {
     std::optional<BetThresholds> Thresholds;
 };
 
-ModelSettings CheckModel(const UbjValue& doc) {
-    const std::string top = "モデル";
-    if (doc.kind != UbjValue::Kind::Object) Refuse("モデルの形ではありません");
+// The parts every booster of the file shares: XGBoost's version, a forest of trees with one output
+// on `featureCount` features, each tree checked; string attributes. Gives the attributes.
+const UbjValue& CheckForest(const UbjValue& doc, int featureCount, const std::string& top) {
+    if (doc.kind != UbjValue::Kind::Object) Refuse(top + "の形ではありません");
     const UbjValue& version = Member(doc, "version", UbjValue::Kind::Array, top);
-    if (version.items.size() != 3) Refuse("モデルの「version」が読めません");
+    if (version.items.size() != 3) Refuse(top + "の「version」が読めません");
     for (const UbjValue& v : version.items)
-        if (v.kind != UbjValue::Kind::Int) Refuse("モデルの「version」が読めません");
+        if (v.kind != UbjValue::Kind::Int) Refuse(top + "の「version」が読めません");
     const UbjValue& learner = Member(doc, "learner", UbjValue::Kind::Object, top);
 
-    ModelSettings s;
     const UbjValue& attributes = Member(learner, "attributes", UbjValue::Kind::Object, top);
     for (std::size_t i = 0; i < attributes.keys.size(); ++i)
-        if (attributes.values[i].kind != UbjValue::Kind::String) Refuse("モデルの属性「" + attributes.keys[i] + "」が文字列ではありません");
+        if (attributes.values[i].kind != UbjValue::Kind::String) Refuse(top + "の属性「" + attributes.keys[i] + "」が文字列ではありません");
+    for (const char* key : {"feature_names", "feature_types"}) {
+        const UbjValue& names = Member(learner, key, UbjValue::Kind::Array, top);
+        if (!names.items.empty() && names.items.size() != static_cast<std::size_t>(featureCount))
+            Refuse(top + "の「" + key + "」の数が違います");
+        for (const UbjValue& v : names.items)
+            if (v.kind != UbjValue::Kind::String) Refuse(top + "の「" + key + "」が文字列ではありません");
+    }
+
+    const UbjValue& param = Member(learner, "learner_model_param", UbjValue::Kind::Object, top);
+    if (TextNumber(param, "num_feature", top) != static_cast<double>(featureCount)) Refuse(top + "の特徴量の数が違います");
+    RequireCount(param, "num_class", 0, top);
+    RequireCount(param, "num_target", 1, top);
+    if (!(std::fabs(TextNumber(param, "base_score", top)) <= kMaxLeafValue)) Refuse(top + "の基準値が範囲外です");
+
+    const UbjValue& booster = Member(learner, "gradient_booster", UbjValue::Kind::Object, top);
+    if (Member(booster, "name", UbjValue::Kind::String, top).text != "gbtree") Refuse("決定木のモデルではありません");
+    const UbjValue& model = Member(booster, "model", UbjValue::Kind::Object, top);
+    const UbjValue& forest = Member(model, "gbtree_model_param", UbjValue::Kind::Object, top);
+    RequireCount(forest, "num_parallel_tree", 1, top);
+    RequireCount(forest, "size_leaf_vector", 0, top);
+    const UbjValue& trees = Member(model, "trees", UbjValue::Kind::Array, top);
+    const UbjValue& info = Member(model, "tree_info", UbjValue::Kind::Array, top);
+    if (TextNumber(forest, "num_trees", top) != static_cast<double>(trees.items.size()) || info.items.size() != trees.items.size())
+        Refuse(top + "の決定木の数が合いません");
+    // One output per row: every tree belongs to group 0.
+    for (const UbjValue& group : info.items)
+        if (group.kind != UbjValue::Kind::Int || group.integer != 0) Refuse(top + "の決定木の組の番号が範囲外です");
+    for (std::size_t i = 0; i < trees.items.size(); ++i) CheckTree(trees.items[i], i, featureCount);
+    return attributes;
+}
+
+ModelSettings CheckModel(const UbjValue& doc) {
+    const UbjValue& attributes = CheckForest(doc, kFeatureCount, "モデル");
+    ModelSettings s;
     const UbjValue* features = attributes.Find(kFeaturesKey);
     if (!features || features->text != FeatureSetName()) Refuse("別の特徴量の組で作られたモデルです");
     const UbjValue* temperature = attributes.Find(kTemperatureKey);
@@ -221,35 +257,17 @@ ModelSettings CheckModel(const UbjValue& doc) {
             if (!(v >= 0 && v <= 1)) Refuse("モデルの買い方のしきい値が有限でないか範囲外です");
         s.Thresholds = list;
     }
-    for (const char* key : {"feature_names", "feature_types"}) {
-        const UbjValue& names = Member(learner, key, UbjValue::Kind::Array, top);
-        if (!names.items.empty() && names.items.size() != static_cast<std::size_t>(kFeatureCount))
-            Refuse(std::string("モデルの「") + key + "」の数が違います");
-        for (const UbjValue& v : names.items)
-            if (v.kind != UbjValue::Kind::String) Refuse(std::string("モデルの「") + key + "」が文字列ではありません");
-    }
-
-    const UbjValue& param = Member(learner, "learner_model_param", UbjValue::Kind::Object, top);
-    if (TextNumber(param, "num_feature", top) != static_cast<double>(kFeatureCount)) Refuse("モデルの特徴量の数が違います");
-    RequireCount(param, "num_class", 0, top);
-    RequireCount(param, "num_target", 1, top);
-    if (!(std::fabs(TextNumber(param, "base_score", top)) <= kMaxLeafValue)) Refuse("モデルの基準値が範囲外です");
-
-    const UbjValue& booster = Member(learner, "gradient_booster", UbjValue::Kind::Object, top);
-    if (Member(booster, "name", UbjValue::Kind::String, top).text != "gbtree") Refuse("決定木のモデルではありません");
-    const UbjValue& model = Member(booster, "model", UbjValue::Kind::Object, top);
-    const UbjValue& forest = Member(model, "gbtree_model_param", UbjValue::Kind::Object, top);
-    RequireCount(forest, "num_parallel_tree", 1, top);
-    RequireCount(forest, "size_leaf_vector", 0, top);
-    const UbjValue& trees = Member(model, "trees", UbjValue::Kind::Array, top);
-    const UbjValue& info = Member(model, "tree_info", UbjValue::Kind::Array, top);
-    if (TextNumber(forest, "num_trees", top) != static_cast<double>(trees.items.size()) || info.items.size() != trees.items.size())
-        Refuse("モデルの決定木の数が合いません");
-    // One output per row: every tree belongs to group 0.
-    for (const UbjValue& group : info.items)
-        if (group.kind != UbjValue::Kind::Int || group.integer != 0) Refuse("モデルの決定木の組の番号が範囲外です");
-    for (std::size_t i = 0; i < trees.items.size(); ++i) CheckTree(trees.items[i], i);
     return s;
+}
+
+// The place booster's settings: its feature set, and whether its rows carry the win probabilities.
+bool CheckPlaceModel(const UbjValue& doc) {
+    const UbjValue& attributes = CheckForest(doc, kPlaceFeatureCount, "着順モデル");
+    const UbjValue* features = attributes.Find(kPlaceFeaturesKey);
+    if (!features || features->text != PlaceFeatureSetName()) Refuse("別の特徴量の組で作られた着順モデルです");
+    const UbjValue* usesWin = attributes.Find(kPlaceUsesWinKey);
+    if (!usesWin || (usesWin->text != "0" && usesWin->text != "1")) Refuse("着順モデルの「" + std::string(kPlaceUsesWinKey) + "」が 0 でも 1 でもありません");
+    return usesWin->text == "1";
 }
 
 void SortByProbability(std::vector<Combination>& list) {
@@ -259,30 +277,20 @@ void SortByProbability(std::vector<Combination>& list) {
 
 }  // namespace
 
-RaceProbabilities CombinationProbabilities(const WinProbabilities& p, const PlacePowers& powers) {
+RaceProbabilities ChainProbabilities(const WinProbabilities& p, const PlaceChances& places) {
     RaceProbabilities r;
     r.Win = p;
-    WinProbabilities second{}, third{};
-    for (int i = 0; i < 6; ++i) {
-        second[i] = powers.Second == 1 ? p[i] : std::pow(std::max(p[i], 0.0), powers.Second);
-        third[i] = powers.Third == 1 ? p[i] : std::pow(std::max(p[i], 0.0), powers.Third);
-    }
-    const double secondSum = std::accumulate(second.begin(), second.end(), 0.0);
-    const double thirdSum = std::accumulate(third.begin(), third.end(), 0.0);
     std::array<std::array<double, 6>, 6> quinella{};
     std::array<std::array<std::array<double, 6>, 6>, 6> trio{};
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
             if (j == i) continue;
-            // With the default powers the rest is 1 - p_i, as the Harville rule writes it.
-            const double restI = powers.Second == 1 ? 1 - p[i] : secondSum - second[i];
-            const double pij = restI > 0 ? p[i] * second[j] / restI : 0;
+            const double pij = p[i] * places.Second[i][j];
             r.Exacta.push_back({{i + 1, j + 1, 0}, 2, pij});
             quinella[std::min(i, j)][std::max(i, j)] += pij;
             for (int k = 0; k < 6; ++k) {
                 if (k == i || k == j) continue;
-                const double restIJ = powers.Third == 1 ? 1 - p[i] - p[j] : thirdSum - third[i] - third[j];
-                const double pijk = restIJ > 0 ? pij * third[k] / restIJ : 0;
+                const double pijk = pij * places.Third[i][j][k];
                 r.Trifecta.push_back({{i + 1, j + 1, k + 1}, 3, pijk});
                 std::array<int, 3> s{i, j, k};
                 std::sort(s.begin(), s.end());
@@ -300,6 +308,33 @@ RaceProbabilities CombinationProbabilities(const WinProbabilities& p, const Plac
     SortByProbability(r.Trifecta);
     SortByProbability(r.Trio);
     return r;
+}
+
+PlaceChances PowerPlaceChances(const WinProbabilities& p, const PlacePowers& powers) {
+    WinProbabilities second{}, third{};
+    for (int i = 0; i < 6; ++i) {
+        second[i] = powers.Second == 1 ? p[i] : std::pow(std::max(p[i], 0.0), powers.Second);
+        third[i] = powers.Third == 1 ? p[i] : std::pow(std::max(p[i], 0.0), powers.Third);
+    }
+    const double secondSum = std::accumulate(second.begin(), second.end(), 0.0);
+    const double thirdSum = std::accumulate(third.begin(), third.end(), 0.0);
+    PlaceChances c;
+    for (int i = 0; i < 6; ++i) {
+        // With the default powers the rest is 1 - p_i, as the Harville rule writes it.
+        const double restI = powers.Second == 1 ? 1 - p[i] : secondSum - second[i];
+        for (int j = 0; j < 6; ++j) {
+            if (j == i) continue;
+            c.Second[i][j] = restI > 0 ? second[j] / restI : 0;
+            const double restIJ = powers.Third == 1 ? 1 - p[i] - p[j] : thirdSum - third[i] - third[j];
+            for (int k = 0; k < 6; ++k)
+                if (k != i && k != j) c.Third[i][j][k] = restIJ > 0 ? third[k] / restIJ : 0;
+        }
+    }
+    return c;
+}
+
+RaceProbabilities CombinationProbabilities(const WinProbabilities& p, const PlacePowers& powers) {
+    return ChainProbabilities(p, PowerPlaceChances(p, powers));
 }
 
 std::string CombinationText(const Combination& c) {
@@ -326,21 +361,67 @@ WinModel::~WinModel() {
     if (booster_) XGBoosterFree(booster_);
 }
 
-std::string ModelFileBytes(std::string_view payload) {
-    std::string file(kFileMark);
+namespace {
+
+constexpr char kSectionsMark[] = "AQMODEL2";
+
+void PutSection(std::string& file, std::string_view payload) {
     PutNumber(file, payload.size());
     PutNumber(file, Fnv1a(payload));
     file += payload;
+}
+
+// The section at the start of `rest` (its length, hash and bytes); nullopt when cut short or
+// damaged. `rest` moves past it.
+std::optional<std::string_view> TakeSection(std::string_view& rest) {
+    if (rest.size() < 16) return std::nullopt;
+    const uint64_t length = GetNumber(rest.substr(0, 8));
+    const uint64_t hash = GetNumber(rest.substr(8, 8));
+    if (length > rest.size() - 16) return std::nullopt;
+    const std::string_view payload = rest.substr(16, length);
+    if (Fnv1a(payload) != hash) return std::nullopt;
+    rest.remove_prefix(16 + length);
+    return payload;
+}
+
+}  // namespace
+
+std::string ModelFileBytes(std::string_view payload, std::optional<std::string_view> placePayload) {
+    std::string file(placePayload ? kSectionsMark : kFileMark);
+    PutSection(file, payload);
+    if (placePayload) PutSection(file, *placePayload);
     return file;
 }
 
+std::optional<ModelFileSections> ModelFileParts(std::string_view file) {
+    if (file.size() < kMarkSize) return std::nullopt;
+    const std::string_view mark = file.substr(0, kMarkSize);
+    const bool sections = mark == kSectionsMark;
+    if (!sections && mark != kFileMark) return std::nullopt;
+    std::string_view rest = file.substr(kMarkSize);
+    ModelFileSections parts;
+    const std::optional<std::string_view> win = TakeSection(rest);
+    if (!win) return std::nullopt;
+    parts.Win = *win;
+    if (sections) {
+        parts.Place = TakeSection(rest);
+        if (!parts.Place) return std::nullopt;
+    }
+    if (!rest.empty()) return std::nullopt;
+    return parts;
+}
+
 std::optional<std::string_view> ModelFilePayload(std::string_view file) {
-    if (file.size() < kHeaderSize || file.substr(0, kMarkSize) != kFileMark) return std::nullopt;
-    const uint64_t length = GetNumber(file.substr(kMarkSize, 8));
-    const uint64_t hash = GetNumber(file.substr(kMarkSize + 8, 8));
-    const std::string_view payload = file.substr(kHeaderSize);
-    if (payload.size() != length || Fnv1a(payload) != hash) return std::nullopt;
-    return payload;
+    const std::optional<ModelFileSections> parts = ModelFileParts(file);
+    if (!parts) return std::nullopt;
+    return parts->Win;
+}
+
+void WinModel::SetPlaces(std::unique_ptr<PlaceModel> places) { places_ = std::move(places); }
+
+RaceProbabilities WinModel::PredictRace(const RaceFeatureRows& rows) const {
+    const WinProbabilities win = Predict(rows);
+    return places_ ? ChainProbabilities(win, places_->Chances(rows, win)) : CombinationProbabilities(win, powers_);
 }
 
 std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
@@ -353,15 +434,29 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     } catch (const AppError& e) {
         throw ModelError(ToUtf8(e.description()));
     }
-    const std::optional<std::string_view> payload = ModelFilePayload(bytes);
-    if (!payload) throw ModelError("学習モデルのファイルではないか、途中で切れているか壊れています");
+    const std::optional<ModelFileSections> parts = ModelFileParts(bytes);
+    if (!parts) throw ModelError("学習モデルのファイルではないか、途中で切れているか壊れています");
+    const std::string_view payload = parts->Win;
     ModelSettings settings;
+    bool placeUsesWin = false;
+    // Where each payload starts in the file, for the reader's offsets.
+    const std::size_t winAt = static_cast<std::size_t>(payload.data() - bytes.data());
     try {
-        settings = CheckModel(ParseUbj(*payload));
+        settings = CheckModel(ParseUbj(payload));
     } catch (const UbjError& e) {
-        throw ModelError("モデルの中身を読めません（ファイルの " + std::to_string(kHeaderSize + e.Offset) + " バイト目）");
+        throw ModelError("モデルの中身を読めません（ファイルの " + std::to_string(winAt + e.Offset) + " バイト目）");
     } catch (const std::bad_alloc&) {
         throw ModelError("学習モデルを読むためのメモリが不足しています");
+    }
+    if (parts->Place) {
+        try {
+            placeUsesWin = CheckPlaceModel(ParseUbj(*parts->Place));
+        } catch (const UbjError& e) {
+            const std::size_t at = static_cast<std::size_t>(parts->Place->data() - bytes.data());
+            throw ModelError("着順モデルの中身を読めません（ファイルの " + std::to_string(at + e.Offset) + " バイト目）");
+        } catch (const std::bad_alloc&) {
+            throw ModelError("学習モデルを読むためのメモリが不足しています");
+        }
     }
     // XGBoost's warnings would go to standard error past the program's own messages.
     static const int quiet = XGBSetGlobalConfig(R"({"verbosity": 0})");
@@ -369,7 +464,7 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     BoosterHandle booster = nullptr;
     Check(XGBoosterCreate(nullptr, 0, &booster));
     auto model = std::make_unique<WinModel>(booster, settings.Temperature);
-    Check(XGBoosterLoadModelFromBuffer(booster, payload->data(), payload->size()));
+    Check(XGBoosterLoadModelFromBuffer(booster, payload.data(), payload.size()));
     model->powers_ = settings.Powers;
     model->thresholds_ = settings.Thresholds;
     bst_ulong features = 0;
@@ -377,6 +472,15 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     if (features != static_cast<bst_ulong>(kFeatureCount)) throw ModelError("モデルの特徴量の数が違います");
     // One race at a time: more threads only cost their start.
     Check(XGBoosterSetParam(booster, "nthread", "1"));
+    if (parts->Place) {
+        BoosterHandle place = nullptr;
+        Check(XGBoosterCreate(nullptr, 0, &place));
+        model->places_ = std::make_unique<PlaceModel>(place, placeUsesWin);
+        Check(XGBoosterLoadModelFromBuffer(place, parts->Place->data(), parts->Place->size()));
+        Check(XGBoosterGetNumFeature(place, &features));
+        if (features != static_cast<bst_ulong>(kPlaceFeatureCount)) throw ModelError("着順モデルの特徴量の数が違います");
+        Check(XGBoosterSetParam(place, "nthread", "1"));
+    }
     return model;
 }
 
@@ -398,11 +502,24 @@ void WinModel::Save(const std::string& path, const OutputRule* rule) const {
         for (double v : *thresholds_) list << v << ' ';
         Check(XGBoosterSetAttr(booster_, kThresholdsKey, list.str().c_str()));
     }
-    bst_ulong length = 0;
-    const char* bytes = nullptr;
-    Check(XGBoosterSaveModelToBuffer(booster_, R"({"format": "ubj"})", &length, &bytes));
+    // XGBoost's buffer of a booster lives until its next call on that booster: copy it.
+    auto bytesOf = [](void* booster) {
+        bst_ulong length = 0;
+        const char* bytes = nullptr;
+        Check(XGBoosterSaveModelToBuffer(booster, R"({"format": "ubj"})", &length, &bytes));
+        return std::string(bytes, length);
+    };
+    const std::string win = bytesOf(booster_);
+    std::optional<std::string> place;
+    if (places_) {
+        void* b = places_->Booster();
+        Check(XGBoosterSetAttr(b, kPlaceFeaturesKey, PlaceFeatureSetName().c_str()));
+        Check(XGBoosterSetAttr(b, kPlaceUsesWinKey, places_->UsesWinProbabilities() ? "1" : "0"));
+        place = bytesOf(b);
+    }
     try {
-        WriteFileAtomically(FromUtf8(path), ModelFileBytes(std::string_view(bytes, length)), rule);
+        WriteFileAtomically(FromUtf8(path),
+                            ModelFileBytes(win, place ? std::optional<std::string_view>(*place) : std::nullopt), rule);
     } catch (const OutputRefused&) {
         throw;
     } catch (const AppError& e) {

@@ -185,8 +185,8 @@ void ModelPanel::Show(const ModelForecast& f) {
     figures_->setVisible(f.Available);
     probabilities_.reset();
     if (!f.Available) return;
-    // The combinations as the model's own prediction shares them out (its place powers).
-    probabilities_ = CombinationProbabilities(f.Win, sources_ && sources_->Model ? sources_->Model->Powers() : PlacePowers{});
+    // The combinations as the model's own prediction shares them out (its place model or powers).
+    probabilities_ = f.Probabilities;
     for (int b = 0; b < 6; ++b) {
         const QString percent = Q(ProbabilityText(f.Win[b]));
         ModelPercent[b]->setText(percent);

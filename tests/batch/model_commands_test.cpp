@@ -66,7 +66,8 @@ TEST_F(ModelCommands, HistoryTrainAndTheCardsModelSection) {
     ASSERT_EQ(r.status, kBatchSuccess) << r.err;
     ASSERT_TRUE(fs::exists(dir / "m.ubj"));
     for (const char* figure : {"winner log-loss", "top-1 winner accuracy", "top exacta hit", "top trifecta hit",
-                               "top trio hit", "baseline", "reliability"})
+                               "top trio hit", "baseline", "reliability", "places after the first", "Harville",
+                               "place powers", "place model, race features only", "place model, win probabilities", "kept: the"})
         EXPECT_NE(r.out.find(figure), std::string::npos) << figure << "\n" << r.out;
 
     const std::vector<std::string> card = {"card", "days/b230603.lzh", "--venue", "7", "--race", "1"};
@@ -229,7 +230,8 @@ TEST_F(EvaluateCommand, FiguresAsTextAndAsJson) {
     ASSERT_EQ(r.status, kBatchSuccess) << r.err;
     EXPECT_EQ(r.err, "");
     for (const char* line : {"winner log-loss", "top-1 accuracy", "second place log-loss", "third place log-loss",
-                             "exacta log-loss", "trifecta log-loss", "reliability", "0.9-1.0", "by month", "2023-06 "})
+                             "exacta log-loss", "trifecta log-loss", "reliability", "0.9-1.0", "by month", "2023-06 ",
+                             "places after the first: the place powers"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(aptest::ReadBytes(dir / "e.json"));
