@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/features.h"
+#include "model/public_model.h"
 
 namespace ap {
 
@@ -98,6 +99,10 @@ public:
     // Empty for a model file made before the thresholds were chosen.
     const std::optional<BetThresholds>& Thresholds() const { return thresholds_; }
     void SetThresholds(const BetThresholds& t) { thresholds_ = t; }
+    // The public's model of the payouts (model/public_model.h); empty for a model file made without
+    // it, which then gives no estimated payout.
+    const std::optional<PublicModel>& Public() const { return public_; }
+    void SetPublic(const PublicModel& m) { public_ = m; }
     // Writes the model file (the temperature and feature set included). ModelError on failure;
     // OutputRefused when `rule` refuses the target just before it is replaced.
     void Save(const std::string& path, const OutputRule* rule = nullptr) const;
@@ -107,6 +112,7 @@ private:
     double temperature_;
     PlacePowers powers_;
     std::optional<BetThresholds> thresholds_;
+    std::optional<PublicModel> public_;
 };
 
 }  // namespace ap

@@ -99,9 +99,10 @@ QLabel* Caption(QWidget* parent, const QString& text) {
     return label;
 }
 
-// Combinations on one line, "1-2　18.4％　　1-3　12.0％ ...".
-QString OneLine(const std::vector<Combination>& list) {
-    return Q(CombinationLines(list)).replace(QLatin1Char('\n'), QStringLiteral("　　"));
+// Combinations on one line, "1-2　18.4％　　1-3　12.0％ ...", each with its estimated return
+// where the model file holds the public model.
+QString OneLine(const std::vector<Combination>& list, const std::vector<double>& returns) {
+    return Q(CombinationLines(list, returns)).replace(QLatin1Char('\n'), QStringLiteral("　　"));
 }
 
 }  // namespace
@@ -193,8 +194,8 @@ void ModelPanel::Show(const ModelForecast& f) {
         ModelBar[b]->setToolTip(QStringLiteral("%1号艇　").arg(b + 1) + percent);
     }
     static_cast<WinStrip*>(strip_)->SetShares(f.Win);
-    ModelExactas->setText(OneLine(f.TopExactas));
-    ModelTrifectas->setText(OneLine(f.TopTrifectas));
+    ModelExactas->setText(OneLine(f.TopExactas, f.ExactaReturns));
+    ModelTrifectas->setText(OneLine(f.TopTrifectas, f.TrifectaReturns));
 }
 
 void ModelPanel::Clear() {
