@@ -167,12 +167,21 @@ std::vector<ValuedTicket> EstimatedReturns(ValueBet bet, const PublicModel& mode
     return valued;
 }
 
+std::vector<ValuedTicket> ValueCandidates(ValueBet bet, const std::vector<ValuedTicket>& valued) {
+    static constexpr int kCombinations[] = {30, 20, 120};
+    const double floor = 2.0 / kCombinations[static_cast<int>(bet)];
+    std::vector<ValuedTicket> candidates;
+    for (const ValuedTicket& v : valued) {
+        if (static_cast<int>(candidates.size()) >= ValueBetTickets(bet)) break;
+        if (v.Ticket.Probability >= floor) candidates.push_back(v);
+    }
+    return candidates;
+}
+
 std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTicket>& valued, double threshold) {
     std::vector<Combination> tickets;
-    for (const ValuedTicket& v : valued) {
-        if (static_cast<int>(tickets.size()) >= ValueBetTickets(bet)) break;
+    for (const ValuedTicket& v : ValueCandidates(bet, valued))
         if (v.Return > threshold) tickets.push_back(v.Ticket);
-    }
     return tickets;
 }
 

@@ -94,8 +94,11 @@ std::vector<ValuedTicket> EstimatedReturns(ValueBet bet, const PublicModel& mode
 // The estimated payout and return of each of `tickets` (combinations of the kind's type).
 std::vector<ValuedTicket> EstimatedReturnsOf(PublicKind kind, const PublicModel& model, const RaceFeatureRows& rows,
                                              const std::vector<Combination>& tickets);
-// The tickets the way buys: the first ValueBetTickets of `valued` (highest first) whose return is
-// above `threshold`.
+// The tickets a way considers: of `valued` (highest return first), those the model gives at least
+// twice an even share (exacta 1/15, trio 1/10, trifecta 1/60: the long shots, where both models
+// know least, are left), the first ValueBetTickets of them.
+std::vector<ValuedTicket> ValueCandidates(ValueBet bet, const std::vector<ValuedTicket>& valued);
+// The tickets the way buys: the candidates whose return is above `threshold`.
 std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTicket>& valued, double threshold);
 
 // The threshold of a value way: of 1.00, 1.05 ... 5.00, the one whose tickets above it returned

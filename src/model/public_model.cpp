@@ -511,10 +511,9 @@ ValueChoice ChooseValueThresholds(const FeatureTable& valid, const RaceHistory& 
         const RaceFeatureRows rows = valid.RowsOf(r);
         const RaceProbabilities p = CombinationProbabilities(probabilities(r), powers);
         for (ValueBet bet : kValueBets) {
-            const std::vector<ValuedTicket> valued = EstimatedReturns(bet, model, rows, p);
-            for (int t = 0; t < ValueBetTickets(bet) && t < static_cast<int>(valued.size()); ++t) {
-                const Settlement paid = Settle(found->second, SameKindBet(bet), {valued[t].Ticket});
-                choice.Candidates[static_cast<int>(bet)].push_back({valued[t].Return, paid.Stake, paid.Return});
+            for (const ValuedTicket& v : ValueCandidates(bet, EstimatedReturns(bet, model, rows, p))) {
+                const Settlement paid = Settle(found->second, SameKindBet(bet), {v.Ticket});
+                choice.Candidates[static_cast<int>(bet)].push_back({v.Return, paid.Stake, paid.Return});
             }
         }
     }

@@ -100,12 +100,15 @@ struct PublicTable {
 std::vector<PublicObservation> ObservationsOfRace(const HistoryRace& race, std::size_t index);
 
 // Least squares on log(100 / Y) (Levenberg–Marquardt from the even start); the spread of each
-// kind is its residuals' variance. log R stays at `Payback` unless `FitPayback`: fitted freely
-// on winning combinations alone it is barely tied down (a flatter share with a larger R fits
-// them about as well), so the share paid back by law is the default. `Iterations` bounds the steps.
+// kind is its residuals' variance. log R is fitted with the rest unless `FitPayback` is off (then
+// it stays at `Payback`, the share paid back by law). Fitted, it comes out far above 75 %: the
+// winning combinations are those the public backed more than what it saw can tell, and the fitted
+// R carries that, so that the estimate is the payout of a combination given that it wins (what an
+// expected return needs); held at 75 % the estimates fall about twice short of the winning
+// payouts. `Iterations` bounds the steps.
 struct PublicFitSettings {
     double Payback = 0.75;
-    bool FitPayback = false;
+    bool FitPayback = true;
     int Iterations = 60;
 };
 PublicModel FitPublicModel(const PublicTable& table, const PublicFitSettings& settings = {});

@@ -309,6 +309,12 @@ TEST(ModelBets, ValueWaysBuyTheHighestEstimatedReturnsAboveTheirThreshold) {
     const std::vector<ValuedTicket> valued = EstimatedReturns(ValueBet::Exacta, backsBoat1, rows, p);
     EXPECT_EQ(valued[0].Ticket.Boats[0], 2) << CombinationText(valued[0].Ticket);
     for (std::size_t i = 1; i < valued.size(); ++i) EXPECT_GE(valued[i - 1].Return, valued[i].Return);
+    // Its best return is a long shot (2-3, 2.5 %): the way considers only exactas of at least 1/15.
+    EXPECT_EQ(CombinationText(valued[0].Ticket), "2-3");
+    const std::vector<ValuedTicket> candidates = ValueCandidates(ValueBet::Exacta, valued);
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(CombinationText(candidates[0].Ticket), "2-1");
+    EXPECT_EQ(CombinationText(candidates[1].Ticket), "1-2");
 
     const struct {
         double threshold;

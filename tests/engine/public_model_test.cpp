@@ -96,7 +96,7 @@ TEST(PublicModelFit, RecoversTheParametersOfASyntheticTable) {
         const char* name;
         PublicModel truth;
         PublicFitSettings settings;
-    } cases[] = {{"payback fitted", KnownModel(), {.FitPayback = true}}, {"payback by law", byLaw, {}}};
+    } cases[] = {{"payback fitted", KnownModel(), {.FitPayback = true}}, {"payback by law", byLaw, {.FitPayback = false}}};
     for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PublicModel& truth = c.truth;
