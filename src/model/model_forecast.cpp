@@ -141,6 +141,12 @@ void DayModelForecasts::ReadDay(const RaceHistory& history, const RaceDay& day, 
 
 std::u16string ProbabilityText(double probability) { return FormatNumber(probability * 100, u"#0.0") + u"％"; }
 
+std::u16string EstimatedReturnText(const std::vector<double>& returns) {
+    double sum = 0;
+    for (double r : returns) sum += r;
+    return u"推定回収率 " + FormatNumber(returns.empty() ? 0 : sum / static_cast<double>(returns.size()) * 100, u"0") + u"％";
+}
+
 std::u16string CombinationLines(const std::vector<Combination>& list, const std::vector<double>& returns) {
     std::u16string lines;
     for (std::size_t i = 0; i < list.size(); ++i) {

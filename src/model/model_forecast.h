@@ -89,6 +89,8 @@ private:
 
 // A probability as the panel shows it: "53.2％".
 std::u16string ProbabilityText(double probability);
+// What tickets of these estimated returns return together, 100 yen each: "推定回収率 108％".
+std::u16string EstimatedReturnText(const std::vector<double>& returns);
 // "1-2-3　 4.5％" lines of a list of combinations, one per line; with `returns` (one per
 // combination) each line ends in its estimated return, "1-2-3　 4.5％　回収 92％".
 std::u16string CombinationLines(const std::vector<Combination>& list, const std::vector<double>& returns = {});

@@ -94,16 +94,30 @@ TEST_F(ModelPanelOnScreen, EstimatedReturnsWhereTheModelFileHoldsThePublicModel)
         const bool withPublic = std::string(file) == "public_model.ubj";
         ASSERT_EQ(f.ExactaReturns.size(), withPublic ? f.TopExactas.size() : 0u);
         ASSERT_EQ(f.TrifectaReturns.size(), withPublic ? f.TopTrifectas.size() : 0u);
+        // The row ends in what its tickets together are estimated to return; each ticket's own
+        // return is in the row's tool tip.
         const QStringList exactas = panel.ModelExactas->text().split(QStringLiteral("　　"));
-        ASSERT_EQ(exactas.size(), ap::kShownExactas);
-        for (int i = 0; i < ap::kShownExactas; ++i) {
-            const QString want = QString::fromStdString(ap::CombinationText(f.TopExactas[i])) + QStringLiteral("　") +
-                                 QString::fromStdU16String(ap::ProbabilityText(f.TopExactas[i].Probability)) +
-                                 (withPublic ? QStringLiteral("　回収%1％").arg(std::lround(f.ExactaReturns[i] * 100)) : QString());
-            EXPECT_EQ(exactas[i], want);
+        ASSERT_EQ(exactas.size(), ap::kShownExactas + (withPublic ? 1 : 0));
+        for (int i = 0; i < ap::kShownExactas; ++i)
+            EXPECT_EQ(exactas[i], QString::fromStdString(ap::CombinationText(f.TopExactas[i])) + QStringLiteral("　") +
+                                      QString::fromStdU16String(ap::ProbabilityText(f.TopExactas[i].Probability)));
+        const QStringList tips = panel.ModelTrifectas->toolTip().split(QLatin1Char('\n'));
+        ASSERT_EQ(tips.size(), ap::kShownTrifectas);
+        double sum = 0;
+        for (int i = 0; i < ap::kShownTrifectas; ++i) {
+            const double r = withPublic ? f.TrifectaReturns[i] : 0;
+            EXPECT_EQ(tips[i].endsWith(QStringLiteral("　回収%1％").arg(std::lround(r * 100))), withPublic) << tips[i].toStdString();
+            sum += r;
         }
-        EXPECT_EQ(panel.ModelTrifectas->text().count(QStringLiteral("回収")), withPublic ? ap::kShownTrifectas : 0);
-        for (double r : f.TrifectaReturns) EXPECT_GT(r, 0);
+        if (withPublic) {
+            EXPECT_EQ(panel.ModelTrifectas->text().section(QStringLiteral("　　"), -1),
+                      QStringLiteral("推定回収率 %1％").arg(std::lround(sum / ap::kShownTrifectas * 100)));
+            double exactaSum = 0;
+            for (double r : f.ExactaReturns) exactaSum += r;
+            EXPECT_EQ(exactas.back(), QStringLiteral("推定回収率 %1％").arg(std::lround(exactaSum / ap::kShownExactas * 100)));
+        } else {
+            EXPECT_FALSE(panel.ModelTrifectas->text().contains(QStringLiteral("回収")));
+        }
     }
 }
 
