@@ -107,7 +107,7 @@ std::string BacktestJson(const BacktestResult& r, const std::vector<ModelStrateg
     nlohmann::json strategies = nlohmann::json::array();
     for (const ModelStrategyFigures& s : model) {
         nlohmann::json f = FiguresJson(s.Values);
-        f["id"] = ModelBetId(s.Bet) + (s.Restricted ? "_above_threshold" : "");
+        f["id"] = ModelStrategyId(s);
         f["title"] = ToUtf8(ModelStrategyTitle(s));
         if (s.Restricted) f["threshold"] = s.Threshold;
         f["refunded_tickets"] = s.Refunded;

@@ -38,9 +38,14 @@ json Picture(const PanelPicture& p) { return json{{"Boat", p.Boat}, {"Visible", 
 json Label(const PanelLabel& l) { return json{{"Caption", Text(l.Caption)}, {"Visible", l.Visible}}; }
 
 #ifndef AQ_BATCH_LITE
-json CombinationsJson(const std::vector<Combination>& list) {
+// With the estimated returns where the model file holds the public's model of the payouts.
+json CombinationsJson(const std::vector<Combination>& list, const std::vector<double>& returns) {
     json out = json::array();
-    for (const Combination& c : list) out.push_back(json{{"combination", CombinationText(c)}, {"probability", c.Probability}});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        json c{{"combination", CombinationText(list[i])}, {"probability", list[i].Probability}};
+        if (i < returns.size()) c["estimated_return"] = returns[i];
+        out.push_back(std::move(c));
+    }
     return out;
 }
 
@@ -48,8 +53,8 @@ json ModelJson(const ModelForecast& m) {
     if (!m.Available) return json{{"available", false}, {"message", Text(m.Unavailable)}};
     return json{{"available", true},
                 {"win", Numbers(m.Win)},
-                {"exactas", CombinationsJson(m.TopExactas)},
-                {"trifectas", CombinationsJson(m.TopTrifectas)}};
+                {"exactas", CombinationsJson(m.TopExactas, m.ExactaReturns)},
+                {"trifectas", CombinationsJson(m.TopTrifectas, m.TrifectaReturns)}};
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include "history/race_history.h"
 #include "model/evaluate.h"
 #include "model/model_forecast.h"
+#include "model/public_model.h"
 #include "model/training.h"
 #include "batch/batch.h"
 
@@ -144,6 +145,57 @@ void PrintEvaluation(std::ostream& out, const Evaluation& e) {
         for (double v : {f.Second.Mean(), f.Third.Mean(), f.Exacta.Mean()}) out << std::setw(8) << Fixed(v, 4);
         out << std::setw(9) << Fixed(f.Trifecta.Mean(), 4) << '\n';
     }
+}
+
+void PrintPublicFit(std::ostream& out, const char* span, const std::array<PublicFitFigures, kPublicKindCount>& figures) {
+    out << "  " << span << ": log payout of the winning combination, estimated against paid\n";
+    for (PublicKind kind : kPublicKinds) {
+        const PublicFitFigures& f = figures[static_cast<int>(kind)];
+        out << "    " << ToUtf8(PublicKindName(kind)) << ": " << f.Observations << " races, mean absolute error "
+            << Fixed(f.MeanAbsLogError, 3) << ", correlation " << Fixed(f.Correlation, 3) << ", bias " << Fixed(f.MeanLogError, 3)
+            << "; every combination returned " << Percent(f.EveryCombinationReturn) << '\n';
+    }
+}
+
+// The public model fitted on the training races, judged on both spans, and the thresholds of the
+// ways by estimated return chosen on the validation races.
+PublicModel FitAndChoosePublic(std::ostream& out, const FeatureTable& train, const FeatureTable& valid,
+                               const RaceHistory& history,
+                               const std::function<std::array<double, kHistoryBoats>(std::size_t)>& probabilities,
+                               const PlacePowers& powers) {
+    out << "public model of the payouts (fitted on the training races):\n" << std::flush;
+    const PublicTable fitOn = BuildPublicTable(train, history);
+    PublicModel model = FitPublicModel(fitOn);
+    for (PublicKind kind : kPublicKinds) {
+        const PublicKindParams& k = model.Kinds[static_cast<int>(kind)];
+        out << "  " << ToUtf8(PublicKindName(kind)) << ": paid back " << Fixed(std::exp(k.LogPayback) * 100, 1)
+            << " %, temperature " << Fixed(k.Temperature, 3) << ", powers " << Fixed(k.Second, 3) << " " << Fixed(k.Third, 3)
+            << ", spread " << Fixed(std::sqrt(k.Spread), 3) << '\n';
+    }
+    PrintPublicFit(out, "training", JudgePublicModel(model, fitOn));
+    PrintPublicFit(out, "validation", JudgePublicModel(model, BuildPublicTable(valid, history)));
+    const ValueChoice choice = ChooseValueThresholds(valid, history, probabilities, powers, model);
+    model.Thresholds = choice.Thresholds;
+    out << "ways by estimated return (validation; tickets above the threshold, return):\n";
+    for (ValueBet bet : kValueBets) {
+        const int b = static_cast<int>(bet);
+        out << "  " << ValueBetId(bet) << " (threshold " << Fixed(choice.Thresholds[b], 2) << "):";
+        for (double t : {1.0, 1.2, 1.5, 2.0, 3.0, choice.Thresholds[b]}) {
+            long long tickets = 0, stake = 0, back = 0;
+            double estimated = 0;
+            for (const ValueOutcome& o : choice.Candidates[b]) {
+                if (!(o.Estimated > t) || o.Stake == 0) continue;
+                ++tickets;
+                stake += o.Stake;
+                back += o.Return;
+                estimated += o.Estimated;
+            }
+            out << "  >" << Fixed(t, 2) << " " << tickets << " / " << (stake ? Percent(double(back) / stake) : "-") << " (est. "
+                << (tickets ? Percent(estimated / tickets) : "-") << ")";
+        }
+        out << '\n';
+    }
+    return model;
 }
 
 }  // namespace
@@ -325,6 +377,8 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         }
         out << std::setprecision(6);
         trained.Model->SetThresholds(bets.Thresholds);
+        const PublicModel publicModel = FitAndChoosePublic(out, train, valid, *history, modelP, trained.Powers);
+        trained.Model->SetPublic(publicModel);
 
         if (refit) {
             const FeatureTable both = Slice(all, std::min(from, validFrom), std::max(to, validTo));
@@ -337,6 +391,7 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
                 model->SetPlaces(RefitPlaceModel(both, placesUseWin ? WinProbabilitiesOf(*model, both) : std::vector<WinProbabilities>{},
                                                  placesUseWin, placeRounds, settings));
             }
+            model->SetPublic(publicModel);
             model->Save(target, &rule);
         } else {
             trained.Model->Save(target, &rule);

@@ -12,6 +12,9 @@ ModelBacktest::ModelBacktest(const WinModel& model, const RaceHistory& history)
     for (ModelBet bet : kModelBets) strategies_.push_back({bet, false, 0, {}, 0});
     if (const std::optional<BetThresholds>& t = model.Thresholds())
         for (ModelBet bet : kModelBets) strategies_.push_back({bet, true, (*t)[static_cast<int>(bet)], {}, 0});
+    if (model.Public() && model.Public()->Thresholds)
+        for (ValueBet bet : kValueBets)
+            strategies_.push_back({SameKindBet(bet), true, (*model.Public()->Thresholds)[static_cast<int>(bet)], {}, 0, bet});
 }
 
 void ModelBacktest::CatchUp(int beforeDate) {
@@ -34,18 +37,32 @@ void ModelBacktest::AddDay(const CalendarDate& day, const RaceDay& entry, std::s
     JoinEntryFields(entry, races.Races);
     for (const HistoryRace& race : races.Races) {
         if (race.Void) continue;
-        const RaceProbabilities p = model_.PredictRace(RaceFeatures(race, past_));
+        const RaceFeatureRows rows = RaceFeatures(race, past_);
+        const RaceProbabilities p = model_.PredictRace(rows);
         ++races_;
         for (ModelStrategyFigures& s : strategies_) {
-            if (s.Restricted && !(TopProbability(s.Bet, p) > s.Threshold)) continue;
-            const Settlement paid = Settle(race, s.Bet, ModelTickets(s.Bet, p));
+            std::vector<Combination> tickets;
+            if (s.Value) {
+                tickets = ValueTickets(*s.Value, EstimatedReturns(*s.Value, *model_.Public(), rows, p), s.Threshold);
+                if (tickets.empty()) continue;
+            } else {
+                if (s.Restricted && !(TopProbability(s.Bet, p) > s.Threshold)) continue;
+                tickets = ModelTickets(s.Bet, p);
+            }
+            const Settlement paid = Settle(race, s.Bet, tickets);
             s.Refunded += paid.Refunded;
             if (paid.Tickets > 0) s.Values.Add(paid.Hit, paid.Stake, paid.Return);
         }
     }
 }
 
+std::string ModelStrategyId(const ModelStrategyFigures& s) {
+    if (s.Value) return ValueBetId(*s.Value);
+    return ModelBetId(s.Bet) + (s.Restricted ? "_above_threshold" : "");
+}
+
 std::u16string ModelStrategyTitle(const ModelStrategyFigures& s) {
+    if (s.Value) return ValueBetTitle(*s.Value) + u"（" + FormatNumber(s.Threshold * 100, u"0") + u"％超）";
     std::u16string title = ModelBetTitle(s.Bet);
     if (s.Restricted) title += u"（" + FormatNumber(s.Threshold * 100, u"0.0") + u"％超）";
     return title;
@@ -54,7 +71,8 @@ std::u16string ModelStrategyTitle(const ModelStrategyFigures& s) {
 std::string ModelStrategiesCsv(const std::vector<ModelStrategyFigures>& strategies) {
     std::string out = "学習モデル\n買い方,しきい値(%)," + std::string(FigureCsvHeader()) + ",返還票数\n";
     for (const ModelStrategyFigures& s : strategies) {
-        out += ToUtf8(ModelBetTitle(s.Bet)) + "," + (s.Restricted ? ToUtf8(FormatNumber(s.Threshold * 100, u"0.0")) : "") +
+        out += ToUtf8(s.Value ? ValueBetTitle(*s.Value) : ModelBetTitle(s.Bet)) + "," +
+               (s.Restricted ? ToUtf8(FormatNumber(s.Threshold * 100, u"0.0")) : "") +
                "," + FigureCsvCells(s.Values) + "," + std::to_string(s.Refunded) + "\n";
     }
     return out;

@@ -7,6 +7,7 @@
 // back-test, so a race never sees its own day or a later one.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,10 +22,14 @@ class RaceDay;
 struct ModelStrategyFigures {
     ModelBet Bet = ModelBet::TopExacta;
     bool Restricted = false;  // only races above the threshold
-    double Threshold = 0;
+    double Threshold = 0;     // a probability, or for a value way an estimated return
     Figures Values;
     long long Refunded = 0;  // tickets refunded (not in the stake)
+    // A way by estimated return (Bet is of its bet type, Restricted set).
+    std::optional<ValueBet> Value{};
 };
+// "top_exacta", "top_exacta_above_threshold", "value_exacta" ...
+std::string ModelStrategyId(const ModelStrategyFigures& s);
 
 class ModelBacktest {
 public:
@@ -34,7 +39,8 @@ public:
     void AddDay(const CalendarDate& day, const RaceDay& entry, std::string_view resultsBytes);
 
     // The ways of buying on every race, then (when the model file holds thresholds) the same
-    // restricted to races above the threshold.
+    // restricted to races above the threshold, then (when it holds the public model with its
+    // thresholds) the ways by estimated return.
     const std::vector<ModelStrategyFigures>& Strategies() const { return strategies_; }
     long long Races() const { return races_; }  // races forecast and settled
 
@@ -68,7 +74,7 @@ std::string ModelStrategiesCsv(const std::vector<ModelStrategyFigures>& strategi
 // The back-test's CSV tables followed, when there are any, by the model's rows.
 std::string BacktestCsvWithModel(const BacktestResult& result, const std::vector<ModelStrategyFigures>& strategies);
 std::u16string ModelStrategiesText(const std::vector<ModelStrategyFigures>& strategies);
-// "２連単 上位1点" or "２連単 上位1点（12.3％超）".
+// "２連単 上位1点", "２連単 上位1点（12.3％超）" or "２連単 推定回収率上位（135％超）".
 std::u16string ModelStrategyTitle(const ModelStrategyFigures& s);
 
 inline constexpr char16_t kNoModelStrategies[] =

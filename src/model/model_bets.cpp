@@ -34,8 +34,9 @@ const std::vector<Combination>& ListOf(ModelBet bet, const RaceProbabilities& p)
 
 bool Ordered(ModelBet bet) { return bet != ModelBet::TopTrio; }
 
-// The boats of a payout line's combination ("1-3-4"); empty when it holds anything else.
-std::vector<int> BoatsOf(std::u16string_view combination) {
+}  // namespace
+
+std::vector<int> PayoutBoats(std::u16string_view combination) {
     std::vector<int> boats;
     for (char16_t c : combination) {
         if (c >= u'1' && c <= u'6') boats.push_back(c - u'0');
@@ -44,11 +45,9 @@ std::vector<int> BoatsOf(std::u16string_view combination) {
     return boats;
 }
 
-bool Refunded(const HistoryBoat& boat) {
+bool RefundsTickets(const HistoryBoat& boat) {
     return !boat.Finish.empty() && (boat.Finish[0] == u'F' || boat.Finish[0] == u'L' || boat.Finish[0] == u'K');
 }
-
-}  // namespace
 
 std::string ModelBetId(ModelBet bet) { return Info(bet).Id; }
 std::u16string ModelBetTitle(ModelBet bet) { return std::u16string(Info(bet).Title); }
@@ -71,7 +70,7 @@ Settlement Settle(const HistoryRace& result, ModelBet bet, const std::vector<Com
     if (!result.Void) {
         for (const HistoryPayout& line : result.Payouts) {
             if (line.Kind != ModelBetKind(bet)) continue;
-            std::vector<int> boats = BoatsOf(line.Combination);
+            std::vector<int> boats = PayoutBoats(line.Combination);
             if (!Ordered(bet)) std::sort(boats.begin(), boats.end());
             lines.emplace_back(std::move(boats), line.Payout);
         }
@@ -79,7 +78,7 @@ Settlement Settle(const HistoryRace& result, ModelBet bet, const std::vector<Com
     for (const Combination& ticket : tickets) {
         std::vector<int> boats(ticket.Boats.begin(), ticket.Boats.begin() + ticket.Count);
         const bool refund = lines.empty() || std::any_of(boats.begin(), boats.end(), [&](int b) {
-                                return b >= 1 && b <= kHistoryBoats && Refunded(result.Boats[b - 1]);
+                                return b >= 1 && b <= kHistoryBoats && RefundsTickets(result.Boats[b - 1]);
                             });
         if (refund) {
             ++s.Refunded;
@@ -118,6 +117,93 @@ double ChooseThreshold(std::vector<BetOutcome> outcomes) {
         }
     }
     return threshold;
+}
+
+namespace {
+
+struct ValueInfo {
+    const char* Id;
+    std::u16string_view Title;
+    ModelBet Bet;
+    PublicKind Kind;
+    int Tickets;
+};
+
+const ValueInfo& Info(ValueBet bet) {
+    static const ValueInfo kInfo[] = {
+        {"value_exacta", u"２連単 推定回収率上位", ModelBet::TopExacta, PublicKind::Exacta, 2},
+        {"value_trio", u"３連複 推定回収率上位", ModelBet::TopTrio, PublicKind::Trio, 2},
+        {"value_trifecta", u"３連単 推定回収率上位", ModelBet::TopFiveTrifectas, PublicKind::Trifecta, 3},
+    };
+    return kInfo[static_cast<int>(bet)];
+}
+
+}  // namespace
+
+std::string ValueBetId(ValueBet bet) { return Info(bet).Id; }
+std::u16string ValueBetTitle(ValueBet bet) { return std::u16string(Info(bet).Title); }
+ModelBet SameKindBet(ValueBet bet) { return Info(bet).Bet; }
+PublicKind PublicKindOf(ValueBet bet) { return Info(bet).Kind; }
+int ValueBetTickets(ValueBet bet) { return Info(bet).Tickets; }
+
+std::vector<ValuedTicket> EstimatedReturnsOf(PublicKind kind, const PublicModel& model, const RaceFeatureRows& rows,
+                                             const std::vector<Combination>& tickets) {
+    const std::array<double, kHistoryBoats> strengths = PublicStrengths(model, rows);
+    std::vector<ValuedTicket> valued;
+    valued.reserve(tickets.size());
+    for (const Combination& c : tickets) {
+        const double payout = EstimatedPayout(model, kind, PublicShare(model, kind, strengths, c.Boats));
+        valued.push_back({c, payout, c.Probability * payout / 100});
+    }
+    return valued;
+}
+
+std::vector<ValuedTicket> EstimatedReturns(ValueBet bet, const PublicModel& model, const RaceFeatureRows& rows,
+                                           const RaceProbabilities& p) {
+    const ModelBet kind = SameKindBet(bet);
+    const std::vector<Combination>& all = kind == ModelBet::TopTrio ? p.Trio : kind == ModelBet::TopFiveTrifectas ? p.Trifecta : p.Exacta;
+    std::vector<ValuedTicket> valued = EstimatedReturnsOf(PublicKindOf(bet), model, rows, all);
+    std::stable_sort(valued.begin(), valued.end(), [](const ValuedTicket& a, const ValuedTicket& b) { return a.Return > b.Return; });
+    return valued;
+}
+
+std::vector<ValuedTicket> ValueCandidates(ValueBet bet, const std::vector<ValuedTicket>& valued) {
+    static constexpr int kCombinations[] = {30, 20, 120};
+    const double floor = 2.0 / kCombinations[static_cast<int>(bet)];
+    std::vector<ValuedTicket> candidates;
+    for (const ValuedTicket& v : valued) {
+        if (static_cast<int>(candidates.size()) >= ValueBetTickets(bet)) break;
+        if (v.Ticket.Probability >= floor) candidates.push_back(v);
+    }
+    return candidates;
+}
+
+std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTicket>& valued, double threshold) {
+    std::vector<Combination> tickets;
+    for (const ValuedTicket& v : ValueCandidates(bet, valued))
+        if (v.Return > threshold) tickets.push_back(v.Ticket);
+    return tickets;
+}
+
+double ChooseValueThreshold(const std::vector<ValueOutcome>& outcomes, long long minimumTickets) {
+    double best = 1.0, bestRate = -1;
+    for (int step = 0; step <= 80; ++step) {
+        const double threshold = 1.0 + 0.05 * step;
+        long long tickets = 0, stake = 0, back = 0;
+        for (const ValueOutcome& o : outcomes) {
+            if (!(o.Estimated > threshold) || o.Stake == 0) continue;
+            ++tickets;
+            stake += o.Stake;
+            back += o.Return;
+        }
+        if (tickets < minimumTickets || stake == 0) continue;
+        const double rate = static_cast<double>(back) / static_cast<double>(stake);
+        if (rate > bestRate) {
+            bestRate = rate;
+            best = threshold;
+        }
+    }
+    return best;
 }
 
 }  // namespace ap

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "history/race_history.h"
+#include "model/public_model.h"
 #include "model/win_model.h"
 
 namespace ap {
@@ -61,5 +62,48 @@ struct BetOutcome {
 // when two return the same); its threshold is
 // the top probability of the first race left out (0 when every race is bought).
 double ChooseThreshold(std::vector<BetOutcome> outcomes);
+
+// A boat whose tickets are refunded: its finish code begins with "F", "L" or "K" (it did not start).
+bool RefundsTickets(const HistoryBoat& boat);
+// The boats of a payout line's combination ("1-3-4"); empty when it holds anything else.
+std::vector<int> PayoutBoats(std::u16string_view combination);
+
+// Ways of buying by estimated return, where the model file holds the public model
+// (model/public_model.h): of a bet type's combinations, the ones whose model probability ×
+// estimated payout / 100 is the highest, up to a few a race, each only when that return is above
+// the way's threshold (chosen on the validation year, kept in the model file beside the model).
+enum class ValueBet { Exacta, Trio, Trifecta };
+inline constexpr std::array<ValueBet, kValueBetCount> kValueBets = {ValueBet::Exacta, ValueBet::Trio, ValueBet::Trifecta};
+// "value_exacta" ...; "２連単 推定回収率上位" ...
+std::string ValueBetId(ValueBet bet);
+std::u16string ValueBetTitle(ValueBet bet);
+// The way of buying of the same bet type (what Settle and TopProbability take).
+ModelBet SameKindBet(ValueBet bet);
+PublicKind PublicKindOf(ValueBet bet);
+// Most tickets a race.
+int ValueBetTickets(ValueBet bet);
+
+struct ValuedTicket {
+    Combination Ticket;   // with the model's probability
+    double Payout = 0;    // estimated, yen per 100
+    double Return = 0;    // Probability × Payout / 100
+};
+// Every combination of the bet's type with its estimated payout and return, highest return first.
+std::vector<ValuedTicket> EstimatedReturns(ValueBet bet, const PublicModel& model, const RaceFeatureRows& rows,
+                                           const RaceProbabilities& p);
+// The estimated payout and return of each of `tickets` (combinations of the kind's type).
+std::vector<ValuedTicket> EstimatedReturnsOf(PublicKind kind, const PublicModel& model, const RaceFeatureRows& rows,
+                                             const std::vector<Combination>& tickets);
+// The tickets a way considers: of `valued` (highest return first), those the model gives at least
+// twice an even share (exacta 1/15, trio 1/10, trifecta 1/60: the long shots, where both models
+// know least, are left), the first ValueBetTickets of them.
+std::vector<ValuedTicket> ValueCandidates(ValueBet bet, const std::vector<ValuedTicket>& valued);
+// The tickets the way buys: the candidates whose return is above `threshold`.
+std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTicket>& valued, double threshold);
+
+// The threshold of a value way: of 1.00, 1.05 ... 5.00, the one whose tickets above it returned
+// the most for their stake among those that buy at least `minimumTickets` tickets (1.00 when none
+// does).
+double ChooseValueThreshold(const std::vector<ValueOutcome>& outcomes, long long minimumTickets);
 
 }  // namespace ap

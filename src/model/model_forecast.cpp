@@ -8,6 +8,7 @@
 #include "core/program_files.h"
 #include "core/text.h"
 #include "input/race_day.h"
+#include "model/model_bets.h"
 
 namespace ap {
 
@@ -53,12 +54,18 @@ ModelForecast ForecastWithModel(const WinModel& model, const RaceHistory& histor
 
 ModelForecast ForecastWithModel(const WinModel& model, const RacerPast& past, const HistoryRace& race) {
     ModelForecast f;
-    const RaceProbabilities p = model.PredictRace(RaceFeatures(race, past));
+    const RaceFeatureRows rows = RaceFeatures(race, past);
+    const RaceProbabilities p = model.PredictRace(rows);
     f.Available = true;
     f.Win = p.Win;
     f.TopExactas.assign(p.Exacta.begin(), p.Exacta.begin() + kShownExactas);
     f.TopTrifectas.assign(p.Trifecta.begin(), p.Trifecta.begin() + kShownTrifectas);
     f.Probabilities = p;
+    if (const std::optional<PublicModel>& m = model.Public()) {
+        for (const ValuedTicket& v : EstimatedReturnsOf(PublicKind::Exacta, *m, rows, f.TopExactas)) f.ExactaReturns.push_back(v.Return);
+        for (const ValuedTicket& v : EstimatedReturnsOf(PublicKind::Trifecta, *m, rows, f.TopTrifectas))
+            f.TrifectaReturns.push_back(v.Return);
+    }
     return f;
 }
 
@@ -135,11 +142,18 @@ void DayModelForecasts::ReadDay(const RaceHistory& history, const RaceDay& day, 
 
 std::u16string ProbabilityText(double probability) { return FormatNumber(probability * 100, u"#0.0") + u"％"; }
 
-std::u16string CombinationLines(const std::vector<Combination>& list) {
+std::u16string EstimatedReturnText(const std::vector<double>& returns) {
+    double sum = 0;
+    for (double r : returns) sum += r;
+    return u"推定回収率 " + FormatNumber(returns.empty() ? 0 : sum / static_cast<double>(returns.size()) * 100, u"0") + u"％";
+}
+
+std::u16string CombinationLines(const std::vector<Combination>& list, const std::vector<double>& returns) {
     std::u16string lines;
-    for (const Combination& c : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
         if (!lines.empty()) lines += u'\n';
-        lines += FromUtf8(CombinationText(c)) + u"　" + ProbabilityText(c.Probability);
+        lines += FromUtf8(CombinationText(list[i])) + u"　" + ProbabilityText(list[i].Probability);
+        if (i < returns.size()) lines += u"　回収" + FormatNumber(returns[i] * 100, u"0") + u"％";
     }
     return lines;
 }

@@ -37,6 +37,9 @@ struct ModelForecast {
     std::vector<Combination> TopExactas{};    // kShownExactas, most likely first
     std::vector<Combination> TopTrifectas{};  // kShownTrifectas
     RaceProbabilities Probabilities{};        // every combination, as the model shares them out
+    // Where the model file holds the public model: each ticket's estimated return (probability ×
+    // estimated payout / 100), in the order of the tickets; empty otherwise.
+    std::vector<double> ExactaReturns{}, TrifectaReturns{};
 };
 
 // The model file and the history database in use, opened once and kept (either may be missing).
@@ -87,8 +90,11 @@ private:
 
 // A probability as the panel shows it: "53.2％".
 std::u16string ProbabilityText(double probability);
-// "1-2-3　 4.5％" lines of a list of combinations, one per line.
-std::u16string CombinationLines(const std::vector<Combination>& list);
+// What tickets of these estimated returns return together, 100 yen each: "推定回収率 108％".
+std::u16string EstimatedReturnText(const std::vector<double>& returns);
+// "1-2-3　 4.5％" lines of a list of combinations, one per line; with `returns` (one per
+// combination) each line ends in its estimated return, "1-2-3　 4.5％　回収 92％".
+std::u16string CombinationLines(const std::vector<Combination>& list, const std::vector<double>& returns = {});
 
 // The model file shipped with the program (core/program_files.h finds it: the build folder's copy,
 // or the installed one).

@@ -28,6 +28,8 @@ constexpr char kThresholdsKey[] = "aquaprog_bet_thresholds";
 constexpr char kPowersKey[] = "aquaprog_place_powers";
 constexpr char kPlaceFeaturesKey[] = "aquaprog_place_features";
 constexpr char kPlaceUsesWinKey[] = "aquaprog_place_uses_win";
+constexpr char kPublicKey[] = "aquaprog_public_model";
+constexpr char kValueThresholdsKey[] = "aquaprog_value_thresholds";
 
 std::string FeatureSetName() {
     std::string names;
@@ -183,6 +185,7 @@ struct ModelSettings {
     double Temperature = 1;
     PlacePowers Powers;
     std::optional<BetThresholds> Thresholds;
+    std::optional<PublicModel> Public;
 };
 
 // The parts every booster of the file shares: XGBoost's version, a forest of trees with one output
@@ -256,6 +259,14 @@ ModelSettings CheckModel(const UbjValue& doc) {
         for (double v : list)
             if (!(v >= 0 && v <= 1)) Refuse("モデルの買い方のしきい値が有限でないか範囲外です");
         s.Thresholds = list;
+    }
+    if (const UbjValue* m = attributes.Find(kPublicKey)) {
+        s.Public = ParsePublicModel(m->text);
+        if (!s.Public) Refuse("モデルの払戻金の推定（一般の投票のモデル）が読めないか範囲外です");
+        if (const UbjValue* t = attributes.Find(kValueThresholdsKey)) {
+            s.Public->Thresholds = ParseValueThresholds(t->text);
+            if (!s.Public->Thresholds) Refuse("モデルの推定回収率のしきい値が読めないか範囲外です");
+        }
     }
     return s;
 }
@@ -467,6 +478,7 @@ std::unique_ptr<WinModel> WinModel::Load(const std::string& path) {
     Check(XGBoosterLoadModelFromBuffer(booster, payload.data(), payload.size()));
     model->powers_ = settings.Powers;
     model->thresholds_ = settings.Thresholds;
+    model->public_ = settings.Public;
     bst_ulong features = 0;
     Check(XGBoosterGetNumFeature(booster, &features));
     if (features != static_cast<bst_ulong>(kFeatureCount)) throw ModelError("モデルの特徴量の数が違います");
@@ -502,6 +514,10 @@ void WinModel::Save(const std::string& path, const OutputRule* rule) const {
         for (double v : *thresholds_) list << v << ' ';
         Check(XGBoosterSetAttr(booster_, kThresholdsKey, list.str().c_str()));
     }
+    // An attribute set to null is removed: a model saved without the public model holds none.
+    Check(XGBoosterSetAttr(booster_, kPublicKey, public_ ? PublicModelText(*public_).c_str() : nullptr));
+    Check(XGBoosterSetAttr(booster_, kValueThresholdsKey,
+                           public_ && public_->Thresholds ? ValueThresholdsText(*public_->Thresholds).c_str() : nullptr));
     // XGBoost's buffer of a booster lives until its next call on that booster: copy it.
     auto bytesOf = [](void* booster) {
         bst_ulong length = 0;

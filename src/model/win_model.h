@@ -24,6 +24,7 @@
 
 #include "model/features.h"
 #include "model/place_model.h"
+#include "model/public_model.h"
 
 namespace ap {
 
@@ -118,6 +119,10 @@ public:
     // The learned places after the first; null when the powers share them out.
     const PlaceModel* Places() const { return places_.get(); }
     void SetPlaces(std::unique_ptr<PlaceModel> places);
+    // The public's model of the payouts (model/public_model.h); empty for a model file made without
+    // it, which then gives no estimated payout.
+    const std::optional<PublicModel>& Public() const { return public_; }
+    void SetPublic(const PublicModel& m) { public_ = m; }
     // Writes the model file (the temperature and feature set included). ModelError on failure;
     // OutputRefused when `rule` refuses the target just before it is replaced.
     void Save(const std::string& path, const OutputRule* rule = nullptr) const;
@@ -128,6 +133,7 @@ private:
     PlacePowers powers_;
     std::optional<BetThresholds> thresholds_;
     std::unique_ptr<PlaceModel> places_;
+    std::optional<PublicModel> public_;
 };
 
 }  // namespace ap

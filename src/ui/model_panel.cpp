@@ -99,9 +99,13 @@ QLabel* Caption(QWidget* parent, const QString& text) {
     return label;
 }
 
-// Combinations on one line, "1-2　18.4％　　1-3　12.0％ ...".
-QString OneLine(const std::vector<Combination>& list) {
-    return Q(CombinationLines(list)).replace(QLatin1Char('\n'), QStringLiteral("　　"));
+// Combinations on one line, "1-2　18.4％　　1-3　12.0％ ...", and where the model file holds the
+// public model what the tickets together are estimated to return ("　　推定回収率 108％"): a line
+// of a ticket's return each would not fit a 1366 wide window.
+QString OneLine(const std::vector<Combination>& list, const std::vector<double>& returns) {
+    QString line = Q(CombinationLines(list)).replace(QLatin1Char('\n'), QStringLiteral("　　"));
+    if (!returns.empty()) line += QStringLiteral("　　") + Q(EstimatedReturnText(returns));
+    return line;
 }
 
 }  // namespace
@@ -193,8 +197,19 @@ void ModelPanel::Show(const ModelForecast& f) {
         ModelBar[b]->setToolTip(QStringLiteral("%1号艇　").arg(b + 1) + percent);
     }
     static_cast<WinStrip*>(strip_)->SetShares(f.Win);
-    ModelExactas->setText(OneLine(f.TopExactas));
-    ModelTrifectas->setText(OneLine(f.TopTrifectas));
+    // With the estimated return the lines are longer: in the size of the bar's figures they ask
+    // the tab for no more width than without it.
+    const bool returns = !f.ExactaReturns.empty() || !f.TrifectaReturns.empty();
+    for (QLabel* l : {ModelExactas, ModelTrifectas}) {
+        QFont size = font();
+        if (returns) size.setPointSizeF(8);
+        l->setFont(size);
+    }
+    ModelExactas->setText(OneLine(f.TopExactas, f.ExactaReturns));
+    ModelTrifectas->setText(OneLine(f.TopTrifectas, f.TrifectaReturns));
+    // Each ticket's own estimated return, a line each, when the pointer rests on the row.
+    ModelExactas->setToolTip(Q(CombinationLines(f.TopExactas, f.ExactaReturns)));
+    ModelTrifectas->setToolTip(Q(CombinationLines(f.TopTrifectas, f.TrifectaReturns)));
 }
 
 void ModelPanel::Clear() {

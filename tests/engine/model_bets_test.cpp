@@ -178,6 +178,10 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
     std::unique_ptr<WinModel> model = TrainWinModel(table, table, settings, log).Model;
     model->SetPowers({0.7, 0.5});
     model->SetThresholds({0.2, 0.2, 0.2, 0.05});
+    // The ways by estimated return ride along when the file holds the public model.
+    PublicModel publicModel = FitPublicModel(BuildPublicTable(table, *history), {.Iterations = 15});
+    publicModel.Thresholds = ValueThresholds{1.0, 1.1, 1.2};
+    model->SetPublic(publicModel);
 
     ModelBacktest run(*model, *history);
     BacktestOptions o;
@@ -192,14 +196,23 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
     for (bool restricted : {false, true})
         for (ModelBet bet : kModelBets)
             want.push_back({bet, restricted, restricted ? (*model->Thresholds())[static_cast<int>(bet)] : 0, {}, 0});
+    for (ValueBet bet : kValueBets)
+        want.push_back({SameKindBet(bet), true, (*publicModel.Thresholds)[static_cast<int>(bet)], {}, 0, bet});
     long long races = 0;
     for (const HistoryRace& race : history->Races(20230601, 20230603)) {
         if (race.Void) continue;
         ++races;
         const RaceProbabilities p = CombinationProbabilities(ForecastWithModel(*model, *history, race).Win, model->Powers());
+        const RaceFeatureRows rows = RaceFeatures(race, PastOfRace(*history, race));
         for (ModelStrategyFigures& s : want) {
-            if (s.Restricted && !(TopProbability(s.Bet, p) > s.Threshold)) continue;
-            const Settlement paid = Settle(race, s.Bet, ModelTickets(s.Bet, p));
+            std::vector<Combination> tickets = ModelTickets(s.Bet, p);
+            if (s.Value) {
+                tickets = ValueTickets(*s.Value, EstimatedReturns(*s.Value, publicModel, rows, p), s.Threshold);
+                if (tickets.empty()) continue;
+            } else if (s.Restricted && !(TopProbability(s.Bet, p) > s.Threshold)) {
+                continue;
+            }
+            const Settlement paid = Settle(race, s.Bet, tickets);
             s.Refunded += paid.Refunded;
             if (paid.Tickets) s.Values.Add(paid.Hit, paid.Stake, paid.Return);
         }
@@ -212,6 +225,7 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
         SCOPED_TRACE(ToUtf8(ModelStrategyTitle(got)));
         EXPECT_EQ(got.Bet, want[i].Bet);
         EXPECT_EQ(got.Restricted, want[i].Restricted);
+        EXPECT_EQ(got.Value, want[i].Value);
         EXPECT_EQ(got.Values.Races, want[i].Values.Races);
         EXPECT_EQ(got.Values.Hits, want[i].Values.Hits);
         EXPECT_EQ(got.Values.Stake, want[i].Values.Stake);
@@ -225,4 +239,121 @@ TEST(ModelBacktestRun, RealDaysGiveWhatEachRaceForecastSettledByTheHistoryGives)
     EXPECT_EQ(csv.rfind("学習モデル\n買い方,しきい値(%),レース数,", 0), 0u) << csv;
     EXPECT_NE(csv.find("\n２連単 上位1点,20.0,"), std::string::npos) << csv;
     EXPECT_NE(ToUtf8(ModelStrategiesText(run.Strategies())).find("３連単 上位5点（5.0％超）"), std::string::npos);
+    EXPECT_NE(csv.find("\n３連複 推定回収率上位,110.0,"), std::string::npos) << csv;
+    EXPECT_NE(ToUtf8(ModelStrategiesText(run.Strategies())).find("３連単 推定回収率上位（120％超）"), std::string::npos);
+    EXPECT_GT(run.Strategies()[8].Values.Races, 0) << "the value exacta bought somewhere";
+    EXPECT_EQ(ModelStrategyId(run.Strategies()[10]), "value_trifecta");
+}
+
+TEST(ModelBets, TheModelFileKeepsThePublicModelOrHasNone) {
+    TempDir dir;
+    std::unique_ptr<WinModel> model = TinyModel();
+    model->Save((dir / "plain.ubj").string());
+    EXPECT_FALSE(WinModel::Load((dir / "plain.ubj").string())->Public()) << "a file without it gives no estimate";
+
+    PublicModel m;
+    for (int i = 0; i < PublicTermCount(); ++i) m.Weights.push_back(0.125 * i - 1);
+    m.Kinds[3] = {1.25, 0.75, 0.625, -0.3, 0.25};
+    model->SetPublic(m);
+    model->Save((dir / "without_thresholds.ubj").string());
+    const std::unique_ptr<WinModel> first = WinModel::Load((dir / "without_thresholds.ubj").string());
+    ASSERT_TRUE(first->Public());
+    EXPECT_EQ(first->Public()->Weights, m.Weights);
+    EXPECT_EQ(first->Public()->Kinds[3].Third, 0.625);
+    EXPECT_EQ(first->Public()->Kinds[3].Spread, 0.25);
+    EXPECT_FALSE(first->Public()->Thresholds);
+
+    m.Thresholds = ValueThresholds{1.25, 1.5, 2.5};
+    model->SetPublic(m);
+    model->Save((dir / "with.ubj").string());
+    const std::unique_ptr<WinModel> loaded = WinModel::Load((dir / "with.ubj").string());
+    ASSERT_TRUE(loaded->Public());
+    EXPECT_EQ(loaded->Public()->Thresholds, m.Thresholds);
+    EXPECT_EQ(loaded->Thresholds(), model->Thresholds()) << "the other settings stay";
+    // Written again from the loaded model: the same bytes.
+    loaded->Save((dir / "again.ubj").string());
+    EXPECT_EQ(ReadBytes(dir / "again.ubj"), ReadBytes(dir / "with.ubj"));
+
+    m.Weights[2] = std::nan("");
+    model->SetPublic(m);
+    model->Save((dir / "broken.ubj").string());
+    try {
+        WinModel::Load((dir / "broken.ubj").string());
+        ADD_FAILURE() << "a public model that is not finite was loaded";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()), "モデルの払戻金の推定（一般の投票のモデル）が読めないか範囲外です");
+    }
+}
+
+TEST(ModelBets, ValueWaysBuyTheHighestEstimatedReturnsAboveTheirThreshold) {
+    // The public spreads its money evenly (every weight 0): each exacta pays 100 × 0.75 × 30 = 2250.
+    PublicModel even;
+    even.Weights.assign(PublicTermCount(), 0.0);
+    RaceFeatureRows rows{};
+    for (int b = 0; b < kHistoryBoats; ++b) rows[b][F_Boat] = static_cast<float>(b + 1);
+    const RaceProbabilities p = CombinationProbabilities({0.5, 0.2, 0.1, 0.1, 0.05, 0.05});
+    const std::vector<ValuedTicket> exactas = EstimatedReturns(ValueBet::Exacta, even, rows, p);
+    ASSERT_EQ(exactas.size(), 30u);
+    EXPECT_EQ(CombinationText(exactas[0].Ticket), "1-2");
+    EXPECT_NEAR(exactas[0].Payout, 2250, 1e-9);
+    EXPECT_NEAR(exactas[0].Return, 0.2 * 22.5, 1e-9);
+    EXPECT_EQ(CombinationText(exactas[1].Ticket), "2-1");
+    EXPECT_NEAR(exactas[1].Return, 0.125 * 22.5, 1e-9);
+    EXPECT_NEAR(EstimatedReturns(ValueBet::Trio, even, rows, p)[0].Payout, 1500, 1e-9);
+    EXPECT_NEAR(EstimatedReturns(ValueBet::Trifecta, even, rows, p)[0].Payout, 9000, 1e-9);
+
+    // A public that backs boat 1 much more than the model does: its tickets pay little, and the
+    // value ways turn to the others.
+    PublicModel backsBoat1 = even;
+    for (int t = 0; t < 5; ++t) backsBoat1.Weights[t] = -2.5;
+    const std::vector<ValuedTicket> valued = EstimatedReturns(ValueBet::Exacta, backsBoat1, rows, p);
+    EXPECT_EQ(valued[0].Ticket.Boats[0], 2) << CombinationText(valued[0].Ticket);
+    for (std::size_t i = 1; i < valued.size(); ++i) EXPECT_GE(valued[i - 1].Return, valued[i].Return);
+    // Its best return is a long shot (2-3, 2.5 %): the way considers only exactas of at least 1/15.
+    EXPECT_EQ(CombinationText(valued[0].Ticket), "2-3");
+    const std::vector<ValuedTicket> candidates = ValueCandidates(ValueBet::Exacta, valued);
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(CombinationText(candidates[0].Ticket), "2-1");
+    EXPECT_EQ(CombinationText(candidates[1].Ticket), "1-2");
+
+    const struct {
+        double threshold;
+        std::vector<std::string> tickets;
+        Settlement want;  // 2-1 came in and paid 3000
+    } cases[] = {
+        {2.5, {"1-2", "2-1"}, {2, 0, 200, 3000, true}},
+        {3.0, {"1-2"}, {1, 0, 100, 0, false}},
+        {4.6, {}, {}},
+    };
+    HistoryRace result;
+    for (int b = 0; b < kHistoryBoats; ++b) result.Boats[b] = {.Boat = b + 1, .Finish = u"01"};
+    result.Payouts = {{u"２連単", u"2-1", 3000, 9}};
+    for (const auto& c : cases) {
+        const std::vector<Combination> tickets = ValueTickets(ValueBet::Exacta, exactas, c.threshold);
+        std::vector<std::string> got;
+        for (const Combination& t : tickets) got.push_back(CombinationText(t));
+        EXPECT_EQ(got, c.tickets) << c.threshold;
+        const Settlement s = Settle(result, SameKindBet(ValueBet::Exacta), tickets);
+        EXPECT_EQ(s.Tickets, c.want.Tickets) << c.threshold;
+        EXPECT_EQ(s.Stake, c.want.Stake) << c.threshold;
+        EXPECT_EQ(s.Return, c.want.Return) << c.threshold;
+        EXPECT_EQ(s.Hit, c.want.Hit) << c.threshold;
+    }
+}
+
+TEST(ModelBets, TheValueThresholdReturnedMostOnEnoughTickets) {
+    std::vector<ValueOutcome> outcomes;
+    for (int i = 0; i < 10; ++i) outcomes.push_back({1.5, 100, 0});                // losers at 1.5
+    for (int i = 0; i < 10; ++i) outcomes.push_back({2.2, 100, i < 2 ? 1500 : 0});  // 300 % at 2.2
+    for (int i = 0; i < 5; ++i) outcomes.push_back({3.1, 100, 0});                 // losers at 3.1
+    outcomes.push_back({4.0, 0, 0});  // refunded: no ticket
+    const struct {
+        long long minimum;
+        double want;
+    } cases[] = {
+        {5, 1.5},   // above 1.5: 15 tickets, 200 %
+        {16, 1.0},  // only every ticket is enough: 25 tickets, 120 %
+        {30, 1.0},  // none is enough
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ChooseValueThreshold(outcomes, c.minimum), c.want) << c.minimum;
 }

@@ -13,7 +13,8 @@
 
 namespace aptest {
 
-// Writes `folder`/history.db and `folder`/model.ubj (the day files go to `folder`/days).
+// Writes `folder`/history.db and `folder`/model.ubj (the day files go to `folder`/days), and
+// `folder`/public_model.ubj: the same model with the public's model of the payouts beside it.
 inline void WriteModelFiles(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "days");
     for (const char* name : {"b230601.lzh", "k230601.lzh", "b230602.lzh", "k230602.lzh"})
@@ -24,8 +25,14 @@ inline void WriteModelFiles(const std::filesystem::path& folder) {
     settings.MaxRounds = 10;
     settings.Threads = 1;
     std::ostringstream log;
-    ap::TrainWinModel(ap::BuildFeatureTable(h, 20230601, 20230601), ap::BuildFeatureTable(h, 20230602, 20230602), settings, log)
-        .Model->Save((folder / "model.ubj").string());
+    const ap::FeatureTable train = ap::BuildFeatureTable(h, 20230601, 20230601);
+    const std::unique_ptr<ap::WinModel> model =
+        ap::TrainWinModel(train, ap::BuildFeatureTable(h, 20230602, 20230602), settings, log).Model;
+    model->Save((folder / "model.ubj").string());
+    ap::PublicModel publicModel = ap::FitPublicModel(ap::BuildPublicTable(train, h), {.Iterations = 10});
+    publicModel.Thresholds = ap::ValueThresholds{1.2, 1.2, 1.5};
+    model->SetPublic(publicModel);
+    model->Save((folder / "public_model.ubj").string());
 }
 
 }  // namespace aptest

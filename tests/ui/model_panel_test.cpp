@@ -78,6 +78,49 @@ TEST_F(ModelPanelOnScreen, BarsPercentagesExactasAndTrifectasOfTheRace) {
     EXPECT_TRUE(panel.ModelExactas->text().startsWith(QString::fromStdString(ap::CombinationText(f.TopExactas[0]))));
 }
 
+// Where the model file holds the public's model of the payouts, each ticket shows its estimated
+// return after its probability; a file without it shows the probabilities alone.
+TEST_F(ModelPanelOnScreen, EstimatedReturnsWhereTheModelFileHoldsThePublicModel) {
+    for (const char* file : {"public_model.ubj", "model.ubj"}) {
+        SCOPED_TRACE(file);
+        Settings(files / file, files / "history.db");
+        ap::ModelPanel panel;
+        panel.resize(900, 300);
+        panel.show();
+        panel.ShowRace(store);
+        const auto sources = ap::OpenModelSources((files / file).string(), (files / "history.db").string());
+        const ap::ModelForecast f = ap::ForecastWithModel(sources, store.Day, 1, 1, store.Day.EntryFileName);
+        ASSERT_TRUE(f.Available);
+        const bool withPublic = std::string(file) == "public_model.ubj";
+        ASSERT_EQ(f.ExactaReturns.size(), withPublic ? f.TopExactas.size() : 0u);
+        ASSERT_EQ(f.TrifectaReturns.size(), withPublic ? f.TopTrifectas.size() : 0u);
+        // The row ends in what its tickets together are estimated to return; each ticket's own
+        // return is in the row's tool tip.
+        const QStringList exactas = panel.ModelExactas->text().split(QStringLiteral("　　"));
+        ASSERT_EQ(exactas.size(), ap::kShownExactas + (withPublic ? 1 : 0));
+        for (int i = 0; i < ap::kShownExactas; ++i)
+            EXPECT_EQ(exactas[i], QString::fromStdString(ap::CombinationText(f.TopExactas[i])) + QStringLiteral("　") +
+                                      QString::fromStdU16String(ap::ProbabilityText(f.TopExactas[i].Probability)));
+        const QStringList tips = panel.ModelTrifectas->toolTip().split(QLatin1Char('\n'));
+        ASSERT_EQ(tips.size(), ap::kShownTrifectas);
+        double sum = 0;
+        for (int i = 0; i < ap::kShownTrifectas; ++i) {
+            const double r = withPublic ? f.TrifectaReturns[i] : 0;
+            EXPECT_EQ(tips[i].endsWith(QStringLiteral("　回収%1％").arg(std::lround(r * 100))), withPublic) << tips[i].toStdString();
+            sum += r;
+        }
+        if (withPublic) {
+            EXPECT_EQ(panel.ModelTrifectas->text().section(QStringLiteral("　　"), -1),
+                      QStringLiteral("推定回収率 %1％").arg(std::lround(sum / ap::kShownTrifectas * 100)));
+            double exactaSum = 0;
+            for (double r : f.ExactaReturns) exactaSum += r;
+            EXPECT_EQ(exactas.back(), QStringLiteral("推定回収率 %1％").arg(std::lround(exactaSum / ap::kShownExactas * 100)));
+        } else {
+            EXPECT_FALSE(panel.ModelTrifectas->text().contains(QStringLiteral("回収")));
+        }
+    }
+}
+
 // Race after race the panel shows what the model gives each race on its own, reading the history
 // once for the day; another day loaded is read anew.
 TEST_F(ModelPanelOnScreen, EveryRaceOfTheDayFromOneReadOfTheHistory) {
@@ -132,7 +175,8 @@ TEST_F(ModelPanelOnScreen, OneLineWhenTheModelOrTheHistoryIsMissingAndTheForecas
 // With the model's figures shown, the window still fits a 1366x768 screen (less the title bar and
 // a desktop panel) on every tab, and the panel's bars grow with the room it is given.
 TEST_F(ModelPanelOnScreen, TheWindowWithTheModelsFiguresFitsA1366x768Screen) {
-    Settings(files / "model.ubj", files / "history.db");
+    // The model with the public's model: its lines are the longest.
+    Settings(files / "public_model.ubj", files / "history.db");
     ap::Form1 form(store, platform);
     form.resize(1366, 768);
     form.show();
@@ -179,7 +223,7 @@ TEST_F(ModelPanelOnScreen, Pictures) {
     if (folder.isEmpty()) GTEST_SKIP() << "set AQ_SHOTS_DIR to write the pictures";
     QDir().mkpath(folder);
     for (const bool withFiles : {true, false}) {
-        Settings(files / "model.ubj", withFiles ? files / "history.db" : files / "none.db");
+        Settings(files / "public_model.ubj", withFiles ? files / "history.db" : files / "none.db");
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
             ap::Form1 form(store, platform);
             form.resize(size);
