@@ -95,6 +95,26 @@ TEST_F(ModelCommands, HistoryTrainAndTheCardsModelSection) {
     EXPECT_EQ(rest, nlohmann::json::parse(plain.out));
 }
 
+// A refit writes the rule of the places after the first that the validation days chose (here the
+// place model: the fixed seed makes it so on these days), and evaluate of the refitted file scores
+// with that rule and names it.
+TEST_F(ModelCommands, TheRefitKeepsThePlaceRuleChosenOnTheValidationDays) {
+    ASSERT_EQ(Batch({"history", "days", "-o", "h.db"}, dir.path()).status, kBatchSuccess);
+    Outcome r = Batch({"train", "--history", "h.db", "--from", "2023-06-01", "--to", "2023-06-02", "--valid-from", "2023-06-03",
+                       "--valid-to", "2023-06-03", "-o", "m.ubj", "--refit"},
+                      dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    EXPECT_NE(r.out.find("refit of the place model"), std::string::npos) << r.out;
+    const std::unique_ptr<WinModel> model = WinModel::Load((dir / "m.ubj").string());
+    ASSERT_TRUE(model->Places()) << r.out;
+    const bool usesWin = r.out.find("kept: the place model with the win probabilities") != std::string::npos;
+    EXPECT_EQ(model->Places()->UsesWinProbabilities(), usesWin) << r.out;
+
+    r = Batch({"evaluate", "--history", "h.db", "--from", "2023-06-03", "--to", "2023-06-03", "--model", "m.ubj"}, dir.path());
+    ASSERT_EQ(r.status, kBatchSuccess) << r.err;
+    EXPECT_NE(r.out.find("places after the first: the model file's place model"), std::string::npos) << r.out;
+}
+
 // Folder and database names are bytes: a name that is not UTF-8 (Shift-JIS, Latin-1) is read and
 // written as given, from a current folder of such a name too.
 TEST_F(ModelCommands, HistoryTakesNamesAsTheBytesGiven) {
