@@ -91,10 +91,12 @@ constexpr char kHelpText[] =
     "      フォルダ DIR（とその下のフォルダ）の競走結果ファイルと出走表ファイルから、レース履歴の\n"
     "      データベース FILE.db を作成します。既にある FILE.db には、まだない日だけを追加します。\n"
     "  train --history FILE.db --from DATE --to DATE --valid-from DATE --valid-to DATE -o FILE [--refit]\n"
+    "        [--place-with-win]\n"
     "      レース履歴から学習モデルを作成し（乱数の種は固定）、検証期間の成績を艇番だけの予想と\n"
     "      並べて表示して、モデルを FILE に書き出します。2着・3着は着順モデルを学習し、検証期間の\n"
     "      ３連単の対数損失が着順の指数より小さければそれを使います。--refit: 検証で決めた設定で、\n"
-    "      学習期間と検証期間の全レースから学習し直したモデルを書き出します。日付は yyyy-mm-dd。\n"
+    "      学習期間と検証期間の全レースから学習し直したモデルを書き出します。--place-with-win: 1着の\n"
+    "      確率も特徴量に加えた着順モデルも学習して比べます。日付は yyyy-mm-dd。\n"
     "  evaluate --history FILE.db --from DATE --to DATE [--model FILE] [--json FILE]\n"
     "      学習モデル（指定がなければ付属のモデル）で期間の各レースを、その前日までの履歴から予想して\n"
     "      採点し、1着の対数損失を艇番だけの予想（期間の前の1年の各艇番の1着率）と並べ、1着的中率、\n"
@@ -146,7 +148,7 @@ const CommandRules kCommands[] = {
     {"card", {"--venue", "--race", "--fan", "--results", "--history", "--model"}, {"--venue", "--race"}},
     {"history", {"-o"}, {"-o"}},
     {"train", {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"},
-     {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"}, {"--refit"}, false},
+     {"--history", "--from", "--to", "--valid-from", "--valid-to", "-o"}, {"--refit", "--place-with-win"}, false},
     {"evaluate", {"--history", "--from", "--to", "--model", "--json"}, {"--history", "--from", "--to"}, {}, false},
 };
 

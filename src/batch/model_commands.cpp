@@ -161,8 +161,7 @@ void PrintPublicFit(std::ostream& out, const char* span, const std::array<Public
 // ways by estimated return chosen on the validation races.
 PublicModel FitAndChoosePublic(std::ostream& out, const FeatureTable& train, const FeatureTable& valid,
                                const RaceHistory& history,
-                               const std::function<std::array<double, kHistoryBoats>(std::size_t)>& probabilities,
-                               const PlacePowers& powers) {
+                               const std::function<RaceProbabilities(std::size_t)>& probabilities) {
     out << "public model of the payouts (fitted on the training races):\n" << std::flush;
     const PublicTable fitOn = BuildPublicTable(train, history);
     PublicModel model = FitPublicModel(fitOn);
@@ -174,7 +173,7 @@ PublicModel FitAndChoosePublic(std::ostream& out, const FeatureTable& train, con
     }
     PrintPublicFit(out, "training", JudgePublicModel(model, fitOn));
     PrintPublicFit(out, "validation", JudgePublicModel(model, BuildPublicTable(valid, history)));
-    const ValueChoice choice = ChooseValueThresholds(valid, history, probabilities, powers, model);
+    const ValueChoice choice = ChooseValueThresholds(valid, history, probabilities, model);
     model.Thresholds = choice.Thresholds;
     out << "ways by estimated return (validation; tickets above the threshold, return):\n";
     for (ValueBet bet : kValueBets) {
@@ -258,6 +257,7 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         return kBatchUsageError;
     }
     const bool refit = options.count("--refit") && options.at("--refit") != "no";
+    const bool placeWithWin = options.count("--place-with-win") && options.at("--place-with-win") != "no";
     const std::string dbPath = Resolve(options.at("--history"), current);
     const std::string target = Resolve(options.at("-o"), current);
     std::error_code ec;
@@ -292,11 +292,12 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         auto modelP = [&](std::size_t r) { return validWin[r]; };
         auto baseP = [&](std::size_t) { return base; };
 
-        // The places after the first: the powers against the place model learned with and without
-        // the win probabilities among its features; the lowest trifecta log-loss on the validation
-        // races is kept. The one with the win probabilities learns from the win model's in-sample
-        // probabilities (sharper than those of later races, and those of another model after a
-        // refit): it replaces the one of the race features alone only when clearly better.
+        // The places after the first: the powers against the place model of the race features and,
+        // when asked for, the one with the win probabilities among its features; the lowest trifecta
+        // log-loss on the validation races is kept. The one with the win probabilities learns from
+        // the win model's in-sample probabilities (sharper than those of later races, and those of
+        // another model after a refit): it replaces the one of the race features alone only when
+        // clearly better, and is not learned by default (on 2023 it was within 0.002 of the other).
         constexpr double kWinFeaturesMargin = 0.005;
         const std::vector<WinProbabilities> trainWin = WinProbabilitiesOf(*trained.Model, train);
         out << "winner log-loss in the training races " << std::setprecision(4)
@@ -317,7 +318,7 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         int placeRounds = 0;
         std::vector<PlaceChances> placeChances;  // of the validation races, by the place model kept
         std::vector<std::pair<std::string, PlaceFigures>> learned;
-        for (bool usesWin : {false, true}) {
+        for (bool usesWin : placeWithWin ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
             out << "place model " << (usesWin ? "with" : "without") << " the win probabilities ...\n" << std::flush;
             PlaceTrainOutcome p = TrainPlaceModel(train, trainWin, valid, validWin, usesWin, settings, out);
             std::vector<PlaceChances> chances(valid.Races.size());
@@ -377,7 +378,7 @@ int RunTrainCommand(const std::map<std::string, std::string>& options, const std
         }
         out << std::setprecision(6);
         trained.Model->SetThresholds(bets.Thresholds);
-        const PublicModel publicModel = FitAndChoosePublic(out, train, valid, *history, modelP, trained.Powers);
+        const PublicModel publicModel = FitAndChoosePublic(out, train, valid, *history, std::function<RaceProbabilities(std::size_t)>(racesP));
         trained.Model->SetPublic(publicModel);
 
         if (refit) {

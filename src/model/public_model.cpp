@@ -494,8 +494,8 @@ PublicTable BuildPublicTable(const FeatureTable& races, const RaceHistory& histo
 }
 
 ValueChoice ChooseValueThresholds(const FeatureTable& valid, const RaceHistory& history,
-                                  const std::function<std::array<double, kHistoryBoats>(std::size_t)>& probabilities,
-                                  const PlacePowers& powers, const PublicModel& model) {
+                                  const std::function<RaceProbabilities(std::size_t)>& probabilities,
+                                  const PublicModel& model) {
     ValueChoice choice;
     std::map<std::pair<int, int>, HistoryRace> day;
     int dayDate = 0;
@@ -509,7 +509,7 @@ ValueChoice ChooseValueThresholds(const FeatureTable& valid, const RaceHistory& 
         const auto found = day.find({race.Venue, race.Race});
         if (found == day.end()) continue;
         const RaceFeatureRows rows = valid.RowsOf(r);
-        const RaceProbabilities p = CombinationProbabilities(probabilities(r), powers);
+        const RaceProbabilities p = probabilities(r);
         for (ValueBet bet : kValueBets) {
             for (const ValuedTicket& v : ValueCandidates(bet, EstimatedReturns(bet, model, rows, p))) {
                 const Settlement paid = Settle(found->second, SameKindBet(bet), {v.Ticket});

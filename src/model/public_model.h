@@ -137,16 +137,16 @@ struct ValueOutcome {
 };
 
 // The thresholds of the ways by estimated return (model/model_bets.h), chosen on the validation
-// races with their payout lines, the win model's probabilities of race k being
-// CombinationProbabilities(probabilities(k), powers); `Candidates` holds, per way, every ticket
-// it would consider (the first few by estimated return of each race) with what it brought back.
+// races with their payout lines, the model's combination probabilities of race k being
+// probabilities(k); `Candidates` holds, per way, every ticket it would consider (the first few by
+// estimated return of each race) with what it brought back.
 struct ValueChoice {
     ValueThresholds Thresholds{};
     std::array<std::vector<ValueOutcome>, kValueBetCount> Candidates{};
 };
-struct PlacePowers;
+struct RaceProbabilities;
 ValueChoice ChooseValueThresholds(const FeatureTable& valid, const RaceHistory& history,
-                                  const std::function<std::array<double, kHistoryBoats>(std::size_t)>& probabilities,
-                                  const PlacePowers& powers, const PublicModel& model);
+                                  const std::function<RaceProbabilities(std::size_t)>& probabilities,
+                                  const PublicModel& model);
 
 }  // namespace ap

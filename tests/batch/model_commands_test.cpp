@@ -61,7 +61,7 @@ TEST_F(ModelCommands, HistoryTrainAndTheCardsModelSection) {
     EXPECT_NE(r.out.find("既にあった日: 3"), std::string::npos) << r.out;
 
     r = Batch({"train", "--history", "h.db", "--from", "2023-06-01", "--to", "2023-06-02", "--valid-from", "2023-06-03",
-               "--valid-to", "2023-06-03", "-o", "m.ubj"},
+               "--valid-to", "2023-06-03", "-o", "m.ubj", "--place-with-win"},
               dir.path());
     ASSERT_EQ(r.status, kBatchSuccess) << r.err;
     ASSERT_TRUE(fs::exists(dir / "m.ubj"));
@@ -105,6 +105,8 @@ TEST_F(ModelCommands, TheRefitKeepsThePlaceRuleChosenOnTheValidationDays) {
                       dir.path());
     ASSERT_EQ(r.status, kBatchSuccess) << r.err;
     EXPECT_NE(r.out.find("refit of the place model"), std::string::npos) << r.out;
+    // Without --place-with-win only the place model of the race features is learned.
+    EXPECT_EQ(r.out.find("place model, win probabilities"), std::string::npos) << r.out;
     const std::unique_ptr<WinModel> model = WinModel::Load((dir / "m.ubj").string());
     ASSERT_TRUE(model->Places()) << r.out;
     const bool usesWin = r.out.find("kept: the place model with the win probabilities") != std::string::npos;
