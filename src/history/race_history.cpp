@@ -637,7 +637,7 @@ std::vector<HistoryRace> RaceHistory::Races(int fromDate, int toDate) const {
 void RaceHistory::ReadResults(const std::string& where, const std::vector<long long>& args,
                               const std::function<void(const HistoryRace&)>& each) const {
     Statement st(db_, ("SELECT r.date, r.venue, r.race, r.void, b.boat, b.racer, b.course, b.start_timing, b.start_mark, b.place, "
-                       "b.entry_known, b.motor_top2, b.boat_top2, " +
+                       "b.entry_known, b.motor_top2, b.boat_top2, b.national_top2, " +
                        std::string(entryNumbers_ ? "b.motor, b.boat_no" : "NULL, NULL") +
                        " FROM races r JOIN boats b ON b.race_id = r.id WHERE " + where + " ORDER BY r.date, r.venue, r.race")
                           .c_str());
@@ -669,8 +669,9 @@ void RaceHistory::ReadResults(const std::string& where, const std::vector<long l
         b.EntryKnown = st.Int(10) != 0;
         b.MotorTop2 = st.Real(11);
         b.BoatTop2 = st.Real(12);
-        b.MotorNumber = static_cast<int>(st.Int(13));
-        b.BoatNumber = static_cast<int>(st.Int(14));
+        b.NationalTop2 = st.Real(13);
+        b.MotorNumber = static_cast<int>(st.Int(14));
+        b.BoatNumber = static_cast<int>(st.Int(15));
     }
     if (started) each(race);
 }

@@ -204,8 +204,8 @@ public:
     std::vector<HistoryRace> Races(int fromDate, int toDate) const;
     // The same races, handed to `each` one by one, with only what the results file said of each
     // boat (racer, boat, course, start timing and mark, place) and of the entry file the motor's
-    // and boat's numbers and top-2 rates (`EntryKnown` with them): no other entry fields, no
-    // grade, no payouts. One
+    // and boat's numbers and top-2 rates and the racer's national top-2 rate (`EntryKnown` with
+    // them): no other entry fields, no grade, no payouts. One
     // query over the span holding one race at a time, several times faster than `Races`: what a
     // walk through the racers' past needs.
     void ReadRaceResults(int fromDate, int toDate, const std::function<void(const HistoryRace&)>& each) const;

@@ -31,12 +31,15 @@ int EquipmentKey(int venue, Equipment kind, int number) { return (venue * 2 + st
 
 // The record of a motor or hull since `fromDay`: races, top-2 and top-3 rates and mean place,
 // each pulled toward the field's by kPriorRuns imagined races.
-void EquipmentFeatures(const std::vector<EquipmentRun>& runs, int fromDay, int day, BoatFeatures& f, int startsAt) {
+void EquipmentFeatures(const std::vector<EquipmentRun>& runs, int fromDay, int day, BoatFeatures& f, int startsAt,
+                       int excessAt) {
     auto begin = std::lower_bound(runs.begin(), runs.end(), fromDay, [](const EquipmentRun& r, int d) { return r.Day < d; });
     int races = 0, top2 = 0, top3 = 0, placed = 0, sum = 0;
+    double expected = 0;
     for (auto it = begin; it != runs.end() && it->Day < day; ++it) {
         if (!it->Started) continue;
         ++races;
+        expected += it->Expected;
         top2 += it->Place >= 1 && it->Place <= 2;
         top3 += it->Place >= 1 && it->Place <= 3;
         if (it->Place >= 1) {
@@ -48,6 +51,7 @@ void EquipmentFeatures(const std::vector<EquipmentRun>& runs, int fromDay, int d
     f[startsAt + 1] = static_cast<float>((top2 + kPriorRuns * 2.0 / 6) / (races + kPriorRuns));
     f[startsAt + 2] = static_cast<float>((top3 + kPriorRuns * 3.0 / 6) / (races + kPriorRuns));
     f[startsAt + 3] = static_cast<float>((sum + kPriorRuns * 3.5) / (placed + kPriorRuns));
+    f[excessAt] = static_cast<float>((top2 - expected) / (races + kPriorRuns));
 }
 
 float ClassValue(std::u16string_view c) {
@@ -203,7 +207,8 @@ void RacerPast::AddEquipment(const HistoryRace& race) {
             at->Fresh[0] += b.MotorTop2 == 0;
             at->Fresh[1] += b.BoatTop2 == 0;
         }
-        const EquipmentRun run{day, static_cast<int8_t>(b.Place), b.Course > 0};
+        const float expected = b.EntryKnown && b.NationalTop2 > 0 ? static_cast<float>(b.NationalTop2 / 100) : 1.f / 3;
+        const EquipmentRun run{day, static_cast<int8_t>(b.Place), b.Course > 0, expected};
         for (const auto& [kind, number] : {std::pair(Equipment::Motor, b.MotorNumber), std::pair(Equipment::Hull, b.BoatNumber)}) {
             if (number <= 0 || number >= 1000) continue;
             std::vector<EquipmentRun>& runs = equipment_[EquipmentKey(race.Venue, kind, number)];
@@ -314,6 +319,7 @@ const std::array<const char*, kFeatureCount>& FeatureNames() {
         "venue_course1_win_30d", "venue_course1_win_season", "here_win_12m_vs_best",
         "motor_races", "motor_top2_here", "motor_top3_here", "motor_mean_place",
         "hull_races", "hull_top2_here", "hull_top3_here", "hull_mean_place", "motor_age_days",
+        "motor_top2_excess", "hull_top2_excess",
         "grade", "a1_count",
     };
     return names;
@@ -354,9 +360,9 @@ RaceFeatureRows RaceFeatures(const HistoryRace& race, const RacerPast& past) {
     for (int i = 0; i < kHistoryBoats; ++i) {
         const HistoryBoat& b = race.Boats[i];
         EquipmentFeatures(b.MotorNumber ? past.EquipmentRuns(race.Venue, Equipment::Motor, b.MotorNumber) : kNoEquipmentRuns,
-                          motorsSince, day, rows[i], F_MotorRaces);
+                          motorsSince, day, rows[i], F_MotorRaces, F_MotorTop2Excess);
         EquipmentFeatures(b.BoatNumber ? past.EquipmentRuns(race.Venue, Equipment::Hull, b.BoatNumber) : kNoEquipmentRuns,
-                          hullsSince, day, rows[i], F_HullRaces);
+                          hullsSince, day, rows[i], F_HullRaces, F_HullTop2Excess);
         rows[i][F_MotorAgeDays] = static_cast<float>(day - motorsSince);
         rows[i][F_Grade] = static_cast<float>(race.Grade);
     }

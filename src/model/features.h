@@ -23,6 +23,7 @@ struct EquipmentRun {
     int Day = 0;           // DayNumber of the race's date
     int8_t Place = 0;      // 0: no finishing place
     bool Started = false;  // the boat took a course
+    float Expected = 0;    // the racer's national top-2 share (the field's 1/3 when not known)
 };
 
 enum class Equipment : int { Motor = 0, Hull = 1 };
@@ -124,6 +125,10 @@ enum Feature : int {
     F_MotorRaces, F_MotorTop2Here, F_MotorTop3Here, F_MotorMeanPlace,
     F_HullRaces, F_HullTop2Here, F_HullTop3Here, F_HullMeanPlace,
     F_MotorAgeDays,
+    // The motor's and the hull's top-2 finishes beyond what their racers' national top-2 rates
+    // made likely, per race (pulled toward 0 by the imagined races): a motor of strong racers
+    // shows no more than they would have done anyway.
+    F_MotorTop2Excess, F_HullTop2Excess,
     // The meeting's grade (MeetingGrade: 0 unknown, 1 ordinary .. 5 SG) and the A1 racers of the race.
     F_Grade, F_A1Count,
     kFeatureCount

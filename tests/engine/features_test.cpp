@@ -313,7 +313,7 @@ TEST(FeaturesOfARacer, TheVenueTheCourseThereTheSeasonAndTheField) {
 namespace {
 
 // A race of venue `venue` whose boats have motors (and hulls) 11..16, all with the top-2 rate
-// `rate`, finishing in boat order.
+// `rate`, finishing in boat order; every racer's national top-2 rate is 50 %.
 HistoryRace EquipmentRace(int date, int venue, int race, double rate) {
     HistoryRace r = EntryOnlyRace(date, 9000, 1);
     r.Venue = venue;
@@ -322,6 +322,7 @@ HistoryRace EquipmentRace(int date, int venue, int race, double rate) {
         HistoryBoat& boat = r.Boats[b];
         boat.EntryKnown = true;
         boat.Class = u"B1";
+        boat.NationalTop2 = 50;
         boat.MotorNumber = 11 + b;
         boat.BoatNumber = 11 + b;
         boat.MotorTop2 = rate;
@@ -381,9 +382,13 @@ TEST(FeaturesOfTheEquipment, TheMotorCountsSinceTheVenuesMotorsWereReplaced) {
     EXPECT_EQ(f[F_MotorAgeDays], DayNumber(20230501) - DayNumber(20230401));
     EXPECT_EQ(f[F_HullRaces], 4);  // the hulls were not replaced: the twelve months
     EXPECT_FLOAT_EQ(f[F_HullMeanPlace], (1 + 2 + 3 + 6 + 3 * 3.5f) / (4 + 3));
-    // Motor 12 ran in both races of each day since the change.
+    // Beyond its racers' top-2 rate of 50 %: one top-2 in three races.
+    EXPECT_FLOAT_EQ(f[F_MotorTop2Excess], (1 - 3 * 0.5f) / (3 + 3));
+    // Motor 12 ran in both races of each day since the change, always in the first two.
     EXPECT_EQ(rows[1][F_MotorRaces], 6);
+    EXPECT_FLOAT_EQ(rows[1][F_MotorTop2Excess], (6 - 6 * 0.5f) / (6 + 3));
     EXPECT_EQ(rows[5][F_MotorRaces], 0);
+    EXPECT_EQ(rows[5][F_MotorTop2Excess], 0);
     EXPECT_FLOAT_EQ(rows[5][F_MotorTop2Here], 2.f / 6);
     EXPECT_FLOAT_EQ(rows[5][F_MotorMeanPlace], 3.5f);
     for (const BoatFeatures& g : rows) {
