@@ -474,22 +474,12 @@ std::array<PublicFitFigures, kPublicKindCount> JudgePublicModel(const PublicMode
 
 PublicTable BuildPublicTable(const FeatureTable& races, const RaceHistory& history) {
     PublicTable table;
-    std::map<std::pair<int, int>, HistoryRace> day;  // the races of the date being read
-    int dayDate = 0;
-    for (std::size_t r = 0; r < races.Races.size(); ++r) {
-        const RaceOutcome& race = races.Races[r];
-        if (race.Date != dayDate) {
-            dayDate = race.Date;
-            day.clear();
-            for (HistoryRace& h : history.Races(dayDate, dayDate)) day.emplace(std::pair{h.Venue, h.Race}, std::move(h));
-        }
-        const auto found = day.find({race.Venue, race.Race});
-        if (found == day.end()) continue;
-        const std::vector<PublicObservation> seen = ObservationsOfRace(found->second, table.Races());
-        if (seen.empty()) continue;
+    ForEachHistoryRace(races, history, [&](std::size_t r, const HistoryRace& result) {
+        const std::vector<PublicObservation> seen = ObservationsOfRace(result, table.Races());
+        if (seen.empty()) return;
         table.AddRace(races.RowsOf(r));
         table.Observations.insert(table.Observations.end(), seen.begin(), seen.end());
-    }
+    });
     return table;
 }
 
@@ -497,26 +487,16 @@ ValueChoice ChooseValueThresholds(const FeatureTable& valid, const RaceHistory& 
                                   const std::function<RaceProbabilities(std::size_t)>& probabilities,
                                   const PublicModel& model) {
     ValueChoice choice;
-    std::map<std::pair<int, int>, HistoryRace> day;
-    int dayDate = 0;
-    for (std::size_t r = 0; r < valid.Races.size(); ++r) {
-        const RaceOutcome& race = valid.Races[r];
-        if (race.Date != dayDate) {
-            dayDate = race.Date;
-            day.clear();
-            for (HistoryRace& h : history.Races(dayDate, dayDate)) day.emplace(std::pair{h.Venue, h.Race}, std::move(h));
-        }
-        const auto found = day.find({race.Venue, race.Race});
-        if (found == day.end()) continue;
+    ForEachHistoryRace(valid, history, [&](std::size_t r, const HistoryRace& result) {
         const RaceFeatureRows rows = valid.RowsOf(r);
         const RaceProbabilities p = probabilities(r);
         for (ValueBet bet : kValueBets) {
             for (const ValuedTicket& v : ValueCandidates(bet, EstimatedReturns(bet, model, rows, p))) {
-                const Settlement paid = Settle(found->second, SameKindBet(bet), {v.Ticket});
+                const Settlement paid = Settle(result, SameKindBet(bet), {v.Ticket});
                 choice.Candidates[static_cast<int>(bet)].push_back({v.Return, paid.Stake, paid.Return});
             }
         }
-    }
+    });
     // A way must buy a ticket in at least one race of fifty, so no few lucky long shots choose it.
     const long long minimum = std::max<long long>(20, static_cast<long long>(valid.Races.size() / 50));
     for (ValueBet bet : kValueBets)

@@ -322,6 +322,22 @@ std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
     return bins;
 }
 
+void ForEachHistoryRace(const FeatureTable& table, const RaceHistory& history,
+                        const std::function<void(std::size_t, const HistoryRace&)>& visit) {
+    std::map<std::pair<int, int>, HistoryRace> day;  // the races of the date being read
+    int dayDate = 0;
+    for (std::size_t r = 0; r < table.Races.size(); ++r) {
+        const RaceOutcome& race = table.Races[r];
+        if (race.Date != dayDate) {
+            dayDate = race.Date;
+            day.clear();
+            for (HistoryRace& h : history.Races(dayDate, dayDate)) day.emplace(std::pair{h.Venue, h.Race}, std::move(h));
+        }
+        const auto found = day.find({race.Venue, race.Race});
+        if (found != day.end()) visit(r, found->second);
+    }
+}
+
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
                               const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers) {
     return ChooseBetThresholds(valid, history, [&](std::size_t r) { return CombinationProbabilities(probabilities(r), powers); });
@@ -331,26 +347,16 @@ BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& hist
                               const std::function<RaceProbabilities(std::size_t)>& races) {
     BetChoice choice;
     std::array<std::vector<BetOutcome>, kModelBetCount> outcomes;
-    std::map<std::pair<int, int>, HistoryRace> day;  // the races of the date being read
-    int dayDate = 0;
-    for (std::size_t r = 0; r < valid.Races.size(); ++r) {
-        const RaceOutcome& race = valid.Races[r];
-        if (race.Date != dayDate) {
-            dayDate = race.Date;
-            day.clear();
-            for (HistoryRace& h : history.Races(dayDate, dayDate)) day.emplace(std::pair{h.Venue, h.Race}, std::move(h));
-        }
-        const auto found = day.find({race.Venue, race.Race});
-        if (found == day.end()) continue;
+    ForEachHistoryRace(valid, history, [&](std::size_t r, const HistoryRace& result) {
         const RaceProbabilities p = races(r);
         for (ModelBet bet : kModelBets) {
-            const Settlement paid = Settle(found->second, bet, ModelTickets(bet, p));
+            const Settlement paid = Settle(result, bet, ModelTickets(bet, p));
             if (paid.Tickets == 0) continue;
             const int b = static_cast<int>(bet);
             outcomes[b].push_back({TopProbability(bet, p), paid.Stake, paid.Return, paid.Hit});
             choice.Every[b].Add(paid.Hit, paid.Stake, paid.Return);
         }
-    }
+    });
     for (ModelBet bet : kModelBets) {
         const int b = static_cast<int>(bet);
         choice.Thresholds[b] = ChooseThreshold(outcomes[b]);

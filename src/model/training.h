@@ -41,6 +41,10 @@ FeatureTable BuildFeatureTable(const RaceHistory& history, int from, int to,
                                const std::function<void(int date)>& progress = {});
 // The races of `table` whose day lies in from..to.
 FeatureTable Slice(const FeatureTable& table, int from, int to);
+// Calls visit(k, race) for each race k of `table` with the race as the history has it (its results
+// and payout lines), reading the history a day at a time; a race the history lacks is left out.
+void ForEachHistoryRace(const FeatureTable& table, const RaceHistory& history,
+                        const std::function<void(std::size_t race, const HistoryRace& result)>& visit);
 
 // What the baseline knows: each boat number's share of the wins in the training races.
 WinProbabilities BoatNumberBaseline(const FeatureTable& train);
