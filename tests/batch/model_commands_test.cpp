@@ -253,7 +253,7 @@ TEST_F(EvaluateCommand, FiguresAsTextAndAsJson) {
     EXPECT_EQ(r.err, "");
     for (const char* line : {"winner log-loss", "top-1 accuracy", "second place log-loss", "third place log-loss",
                              "exacta log-loss", "trifecta log-loss", "reliability", "0.9-1.0", "by month", "2023-06 ",
-                             "places after the first: the place powers"})
+                             "places after the first: the model file's place model"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(aptest::ReadBytes(dir / "e.json"));
