@@ -175,11 +175,15 @@ PublicModel FitAndChoosePublic(std::ostream& out, const FeatureTable& train, con
     PrintPublicFit(out, "validation", JudgePublicModel(model, BuildPublicTable(valid, history)));
     const ValueChoice choice = ChooseValueThresholds(valid, history, probabilities, model);
     model.Thresholds = choice.Thresholds;
-    out << "ways by estimated return (validation; tickets above the threshold, return):\n";
+    for (ValueBet bet : kValueBets)
+        model.Kinds[static_cast<int>(PublicKindOf(bet))].Calibration = choice.Calibration[static_cast<int>(bet)];
+    out << "ways by estimated return (validation; tickets above the threshold, return; estimates calibrated by";
+    for (ValueBet bet : kValueBets) out << ' ' << ValueBetId(bet) << ' ' << Fixed(choice.Calibration[static_cast<int>(bet)], 3);
+    out << "):\n";
     for (ValueBet bet : kValueBets) {
         const int b = static_cast<int>(bet);
         out << "  " << ValueBetId(bet) << " (threshold " << Fixed(choice.Thresholds[b], 2) << "):";
-        for (double t : {1.0, 1.2, 1.5, 2.0, 3.0, choice.Thresholds[b]}) {
+        for (double t : {0.8, 1.0, 1.2, 1.5, 2.0, choice.Thresholds[b]}) {
             long long tickets = 0, stake = 0, back = 0;
             double estimated = 0;
             for (const ValueOutcome& o : choice.Candidates[b]) {

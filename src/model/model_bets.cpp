@@ -152,7 +152,7 @@ std::vector<ValuedTicket> EstimatedReturnsOf(PublicKind kind, const PublicModel&
     std::vector<ValuedTicket> valued;
     valued.reserve(tickets.size());
     for (const Combination& c : tickets) {
-        const double payout = EstimatedPayout(model, kind, PublicShare(model, kind, strengths, c.Boats));
+        const double payout = CalibratedPayout(model, kind, PublicShare(model, kind, strengths, c.Boats));
         valued.push_back({c, payout, c.Probability * payout / 100});
     }
     return valued;
@@ -183,6 +183,17 @@ std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTick
     for (const ValuedTicket& v : ValueCandidates(bet, valued))
         if (v.Return > threshold) tickets.push_back(v.Ticket);
     return tickets;
+}
+
+double CalibrateValueOutcomes(std::vector<ValueOutcome>& outcomes) {
+    double estimated = 0, back = 0;
+    for (const ValueOutcome& o : outcomes) {
+        estimated += o.Estimated * static_cast<double>(o.Stake);
+        back += static_cast<double>(o.Return);
+    }
+    const double c = estimated > 0 && back > 0 ? back / estimated : 1.0;
+    for (ValueOutcome& o : outcomes) o.Estimated *= c;
+    return c;
 }
 
 double ChooseValueThreshold(const std::vector<ValueOutcome>& outcomes, long long minimumTickets) {

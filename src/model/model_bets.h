@@ -105,5 +105,8 @@ std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTick
 // the most for their stake among those that buy at least `minimumTickets` tickets (1.00 when none
 // does).
 double ChooseValueThreshold(const std::vector<ValueOutcome>& outcomes, long long minimumTickets);
+// What the tickets bought brought back for each yen their estimates gave them (refunded ones left
+// out; 1 when nothing was bought or nothing came back), and the estimates multiplied by it.
+double CalibrateValueOutcomes(std::vector<ValueOutcome>& outcomes);
 
 }  // namespace ap

@@ -233,6 +233,10 @@ double EstimatedPayout(const PublicModel& model, PublicKind kind, double share) 
 }
 
 // "w1 w2 ... | T S3 S3 logR spread ; ..." after the list of terms: every number written in full.
+double CalibratedPayout(const PublicModel& model, PublicKind kind, double share) {
+    return EstimatedPayout(model, kind, share) * model.Kinds[static_cast<int>(kind)].Calibration;
+}
+
 std::string PublicModelText(const PublicModel& model) {
     std::ostringstream out;
     out.precision(17);
@@ -240,7 +244,8 @@ std::string PublicModelText(const PublicModel& model) {
     out << ';';
     for (double w : model.Weights) out << ' ' << w;
     for (const PublicKindParams& k : model.Kinds)
-        out << " ; " << k.Temperature << ' ' << k.Second << ' ' << k.Third << ' ' << k.LogPayback << ' ' << k.Spread;
+        out << " ; " << k.Temperature << ' ' << k.Second << ' ' << k.Third << ' ' << k.LogPayback << ' ' << k.Spread << ' '
+            << k.Calibration;
     return out.str();
 }
 
@@ -258,7 +263,8 @@ std::optional<PublicModel> ParsePublicModel(std::string_view text) {
     for (PublicKindParams& k : m.Kinds) {
         char semicolon = 0;
         if (!(in >> semicolon) || semicolon != ';') return std::nullopt;
-        if (!(in >> k.Temperature >> k.Second >> k.Third >> k.LogPayback >> k.Spread)) return std::nullopt;
+        if (!(in >> k.Temperature >> k.Second >> k.Third >> k.LogPayback >> k.Spread >> k.Calibration)) return std::nullopt;
+        if (!(k.Calibration > 0 && k.Calibration <= 10)) return std::nullopt;
         for (double v : {k.Temperature, k.Second, k.Third})
             if (!(v > 0 && v <= 100)) return std::nullopt;
         if (!(std::fabs(k.LogPayback) <= 10) || !(k.Spread >= 0 && k.Spread <= 100)) return std::nullopt;
@@ -497,6 +503,9 @@ ValueChoice ChooseValueThresholds(const FeatureTable& valid, const RaceHistory& 
             }
         }
     });
+    // Each way's estimates calibrated on what its candidates brought back.
+    for (ValueBet bet : kValueBets)
+        choice.Calibration[static_cast<int>(bet)] = CalibrateValueOutcomes(choice.Candidates[static_cast<int>(bet)]);
     // A way must buy a ticket in at least one race of fifty, so no few lucky long shots choose it.
     const long long minimum = std::max<long long>(20, static_cast<long long>(valid.Races.size() / 50));
     for (ValueBet bet : kValueBets)

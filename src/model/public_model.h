@@ -44,6 +44,11 @@ struct PublicKindParams {
     double Second = 1, Third = 1;
     double LogPayback = -0.2876820724517809;  // log R: log 0.75
     double Spread = 0;        // variance of the fitted log payouts around the winning ones
+    // What the tickets the model picks in this pool brought back for each yen the estimate gave
+    // them, measured on the validation year: their estimated payouts are multiplied by it. The
+    // estimate is fitted on winning combinations; the tickets the model rates far above the
+    // public's share are also those whose share the public model underrates, and pay less.
+    double Calibration = 1;
 };
 
 // How many ways of buying by estimated return there are (model/model_bets.h: ValueBet).
@@ -70,6 +75,8 @@ std::array<double, kHistoryBoats> PublicWinShares(const PublicModel& model, Publ
 // What a combination with the public's share `share` of the kind's pool pays per 100 yen on
 // average when it wins: 100 R / share, corrected for the spread of the fit, at least 100.
 double EstimatedPayout(const PublicModel& model, PublicKind kind, double share);
+// The same for a ticket the model picks: times the kind's calibration.
+double CalibratedPayout(const PublicModel& model, PublicKind kind, double share);
 
 // The model's text for the model file, and back (nullopt for a text this code does not write: another
 // list of terms, a number missing, not finite or out of range).
@@ -142,6 +149,9 @@ struct ValueOutcome {
 // estimated return of each race) with what it brought back.
 struct ValueChoice {
     ValueThresholds Thresholds{};
+    // Each way's calibration (realised over estimated return of its candidates); the candidates'
+    // estimates and the thresholds are calibrated by it.
+    std::array<double, kValueBetCount> Calibration{1, 1, 1};
     std::array<std::vector<ValueOutcome>, kValueBetCount> Candidates{};
 };
 struct RaceProbabilities;

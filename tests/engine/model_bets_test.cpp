@@ -357,3 +357,27 @@ TEST(ModelBets, TheValueThresholdReturnedMostOnEnoughTickets) {
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ChooseValueThreshold(outcomes, c.minimum), c.want) << c.minimum;
 }
+
+// The estimates are brought to what the tickets brought back: the sum of estimate × stake becomes
+// the sum returned, refunded tickets count in neither, and nothing bought or nothing back leaves
+// them as they were.
+TEST(ModelBets, ValueEstimatesAreCalibratedOnWhatTheTicketsBroughtBack) {
+    struct Case {
+        const char* what;
+        std::vector<ValueOutcome> outcomes;
+        double factor;
+    };
+    const Case cases[] = {
+        {"two at 2.0 and 4.0, 300 yen back", {{2.0, 100, 300}, {4.0, 100, 0}, {9.0, 0, 0}}, 0.5},
+        {"back as estimated", {{0.5, 100, 200}, {1.5, 100, 0}}, 1.0},
+        {"nothing came back", {{2.0, 100, 0}}, 1.0},
+        {"only refunded tickets", {{2.0, 0, 0}}, 1.0},
+        {"nothing", {}, 1.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<ValueOutcome> outcomes = c.outcomes;
+        EXPECT_DOUBLE_EQ(CalibrateValueOutcomes(outcomes), c.factor) << c.what;
+        for (std::size_t i = 0; i < outcomes.size(); ++i)
+            EXPECT_DOUBLE_EQ(outcomes[i].Estimated, c.outcomes[i].Estimated * c.factor) << c.what;
+    }
+}

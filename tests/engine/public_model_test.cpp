@@ -218,6 +218,7 @@ TEST(PublicModelObservations, ARaceGivesOneForEachPoolThatPaidOneCombination) {
 TEST(PublicModelText, ReadsBackExactlyAndRefusesWhatItDoesNotWrite) {
     PublicModel m = KnownModel();
     m.Kinds[2].Spread = 0.123456789012345;
+    m.Kinds[3].Calibration = 0.3612345678901234;
     const std::optional<PublicModel> back = ParsePublicModel(PublicModelText(m));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Weights, m.Weights);
@@ -227,6 +228,7 @@ TEST(PublicModelText, ReadsBackExactlyAndRefusesWhatItDoesNotWrite) {
         EXPECT_EQ(back->Kinds[k].Third, m.Kinds[k].Third);
         EXPECT_EQ(back->Kinds[k].LogPayback, m.Kinds[k].LogPayback);
         EXPECT_EQ(back->Kinds[k].Spread, m.Kinds[k].Spread);
+        EXPECT_EQ(back->Kinds[k].Calibration, m.Kinds[k].Calibration);
     }
     const std::string text = PublicModelText(m);
     const std::string terms = text.substr(0, text.find(';'));
@@ -239,7 +241,8 @@ TEST(PublicModelText, ReadsBackExactlyAndRefusesWhatItDoesNotWrite) {
         {"another list of terms", "boat2,boat3" + numbers},
         {"a number missing", text.substr(0, text.rfind(' '))},
         {"something after the numbers", text + " 1"},
-        {"a temperature of zero", terms + numbers.substr(0, numbers.find(" ; ")) + " ; 0 1 1 -0.28 0" + numbers.substr(numbers.find(" ; ", numbers.find(" ; ") + 1))},
+        {"a temperature of zero", terms + numbers.substr(0, numbers.find(" ; ")) + " ; 0 1 1 -0.28 0 1" + numbers.substr(numbers.find(" ; ", numbers.find(" ; ") + 1))},
+        {"a calibration of zero", terms + numbers.substr(0, numbers.find(" ; ")) + " ; 1 1 1 -0.28 0 0" + numbers.substr(numbers.find(" ; ", numbers.find(" ; ") + 1))},
         {"not a number", terms + "; nan" + numbers.substr(numbers.find(' ', 2))},
     };
     for (const auto& c : refused) EXPECT_FALSE(ParsePublicModel(c.text)) << c.name << ": " << c.text;
