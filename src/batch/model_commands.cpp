@@ -184,17 +184,10 @@ PublicModel FitAndChoosePublic(std::ostream& out, const FeatureTable& train, con
         const int b = static_cast<int>(bet);
         out << "  " << ValueBetId(bet) << " (threshold " << Fixed(choice.Thresholds[b], 2) << "):";
         for (double t : {0.8, 1.0, 1.2, 1.5, 2.0, choice.Thresholds[b]}) {
-            long long tickets = 0, stake = 0, back = 0;
-            double estimated = 0;
-            for (const ValueOutcome& o : choice.Candidates[b]) {
-                if (!(o.Estimated > t) || o.Stake == 0) continue;
-                ++tickets;
-                stake += o.Stake;
-                back += o.Return;
-                estimated += o.Estimated;
-            }
-            out << "  >" << Fixed(t, 2) << " " << tickets << " / " << (stake ? Percent(double(back) / stake) : "-") << " (est. "
-                << (tickets ? Percent(estimated / tickets) : "-") << ")";
+            const ValueTally above = TallyAbove(choice.Candidates[b], t);
+            out << "  >" << Fixed(t, 2) << " " << above.Tickets << " / "
+                << (above.Stake ? Percent(double(above.Return) / above.Stake) : "-") << " (est. "
+                << (above.Tickets ? Percent(above.Estimated / above.Tickets) : "-") << ")";
         }
         out << '\n';
     }

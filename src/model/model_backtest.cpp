@@ -61,6 +61,10 @@ std::string ModelStrategyId(const ModelStrategyFigures& s) {
     return ModelBetId(s.Bet) + (s.Restricted ? "_above_threshold" : "");
 }
 
+std::u16string ModelStrategyBetTitle(const ModelStrategyFigures& s) {
+    return s.Value ? ValueBetTitle(*s.Value) : ModelBetTitle(s.Bet);
+}
+
 std::u16string ModelStrategyTitle(const ModelStrategyFigures& s) {
     if (s.Value) return ValueBetTitle(*s.Value) + u"（" + FormatNumber(s.Threshold * 100, u"0") + u"％超）";
     std::u16string title = ModelBetTitle(s.Bet);
@@ -71,7 +75,7 @@ std::u16string ModelStrategyTitle(const ModelStrategyFigures& s) {
 std::string ModelStrategiesCsv(const std::vector<ModelStrategyFigures>& strategies) {
     std::string out = "学習モデル\n買い方,しきい値(%)," + std::string(FigureCsvHeader()) + ",返還票数\n";
     for (const ModelStrategyFigures& s : strategies) {
-        out += ToUtf8(s.Value ? ValueBetTitle(*s.Value) : ModelBetTitle(s.Bet)) + "," +
+        out += ToUtf8(ModelStrategyBetTitle(s)) + "," +
                (s.Restricted ? ToUtf8(FormatNumber(s.Threshold * 100, u"0.0")) : "") +
                "," + FigureCsvCells(s.Values) + "," + std::to_string(s.Refunded) + "\n";
     }

@@ -76,6 +76,8 @@ std::string BacktestCsvWithModel(const BacktestResult& result, const std::vector
 std::u16string ModelStrategiesText(const std::vector<ModelStrategyFigures>& strategies);
 // "２連単 上位1点", "２連単 上位1点（12.3％超）" or "２連単 推定回収率上位（135％超）".
 std::u16string ModelStrategyTitle(const ModelStrategyFigures& s);
+// The same without the threshold, for tables that give it in a column of its own.
+std::u16string ModelStrategyBetTitle(const ModelStrategyFigures& s);
 
 inline constexpr char16_t kNoModelStrategies[] =
     u"学習モデルの買い方は、学習モデルのファイルとレース履歴のデータベースがあるときに集計します。";

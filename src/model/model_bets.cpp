@@ -196,19 +196,25 @@ double CalibrateValueOutcomes(std::vector<ValueOutcome>& outcomes) {
     return c;
 }
 
+ValueTally TallyAbove(const std::vector<ValueOutcome>& outcomes, double threshold) {
+    ValueTally t;
+    for (const ValueOutcome& o : outcomes) {
+        if (!(o.Estimated > threshold) || o.Stake == 0) continue;
+        ++t.Tickets;
+        t.Stake += o.Stake;
+        t.Return += o.Return;
+        t.Estimated += o.Estimated;
+    }
+    return t;
+}
+
 double ChooseValueThreshold(const std::vector<ValueOutcome>& outcomes, long long minimumTickets) {
     double best = 1.0, bestRate = -1;
     for (int step = 0; step <= 80; ++step) {
         const double threshold = 1.0 + 0.05 * step;
-        long long tickets = 0, stake = 0, back = 0;
-        for (const ValueOutcome& o : outcomes) {
-            if (!(o.Estimated > threshold) || o.Stake == 0) continue;
-            ++tickets;
-            stake += o.Stake;
-            back += o.Return;
-        }
-        if (tickets < minimumTickets || stake == 0) continue;
-        const double rate = static_cast<double>(back) / static_cast<double>(stake);
+        const ValueTally t = TallyAbove(outcomes, threshold);
+        if (t.Tickets < minimumTickets || t.Stake == 0) continue;
+        const double rate = static_cast<double>(t.Return) / static_cast<double>(t.Stake);
         if (rate > bestRate) {
             bestRate = rate;
             best = threshold;

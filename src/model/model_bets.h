@@ -105,6 +105,13 @@ std::vector<Combination> ValueTickets(ValueBet bet, const std::vector<ValuedTick
 // the most for their stake among those that buy at least `minimumTickets` tickets (1.00 when none
 // does).
 double ChooseValueThreshold(const std::vector<ValueOutcome>& outcomes, long long minimumTickets);
+// The tickets of `outcomes` estimated above `threshold` and not refunded: how many, their stake,
+// what they brought back and the sum of their estimates.
+struct ValueTally {
+    long long Tickets = 0, Stake = 0, Return = 0;
+    double Estimated = 0;
+};
+ValueTally TallyAbove(const std::vector<ValueOutcome>& outcomes, double threshold);
 // What the tickets bought brought back for each yen their estimates gave them (refunded ones left
 // out; 1 when nothing was bought or nothing came back), and the estimates multiplied by it.
 double CalibrateValueOutcomes(std::vector<ValueOutcome>& outcomes);

@@ -142,10 +142,15 @@ void DayModelForecasts::ReadDay(const RaceHistory& history, const RaceDay& day, 
 
 std::u16string ProbabilityText(double probability) { return FormatNumber(probability * 100, u"#0.0") + u"％"; }
 
+namespace {
+// An estimated return as a whole percentage: "108％".
+std::u16string ReturnPercentText(double ratio) { return FormatNumber(ratio * 100, u"0") + u"％"; }
+}  // namespace
+
 std::u16string EstimatedReturnText(const std::vector<double>& returns) {
     double sum = 0;
     for (double r : returns) sum += r;
-    return u"推定回収率 " + FormatNumber(returns.empty() ? 0 : sum / static_cast<double>(returns.size()) * 100, u"0") + u"％";
+    return u"推定回収率 " + ReturnPercentText(returns.empty() ? 0 : sum / static_cast<double>(returns.size()));
 }
 
 std::u16string CombinationLines(const std::vector<Combination>& list, const std::vector<double>& returns) {
@@ -153,7 +158,7 @@ std::u16string CombinationLines(const std::vector<Combination>& list, const std:
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!lines.empty()) lines += u'\n';
         lines += FromUtf8(CombinationText(list[i])) + u"　" + ProbabilityText(list[i].Probability);
-        if (i < returns.size()) lines += u"　回収" + FormatNumber(returns[i] * 100, u"0") + u"％";
+        if (i < returns.size()) lines += u"　回収" + ReturnPercentText(returns[i]);
     }
     return lines;
 }

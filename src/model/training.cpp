@@ -339,11 +339,6 @@ void ForEachHistoryRace(const FeatureTable& table, const RaceHistory& history,
 }
 
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
-                              const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers) {
-    return ChooseBetThresholds(valid, history, [&](std::size_t r) { return CombinationProbabilities(probabilities(r), powers); });
-}
-
-BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
                               const std::function<RaceProbabilities(std::size_t)>& races) {
     BetChoice choice;
     std::array<std::vector<BetOutcome>, kModelBetCount> outcomes;

@@ -93,14 +93,11 @@ std::vector<ReliabilityBin> ReliabilityTable(const FeatureTable& table,
 
 // The thresholds of the restricted ways of buying, chosen on the validation races with their payout
 // lines from the history, and the figures of each way on those races: buying every race, and
-// buying only the races above the threshold.
+// buying only the races above the threshold; every combination of race k is given by races(k).
 struct BetChoice {
     BetThresholds Thresholds{};
     std::array<Figures, kModelBetCount> Every{}, Above{};
 };
-BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
-                              const std::function<WinProbabilities(std::size_t)>& probabilities, const PlacePowers& powers);
-// The same with every combination of race k given by races(k).
 BetChoice ChooseBetThresholds(const FeatureTable& valid, const RaceHistory& history,
                               const std::function<RaceProbabilities(std::size_t)>& races);
 

@@ -559,7 +559,7 @@ void BacktestWindow::ShowResult(const BacktestResult& r, const std::vector<Model
     for (int i = 0; i < ModelTable->rowCount(); ++i) {
         const ModelStrategyFigures& m = model[static_cast<size_t>(i)];
         SetRow(ModelTable, i,
-               QStringList{Q(m.Value ? ValueBetTitle(*m.Value) : ModelBetTitle(m.Bet)), m.Restricted ? Percent(m.Threshold * 100) : QString()} +
+               QStringList{Q(ModelStrategyBetTitle(m)), m.Restricted ? Percent(m.Threshold * 100) : QString()} +
                    FigureCells(m.Values) + QStringList{QString::number(m.Refunded)},
                1);
     }
